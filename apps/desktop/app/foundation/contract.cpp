@@ -1,0 +1,84 @@
+#include "foundation/contract.h"
+
+#include <QDate>
+
+bool isTrimSpace(char32_t c) {
+    switch (c) {
+    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D:
+    case 0x0020: case 0x0085: case 0x00A0: case 0x1680:
+    case 0x2000: case 0x2001: case 0x2002: case 0x2003: case 0x2004: case 0x2005:
+    case 0x2006: case 0x2007: case 0x2008: case 0x2009: case 0x200A:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0xFEFF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString trimText(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    // Every trimmed character lies in the Basic Multilingual Plane, so code units suffice.
+    while (begin < end && isTrimSpace(text.at(begin).unicode()))
+        ++begin;
+    while (end > begin && isTrimSpace(text.at(end - 1).unicode()))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool isTrimmed(const QString& text) { return trimText(text).size() == text.size(); }
+
+bool hasExactKeys(const Json& object, std::initializer_list<const char*> keys) {
+    if (!object.is_object() || object.size() != keys.size())
+        return false;
+    return hasKeys(object, keys);
+}
+
+bool hasKeys(const Json& object, std::initializer_list<const char*> keys) {
+    if (!object.is_object())
+        return false;
+    for (const char* key : keys) {
+        if (!object.contains(key))
+            return false;
+    }
+    return true;
+}
+
+bool isWholeNumber(const Json& value) { return value.is_number_integer(); }
+
+bool isWholeNumberIn(const Json& value, qint64 min, qint64 max) {
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        return max >= 0 && v <= std::uint64_t(max) && (min <= 0 || v >= std::uint64_t(min));
+    }
+    if (!value.is_number_integer())
+        return false;
+    const auto v = value.get<std::int64_t>();
+    return v >= min && v <= max;
+}
+
+bool isTrimmedText(const Json& value, qsizetype minLength, qsizetype maxLength) {
+    if (!value.is_string())
+        return false;
+    const QString text = textOf(value);
+    return isTrimmed(text) && text.size() >= minLength && text.size() <= maxLength;
+}
+
+bool matchesText(const Json& value, const QRegularExpression& pattern) {
+    return value.is_string() && pattern.match(textOf(value)).hasMatch();
+}
+
+QRegularExpression wholePattern(const QString& body) {
+    return QRegularExpression(QRegularExpression::anchoredPattern(body));
+}
+
+bool isDayDate(const QString& text) {
+    static const QRegularExpression pattern = wholePattern(QStringLiteral("20[0-9]{2}-[0-9]{2}-[0-9]{2}"));
+    if (!pattern.match(text).hasMatch())
+        return false;
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return date.isValid() && date.toString(QStringLiteral("yyyy-MM-dd")) == text;
+}
+
+bool isDayDate(const Json& value) { return value.is_string() && isDayDate(textOf(value)); }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "foundation/json.h"
+
+#include <QRegularExpression>
+#include <QString>
+#include <initializer_list>
+#include <optional>
+
+// Helpers for the contract checks of remote replies and saved documents.
+// Texts are measured in UTF-16 code units; "trimmed" means no leading or
+// trailing Unicode White_Space or U+FEFF; patterns match the whole text.
+
+// True for the characters that trimming removes: Unicode White_Space and U+FEFF.
+bool isTrimSpace(char32_t c);
+// `text` without leading and trailing white space (see isTrimSpace).
+QString trimText(const QString& text);
+bool isTrimmed(const QString& text);
+// Length in UTF-16 code units.
+inline qsizetype utf16Length(const QString& text) { return text.size(); }
+
+// An object with exactly these keys, in any order.
+bool hasExactKeys(const Json& object, std::initializer_list<const char*> keys);
+// An object holding at least these keys.
+bool hasKeys(const Json& object, std::initializer_list<const char*> keys);
+
+// A JSON integer (3.0 is not one).
+bool isWholeNumber(const Json& value);
+// A JSON integer within [min, max].
+bool isWholeNumberIn(const Json& value, qint64 min, qint64 max);
+// A JSON text that is trimmed and whose length lies within [minLength, maxLength].
+bool isTrimmedText(const Json& value, qsizetype minLength, qsizetype maxLength);
+
+// A pattern that must match the whole text (write digits as [0-9], never \d).
+QRegularExpression wholePattern(const QString& body);
+// A JSON text matched whole by `pattern` (made by wholePattern).
+bool matchesText(const Json& value, const QRegularExpression& pattern);
+
+// A day date "20YY-MM-DD" that names a real calendar date (2025-02-30 fails).
+bool isDayDate(const QString& text);
+bool isDayDate(const Json& value);

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// One HTTP exchange with a remote service, the mechanics every client shares:
+// a fresh network access manager per call (closed, with its connections, when
+// the exchange ends in any way), redirects never followed, a connection
+// time-out that ends once the request is sent, an overall time-out, and a cap
+// on the reply's size enforced while the body is read, before the status is
+// looked at. Each client supplies its own constants and switches on the status
+// itself.
+
+struct HttpLimits {
+    std::chrono::milliseconds connectTimeout{15000};
+    std::chrono::milliseconds overallTimeout{25000};
+    // Largest accepted reply body in bytes; a negative value means no cap.
+    qint64 replyCap = -1;
+};
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    // Body bytes; none sends no body.
+    std::optional<QByteArray> body;
+    // "content-type" header; empty sends none.
+    QByteArray contentType = "application/json; charset=utf-8";
+    // Bearer token for "authorization"; empty sends none.
+    QString bearerToken;
+    QByteArray userAgent = "TarnwickOps/1.0";
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+struct HttpReply {
+    int status = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray header(const QByteArray& name) const;
+};
+
+// How an exchange failed, for the client to turn into its own message.
+class HttpFailure : public std::exception {
+public:
+    enum class Kind {
+        Oversize,        // the reply body grew past the cap
+        TimedOut,        // the overall time-out expired
+        ConnectTimedOut, // the request was not sent within the connection time-out
+        Network,         // refused, reset, name lookup, TLS, closed mid-body, ...
+    };
+    HttpFailure(Kind kind, QString description);
+    Kind kind() const { return m_kind; }
+    // The platform's description of the failure.
+    const QString& description() const { return m_description; }
+    const char* what() const noexcept override;
+
+private:
+    Kind m_kind;
+    QString m_description;
+    std::string m_what;
+};
+
+// Runs one exchange; yields the status and the whole body, or throws HttpFailure.
+QCoro::Task<HttpReply> httpExchange(HttpRequest request, HttpLimits limits);
+
+// `base` with its path replaced by `path` (an absolute path, possibly with a query).
+QUrl serviceUrl(const QUrl& base, const QString& path);
+
+// Strict UTF-8 decoding; returns nothing when the bytes are not valid UTF-8.
+std::optional<QString> decodeUtf8(const QByteArray& bytes);
