@@ -85,11 +85,8 @@ QStringList JsonRead::texts() const {
     const Json& items = list();
     QStringList result;
     result.reserve(qsizetype(items.size()));
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!items[i].is_string())
-            fail(QStringLiteral("a list of texts"));
-        result.append(textOf(items[i]));
-    }
+    for (std::size_t i = 0; i < items.size(); ++i)
+        result.append((*this)[i].text());
     return result;
 }
 
