@@ -4,8 +4,17 @@
 #include "foundation/contract.h"
 #include "foundation/errors.h"
 #include "foundation/http-exchange.h"
+#include "website-editor/shared-pages/native-rich-editor.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -27,6 +36,86 @@ void replaceFirst(QString& text, const QString& placeholder, const QString& valu
     if (at >= 0)
         text.replace(at, placeholder.size(), value);
 }
+
+// The modal dialog around an editor; it ends with the applied document or nothing.
+class RichEditorDialog : public QDialog {
+  public:
+    RichEditorDialog(Json document, QWidget* parent) : QDialog(parent) {
+        setWindowTitle(QStringLiteral("Edit website content"));
+        resize(1000, 740);
+
+        auto* title = new QLabel(QStringLiteral("Edit website content"), this);
+        title->setTextFormat(Qt::PlainText);
+        QFont font = title->font();
+        font.setPointSizeF(font.pointSizeF() * 1.25);
+        font.setBold(true);
+        title->setFont(font);
+
+        auto* close = new QToolButton(this);
+        close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        close->setToolTip(QStringLiteral("Cancel editing"));
+        close->setAccessibleName(QStringLiteral("Cancel editing"));
+        close->setAutoRaise(true);
+        connect(close, &QToolButton::clicked, this, &QDialog::reject);
+
+        auto* header = new QHBoxLayout;
+        header->addWidget(title);
+        header->addStretch(1);
+        header->addWidget(close);
+
+        m_editor = new NativeRichEditor(
+            std::move(document), false,
+            [this](std::optional<Json> result) {
+                if (m_closed)
+                    return;
+                m_result = std::move(result);
+                if (m_result)
+                    accept();
+                else
+                    reject();
+            },
+            this);
+
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(16, 12, 16, 16);
+        layout->setSpacing(8);
+        layout->addLayout(header);
+        layout->addWidget(m_editor, 1);
+
+        connect(this, &QDialog::finished, this, [this] { m_closed = true; });
+    }
+
+    // The applied document; nothing unless the page applied one.
+    std::optional<Json> appliedDocument() const { return m_closed ? m_result : std::nullopt; }
+
+  private:
+    NativeRichEditor* m_editor;
+    std::optional<Json> m_result;
+    bool m_closed = false;
+};
+
+// Lives in the waiting coroutine and wakes it once, when the dialog finishes
+// or is destroyed with its parent.
+class DialogOutcome : public QObject {
+    Q_OBJECT
+  public:
+    void finish(std::optional<Json> result) {
+        if (m_done)
+            return;
+        m_done = true;
+        m_result = std::move(result);
+        emit finished();
+    }
+    bool done() const { return m_done; }
+    std::optional<Json> take() { return std::move(m_result); }
+
+  signals:
+    void finished();
+
+  private:
+    bool m_done = false;
+    std::optional<Json> m_result;
+};
 
 } // namespace
 
@@ -65,3 +154,32 @@ std::optional<Json> richEditorResult(const QString& message) {
     }
     throw FormatError(QStringLiteral("Invalid rich document response."));
 }
+
+QCoro::Task<std::optional<Json>> editRichContent(QWidget* context, Json document) {
+    DialogOutcome outcome;
+    auto* dialog = new RichEditorDialog(std::move(document), context ? context->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, &outcome,
+                     [&outcome, dialog] { outcome.finish(dialog->appliedDocument()); });
+    QObject::connect(dialog, &QObject::destroyed, &outcome, [&outcome] { outcome.finish(std::nullopt); });
+    dialog->open();
+    if (!outcome.done())
+        co_await qCoro(&outcome, &DialogOutcome::finished);
+    co_return outcome.take();
+}
+
+RichContentInput::RichContentInput(Json document, std::function<void(const Json&)> onChanged, QWidget* parent)
+    : QWidget(parent) {
+    m_editor = new NativeRichEditor(
+        std::move(document), true,
+        [onChanged = std::move(onChanged)](std::optional<Json> result) {
+            if (result)
+                onChanged(*result);
+        },
+        this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_editor);
+}
+
+#include "rich-text-editor.moc"

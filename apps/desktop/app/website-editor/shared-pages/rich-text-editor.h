@@ -3,7 +3,12 @@
 #include "foundation/json.h"
 
 #include <QString>
+#include <QWidget>
+#include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
+
+class NativeRichEditor;
 
 // Formatted texts of the website are rich-text documents:
 //   {"format": "tiptap-v1", "document": {"type": "doc", "content": [...]}}
@@ -19,3 +24,20 @@ QString richEditorHtml(const Json& document, bool inlineEditing);
 // One answer of the editor page: the applied document, or nothing for a
 // cancellation. Anything else fails with a FormatError.
 std::optional<Json> richEditorResult(const QString& message);
+
+// Edits `document` (or a new text, when null) in the modal dialog "Edit
+// website content" above `context`. Completes with the applied document, or
+// with nothing when the user cancels or closes the dialog in any way.
+QCoro::Task<std::optional<Json>> editRichContent(QWidget* context, Json document);
+
+// The editor inline in a screen: every document the page applies goes to
+// `onChanged`; cancellations are ignored. The page is loaded once, when first
+// shown, and never reloaded: to show another document, make a new input.
+class RichContentInput : public QWidget {
+    Q_OBJECT
+  public:
+    RichContentInput(Json document, std::function<void(const Json&)> onChanged, QWidget* parent = nullptr);
+
+  private:
+    NativeRichEditor* m_editor;
+};
