@@ -353,6 +353,38 @@ class RichTextEditorViewTest : public QObject {
         QVERIFY(!session.result.has_value());
     }
 
+    // Markup and scripts inside a document are text or kept data, never code.
+    void scriptsInTheContentNeverRun() {
+        const Json paragraph = {
+            {"type", "paragraph"},
+            {"content",
+             {{{"type", "text"},
+               {"text",
+                "</script><script>window.injected = 1</script><img src=x onerror=\"window.injected = 2\">"}},
+              {{"type", "text"},
+               {"marks",
+                {{{"type", "link"},
+                  {"attrs", {{"href", "javascript:window.injected = 3"}, {"target", "_blank"}}}}}},
+               {"text", "a link"}}}}};
+        const Json embed = {
+            {"type", "embed"},
+            {"attrs",
+             {{"html", "<script>window.injected = 4</script><img src=x onerror=\"window.injected = 5\">"}}}};
+        const Json document = {{"format", "tiptap-v1"},
+                               {"document", {{"type", "doc"}, {"content", Json::array({paragraph, embed})}}}};
+        DialogSession session;
+        QVERIFY(open(session, document));
+        QWebEngineView* view = session.view;
+        QVERIFY(waitForText(view, QStringLiteral("window.injected = 1")));
+        click(view, pointOf(view, QStringLiteral("document.querySelector('.ProseMirror a')")));
+        QCOMPARE(js(view, QStringLiteral("typeof window.injected")).toString(), QStringLiteral("undefined"));
+        QCOMPARE(js(view, QStringLiteral("document.querySelectorAll('img, iframe').length")).toInt(), 0);
+        QCOMPARE(js(view, QStringLiteral("document.querySelectorAll('script').length")).toInt(), 4);
+        clickButton(view, QStringLiteral("#apply"));
+        QTRY_VERIFY_WITH_TIMEOUT(session.completed, kStepTimeout);
+        QCOMPARE(encodeJson(session.result.value()), encodeJson(document));
+    }
+
     // A page too large for an HTML string is served through the editor's own
     // scheme and works the same.
     void largeDocumentRoundTrip() {
