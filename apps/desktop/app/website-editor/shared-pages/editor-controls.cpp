@@ -1,0 +1,250 @@
+#include "website-editor/shared-pages/editor-controls.h"
+
+#include "foundation/errors.h"
+#include "website-editor/shared-pages/editor-icons.h"
+#include "website-editor/shared-pages/notice.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace {
+
+WebsitePhotoSelector& photoSelector() {
+    static WebsitePhotoSelector selector;
+    return selector;
+}
+
+QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* iconLabel(OpsIcon icon, int size, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(opsIcon(icon, color).pixmap(QSize(size, size), parent->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+} // namespace
+
+QString opsStyleSheet() {
+    QFile file(QStringLiteral(":/tarnwick/ops-style.qss"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+Panel::Panel(QWidget* child, int padding, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("Panel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    if (child)
+        layout->addWidget(child);
+}
+
+Note::Note(const QString& text, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("Note"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(10);
+    layout->addWidget(iconLabel(OpsIcon::Info, 18, QColor(0x1f, 0x5f, 0x8b), this), 0, Qt::AlignTop);
+    auto* label = plainLabel(text, QStringLiteral("NoteText"), this);
+    label->setWordWrap(true);
+    layout->addWidget(label, 1);
+}
+
+Eyebrow::Eyebrow(const QString& text, QWidget* parent) : QLabel(text.toUpper(), parent) {
+    setObjectName(QStringLiteral("Eyebrow"));
+    setTextFormat(Qt::PlainText);
+    QFont small = font();
+    small.setPixelSize(10);
+    small.setBold(true);
+    small.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    setFont(small);
+}
+
+PageHeading::PageHeading(const QString& title, const QString& subtitle, QWidget* action, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("PageHeading"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 24);
+    layout->setSpacing(16);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    auto* titleLabel = plainLabel(title, QStringLiteral("PageHeadingTitle"), this);
+    titleLabel->setWordWrap(true);
+    titleLabel->setAccessibleName(title);
+    auto* subtitleLabel = plainLabel(subtitle, QStringLiteral("PageHeadingSubtitle"), this);
+    subtitleLabel->setWordWrap(true);
+    texts->addWidget(titleLabel);
+    texts->addWidget(subtitleLabel);
+    layout->addLayout(texts, 1);
+    if (action) {
+        action->setParent(this);
+        layout->addWidget(action, 0, Qt::AlignTop);
+    }
+}
+
+StatusPill::StatusPill(const QString& status, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("StatusPill"));
+    setProperty("published", status == QStringLiteral("Published"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 3, 10, 3);
+    layout->setSpacing(6);
+    auto* dot = new QLabel(this);
+    dot->setObjectName(QStringLiteral("StatusPillDot"));
+    dot->setFixedSize(6, 6);
+    layout->addWidget(dot, 0, Qt::AlignVCenter);
+    m_text = plainLabel(status, QStringLiteral("StatusPillText"), this);
+    layout->addWidget(m_text);
+    setAccessibleName(status);
+}
+
+QString StatusPill::status() const {
+    return m_text->text();
+}
+bool StatusPill::isPublished() const {
+    return property("published").toBool();
+}
+
+ImageBlock::ImageBlock(const QString& label, int height, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("ImageBlock"));
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(6);
+    layout->addStretch(1);
+    layout->addWidget(iconLabel(OpsIcon::Landscape, 28, QColor(0x8a, 0x94, 0x9c), this), 0, Qt::AlignHCenter);
+    auto* text = plainLabel(label, QStringLiteral("ImageBlockLabel"), this);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    setAccessibleName(label);
+}
+
+void setWebsitePhotoSelector(WebsitePhotoSelector selector) {
+    photoSelector() = std::move(selector);
+}
+
+bool DraftField::offersPhotoChoice(const QString& label, const QString& value) {
+    static const QRegularExpression photoLabel(QStringLiteral("(photo|image|artwork|background|logo).*url"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    return value.startsWith(QStringLiteral("/media/")) || photoLabel.match(label).hasMatch();
+}
+
+DraftField::DraftField(const QString& label, const QString& value, ChangeHandler onChanged, int lines,
+                       const QString& hint, const QString& help, QWidget* parent)
+    : QWidget(parent), m_label(label), m_onChanged(std::move(onChanged)) {
+    setObjectName(QStringLiteral("DraftField"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 16);
+    layout->setSpacing(6);
+
+    auto* caption = plainLabel(label, QStringLiteral("DraftFieldLabel"), this);
+    layout->addWidget(caption);
+
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    if (lines <= 1) {
+        m_line = new QLineEdit(value, this);
+        m_line->setPlaceholderText(hint);
+        m_line->setAccessibleName(label);
+        m_line->setCursorPosition(0);
+        caption->setBuddy(m_line);
+        connect(m_line, &QLineEdit::textEdited, this, &DraftField::edited);
+        row->addWidget(m_line, 1);
+    } else {
+        m_lines = new QPlainTextEdit(this);
+        m_lines->setPlainText(value);
+        m_lines->setPlaceholderText(hint);
+        m_lines->setAccessibleName(label);
+        m_lines->setTabChangesFocus(true);
+        const QFontMetrics metrics(m_lines->font());
+        const int frame = 2 * (m_lines->frameWidth() + 6);
+        m_lines->setFixedHeight(lines * metrics.lineSpacing() + frame +
+                                int(m_lines->document()->documentMargin() * 2));
+        caption->setBuddy(m_lines);
+        connect(m_lines, &QPlainTextEdit::textChanged, this, [this] {
+            if (!m_settingText)
+                edited(m_lines->toPlainText());
+        });
+        row->addWidget(m_lines, 1);
+    }
+
+    m_choosePhoto = new QPushButton(opsIcon(OpsIcon::AddPhoto, QColor(0x1f, 0x5f, 0x8b)),
+                                    QStringLiteral("Choose photo"), this);
+    m_choosePhoto->setObjectName(QStringLiteral("ChoosePhoto"));
+    m_choosePhoto->setProperty("variant", QStringLiteral("text"));
+    m_choosePhoto->setAccessibleName(m_choosePhoto->text());
+    m_choosePhoto->setAutoDefault(false);
+    connect(m_choosePhoto, &QPushButton::clicked, this, [this] { choosePhoto(this); });
+    row->addWidget(m_choosePhoto, 0, lines <= 1 ? Qt::AlignVCenter : Qt::AlignTop);
+    layout->addLayout(row);
+
+    if (!help.isEmpty()) {
+        auto* helpLabel = plainLabel(help, QStringLiteral("DraftFieldHelp"), this);
+        helpLabel->setWordWrap(true);
+        layout->addWidget(helpLabel);
+    }
+    updatePhotoButton();
+}
+
+QString DraftField::text() const {
+    return m_line ? m_line->text() : m_lines->toPlainText();
+}
+
+QWidget* DraftField::editor() const {
+    if (m_line)
+        return m_line;
+    return m_lines;
+}
+
+void DraftField::setValue(const QString& value) {
+    if (value == text())
+        return; // the echo of the user's own typing: caret and selection stay
+    m_settingText = true;
+    if (m_line)
+        m_line->setText(value);
+    else
+        m_lines->setPlainText(value);
+    m_settingText = false;
+    updatePhotoButton();
+}
+
+void DraftField::edited(const QString& text) {
+    updatePhotoButton();
+    if (m_onChanged)
+        m_onChanged(text);
+}
+
+void DraftField::updatePhotoButton() {
+    m_choosePhoto->setVisible(offersPhotoChoice(m_label, text()));
+}
+
+QCoro::Task<> DraftField::choosePhoto(QPointer<DraftField> self) {
+    try {
+        const WebsitePhotoSelector selector = photoSelector();
+        if (!selector)
+            throw PlatformError(QStringLiteral("Photo selection is not available in this build yet."));
+        const std::optional<QString> reference = co_await selector(self.data());
+        if (!self || !reference)
+            co_return;
+        self->setValue(*reference);
+        self->edited(*reference);
+    } catch (const std::exception& error) {
+        if (self)
+            showNotice(self, QStringLiteral("Could not import photo: ") + errorText(error));
+    }
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The shared controls of the editor screens. Their look comes from the
+// application style sheet (opsStyleSheet), keyed by object name and by the
+// dynamic properties set here.
+
+// The application style sheet of the console.
+QString opsStyleSheet();
+
+// `child` inside a white box with a thin light border and rounded corners,
+// `padding` on all four sides (24, or 0 when the content brings its own spacing).
+class Panel : public QFrame {
+    Q_OBJECT
+  public:
+    explicit Panel(QWidget* child, int padding = 24, QWidget* parent = nullptr);
+};
+
+// A tinted information box: an information icon beside the text in small type.
+class Note : public QFrame {
+    Q_OBJECT
+  public:
+    explicit Note(const QString& text, QWidget* parent = nullptr);
+};
+
+// A small caption above a group of fields or a table column: the text in
+// upper case, small, bold, grey and widely spaced.
+class Eyebrow : public QLabel {
+    Q_OBJECT
+  public:
+    explicit Eyebrow(const QString& text, QWidget* parent = nullptr);
+};
+
+// A page's title (large, bold) with a grey subtitle under it and an optional
+// action at the top right, followed by a gap before the page content.
+class PageHeading : public QWidget {
+    Q_OBJECT
+  public:
+    PageHeading(const QString& title, const QString& subtitle, QWidget* action = nullptr,
+                QWidget* parent = nullptr);
+};
+
+// A small rounded label with a dot and the status text; only the exact status
+// "Published" has the published (green) look.
+class StatusPill : public QFrame {
+    Q_OBJECT
+  public:
+    explicit StatusPill(const QString& status, QWidget* parent = nullptr);
+    QString status() const;
+    bool isPublished() const;
+
+  private:
+    QLabel* m_text = nullptr;
+};
+
+// A full-width placeholder of `height` where a photo is expected but cannot be
+// shown: a light tinted box with a landscape icon and the label under it.
+class ImageBlock : public QFrame {
+    Q_OBJECT
+  public:
+    ImageBlock(const QString& label, int height, QWidget* parent = nullptr);
+};
+
+// Chooses a photo for a draft field: yields a media reference such as
+// "/media/uploads/<sha-256>.jpg", or nothing when the user cancelled.
+using WebsitePhotoSelector = std::function<QCoro::Task<std::optional<QString>>(QWidget* context)>;
+// Installs the photo chooser of every DraftField (the media library's picker).
+// Without one, choosing a photo fails with "Photo selection is not available in this build yet.".
+void setWebsitePhotoSelector(WebsitePhotoSelector selector);
+
+// A labelled text field bound to a draft value. Each edit reports the whole new
+// text through `onChanged`; the caller stores it and hands the stored value back
+// through setValue, which replaces the text only when it differs, so the echo
+// of the user's own typing never moves the caret. Photo fields offer "Choose photo".
+class DraftField : public QWidget {
+    Q_OBJECT
+  public:
+    using ChangeHandler = std::function<void(const QString& text)>;
+
+    DraftField(const QString& label, const QString& value, ChangeHandler onChanged, int lines = 1,
+               const QString& hint = {}, const QString& help = {}, QWidget* parent = nullptr);
+
+    // The value as stored by the caller; replaces the text (and resets the caret) only when it differs.
+    void setValue(const QString& value);
+    QString text() const;
+    // The text field (a QLineEdit for one line, else a QPlainTextEdit).
+    QWidget* editor() const;
+    // The "Choose photo" button, shown only for photo fields.
+    QPushButton* choosePhotoButton() const { return m_choosePhoto; }
+
+    // A photo field: the value starts with "/media/", or the label names a photo,
+    // image, artwork, background or logo URL.
+    static bool offersPhotoChoice(const QString& label, const QString& value);
+
+  private:
+    void edited(const QString& text);
+    void updatePhotoButton();
+    static QCoro::Task<> choosePhoto(QPointer<DraftField> self);
+
+    QString m_label;
+    ChangeHandler m_onChanged;
+    QLineEdit* m_line = nullptr;
+    QPlainTextEdit* m_lines = nullptr;
+    QPushButton* m_choosePhoto = nullptr;
+    bool m_settingText = false;
+};

@@ -1,0 +1,299 @@
+// The shared editor controls and notices, used as a user would: typing,
+// clicking, and watching what the screen shows.
+#include "foundation/errors.h"
+#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/notice.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+// Makes the photo chooser answer `answer` (or throw `failure`) and counts its calls.
+struct FakePhotoChooser {
+    std::optional<QString> answer;
+    std::shared_ptr<std::exception> failure;
+    int calls = 0;
+
+    void install() {
+        setWebsitePhotoSelector([this](QWidget*) -> QCoro::Task<std::optional<QString>> {
+            ++calls;
+            if (failure)
+                throw StateError(failure->what());
+            co_return answer;
+        });
+    }
+};
+
+} // namespace
+
+class EditorControlsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void cleanup() { setWebsitePhotoSelector({}); }
+
+    void photoChoiceIsOfferedForPhotoFields_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("link holding a media reference") << "Link URL"
+                                                        << "/media/uploads/ab12.jpg" << true;
+        QTest::newRow("link holding a web address") << "Link URL"
+                                                    << "https://example.org/" << false;
+        QTest::newRow("logo label, empty value") << "Signup logo URL"
+                                                 << "" << true;
+        QTest::newRow("photo label") << "Overview photo URL"
+                                     << "" << true;
+        QTest::newRow("upper-case label") << "BACKGROUND IMAGE URL"
+                                          << "" << true;
+        QTest::newRow("page path") << "Page URL"
+                                   << "/about/" << false;
+        QTest::newRow("media in the middle") << "Link URL"
+                                             << "/trips/media/" << false;
+        QTest::newRow("url before the photo word") << "URL of photo"
+                                                   << "" << false;
+    }
+
+    void photoChoiceIsOfferedForPhotoFields() {
+        QFETCH(QString, label);
+        QFETCH(QString, value);
+        QFETCH(bool, offered);
+        QCOMPARE(DraftField::offersPhotoChoice(label, value), offered);
+        QWidget window;
+        auto* field = new DraftField(
+            label, value, [](const QString&) {}, 1, {}, {}, &window);
+        window.show();
+        QCOMPARE(field->choosePhotoButton()->isVisible(), offered);
+    }
+
+    // The caller stores every text and hands it back; the caret stays where the user is.
+    void echoOfTypingKeepsTheCaret_data() {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("single line") << 1;
+        QTest::newRow("several lines") << 4;
+    }
+
+    void echoOfTypingKeepsTheCaret() {
+        QFETCH(int, lines);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QString stored = QStringLiteral("Alpine trip");
+        DraftField* field = nullptr;
+        QStringList reported;
+        field = new DraftField(
+            QStringLiteral("Title"), stored,
+            [&](const QString& text) {
+                reported.append(text);
+                stored = text;
+                field->setValue(stored); // the redraw with the stored value
+            },
+            lines);
+        layout->addWidget(field);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget* editor = field->editor();
+        editor->setFocus();
+
+        auto moveCaret = [&](int position) {
+            if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+                line->setCursorPosition(position);
+            } else {
+                auto* box = qobject_cast<QPlainTextEdit*>(editor);
+                QTextCursor cursor = box->textCursor();
+                cursor.setPosition(position);
+                box->setTextCursor(cursor);
+            }
+        };
+        auto caret = [&] {
+            if (auto* line = qobject_cast<QLineEdit*>(editor))
+                return line->cursorPosition();
+            return qobject_cast<QPlainTextEdit*>(editor)->textCursor().position();
+        };
+
+        moveCaret(6); // after "Alpine"
+        QTest::keyClicks(editor, QStringLiteral(" winter"));
+        QCOMPARE(stored, QStringLiteral("Alpine winter trip"));
+        QCOMPARE(field->text(), stored);
+        QCOMPARE(caret(), 13);
+        QCOMPARE(reported.last(), stored);
+        QCOMPARE(reported.size(), 7); // one report per keystroke, each the whole text
+
+        // A value replaced elsewhere replaces the text on the next redraw.
+        field->setValue(QStringLiteral("Desert medicine"));
+        QCOMPARE(field->text(), QStringLiteral("Desert medicine"));
+        QCOMPARE(reported.size(), 7); // a redraw is not an edit
+    }
+
+    void returnAddsALineOnlyInMultiLineFields() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QString one, many;
+        auto* single = new DraftField(
+            QStringLiteral("Title"), {}, [&](const QString& t) { one = t; }, 1);
+        auto* multi = new DraftField(
+            QStringLiteral("Story"), {}, [&](const QString& t) { many = t; }, 3);
+        layout->addWidget(single);
+        layout->addWidget(multi);
+        window.show();
+        QTest::keyClicks(single->editor(), QStringLiteral("a"));
+        QTest::keyClick(single->editor(), Qt::Key_Return);
+        QTest::keyClicks(single->editor(), QStringLiteral("b"));
+        QCOMPARE(one, QStringLiteral("ab"));
+        QTest::keyClicks(multi->editor(), QStringLiteral("a"));
+        QTest::keyClick(multi->editor(), Qt::Key_Return);
+        QTest::keyClicks(multi->editor(), QStringLiteral("b"));
+        QCOMPARE(many, QStringLiteral("a\nb"));
+    }
+
+    void chosenPhotoGoesToTheFieldAndTheCaller() {
+        FakePhotoChooser chooser;
+        chooser.answer = QStringLiteral("/media/uploads/0f3c.jpg");
+        chooser.install();
+        QWidget window;
+        QStringList reported;
+        auto* field = new DraftField(
+            QStringLiteral("Hero image URL"), {}, [&](const QString& t) { reported.append(t); }, 1, {}, {},
+            &window);
+        window.show();
+        QTest::mouseClick(field->choosePhotoButton(), Qt::LeftButton);
+        QTRY_COMPARE(reported, QStringList{QStringLiteral("/media/uploads/0f3c.jpg")});
+        QCOMPARE(field->text(), QStringLiteral("/media/uploads/0f3c.jpg"));
+        QCOMPARE(chooser.calls, 1);
+    }
+
+    void cancelledPhotoChoiceChangesNothing() {
+        FakePhotoChooser chooser;
+        chooser.install();
+        QWidget window;
+        QStringList reported;
+        auto* field = new DraftField(
+            QStringLiteral("Link URL"), QStringLiteral("/media/uploads/1.png"),
+            [&](const QString& t) { reported.append(t); }, 1, {}, {}, &window);
+        window.show();
+        QTest::mouseClick(field->choosePhotoButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(chooser.calls, 1);
+        QVERIFY(reported.isEmpty());
+        QCOMPARE(field->text(), QStringLiteral("/media/uploads/1.png"));
+        QVERIFY(NoticeArea::of(&window)->current().isEmpty());
+    }
+
+    void failedPhotoChoiceShowsANotice() {
+        FakePhotoChooser chooser;
+        chooser.failure = std::make_shared<std::runtime_error>("Choose a photo smaller than 30 MB.");
+        chooser.install();
+        QWidget window;
+        QStringList reported;
+        auto* field = new DraftField(
+            QStringLiteral("Logo URL"), QStringLiteral("old"), [&](const QString& t) { reported.append(t); },
+            1, {}, {}, &window);
+        window.show();
+        QTest::mouseClick(field->choosePhotoButton(), Qt::LeftButton);
+        QTRY_COMPARE(NoticeArea::of(&window)->current(),
+                     QStringLiteral("Could not import photo: Bad state: Choose a photo smaller than 30 MB."));
+        QVERIFY(reported.isEmpty());
+        QCOMPARE(field->text(), QStringLiteral("old"));
+    }
+
+    void withoutAChooserThePhotoChoiceSaysSo() {
+        QWidget window;
+        auto* field = new DraftField(
+            QStringLiteral("Logo URL"), {}, [](const QString&) {}, 1, {}, {}, &window);
+        window.show();
+        QTest::mouseClick(field->choosePhotoButton(), Qt::LeftButton);
+        QTRY_COMPARE(
+            NoticeArea::of(&window)->current(),
+            QStringLiteral("Could not import photo: Photo selection is not available in this build yet."));
+    }
+
+    void fieldIsLabelledForAssistiveTechnology() {
+        QWidget window;
+        auto* field = new DraftField(
+            QStringLiteral("Browser title"), {}, [](const QString&) {}, 1, QStringLiteral("Shown in the tab"),
+            QStringLiteral("Keep it short."), &window);
+        QCOMPARE(field->editor()->accessibleName(), QStringLiteral("Browser title"));
+        QCOMPARE(qobject_cast<QLineEdit*>(field->editor())->placeholderText(),
+                 QStringLiteral("Shown in the tab"));
+        const auto labels = field->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->text() == QStringLiteral("Keep it short."); }));
+    }
+
+    void statusPillHasThePublishedLookOnlyForPublished_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("published");
+        QTest::newRow("Published") << "Published" << true;
+        QTest::newRow("lower case") << "published" << false;
+        QTest::newRow("Saved draft") << "Saved draft" << false;
+        QTest::newRow("Imported") << "Imported" << false;
+    }
+
+    void statusPillHasThePublishedLookOnlyForPublished() {
+        QFETCH(QString, status);
+        QFETCH(bool, published);
+        StatusPill pill(status);
+        QCOMPARE(pill.isPublished(), published);
+        QCOMPARE(pill.status(), status);
+    }
+
+    void eyebrowShowsCapitals() {
+        Eyebrow eyebrow(QStringLiteral("Pages"));
+        QCOMPARE(eyebrow.text(), QStringLiteral("PAGES"));
+        QCOMPARE(eyebrow.textFormat(), Qt::PlainText);
+    }
+
+    void noticesOfOneWindowQueue() {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        auto* label = new QLabel(&window); // notices come through any widget of the window
+        showNotice(label, QStringLiteral("First"));
+        showNotice(&window, QStringLiteral("Second"));
+        NoticeArea* area = NoticeArea::of(&window);
+        QCOMPARE(area->current(), QStringLiteral("First"));
+        QCOMPARE(area->waiting(), QStringList{QStringLiteral("Second")});
+        auto* shown = window.findChild<QLabel*>(QStringLiteral("Notice"));
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->width(), NoticeArea::width);
+        QVERIFY(shown->geometry().bottom() < window.height());
+        QCOMPARE(shown->x(), (800 - NoticeArea::width) / 2);
+
+        area->dismiss(); // what the 3-second timer does
+        QCOMPARE(area->current(), QStringLiteral("Second"));
+        QVERIFY(area->waiting().isEmpty());
+        area->dismiss();
+        QVERIFY(area->current().isEmpty());
+        QVERIFY(!shown->isVisible());
+    }
+
+    void noticeTextIsPlain() {
+        QWidget window;
+        window.show();
+        showNotice(&window, QStringLiteral("<b>not bold</b>"));
+        auto* shown = window.findChild<QLabel*>(QStringLiteral("Notice"));
+        QCOMPARE(shown->textFormat(), Qt::PlainText);
+        QCOMPARE(shown->text(), QStringLiteral("<b>not bold</b>"));
+    }
+
+    void eachWindowHasItsOwnNotices() {
+        QWidget first, second;
+        first.show();
+        second.show();
+        showNotice(&first, QStringLiteral("One"));
+        showNotice(&second, QStringLiteral("Two"));
+        QCOMPARE(NoticeArea::of(&first)->current(), QStringLiteral("One"));
+        QCOMPARE(NoticeArea::of(&second)->current(), QStringLiteral("Two"));
+    }
+
+    void styleSheetIsBuiltIn() { QVERIFY(opsStyleSheet().contains(QStringLiteral("QFrame#Panel"))); }
+};
+
+QTEST_MAIN(EditorControlsTest)
+#include "editor-controls-test.moc"
