@@ -1,6 +1,7 @@
 #include "foundation/errors.h"
 #include "support/fake-http-service.h"
 #include "support/run-task.h"
+#include "support/task-failure.h"
 #include "website-editor/trips/trip-catalog-store.h"
 
 #include <QTest>
@@ -98,16 +99,6 @@ QByteArray catalogReply(const Json& records) {
 
 QByteArray savedReply(const Json& record) {
     return tripReply("trip", record);
-}
-
-// The display text of the failure a task ends with ("Bad state: …"), or "" when it succeeds.
-template <typename T> QString failureOf(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-    } catch (...) {
-        return errorText(std::current_exception());
-    }
-    return {};
 }
 
 // The version the store holds for the Alpine trip, as JSON text.
@@ -352,12 +343,12 @@ class TripCatalogStoreTest : public QObject {
         TripCatalogStore store(m_settings);
         TripConfiguration invalid = alpine();
         invalid["filled_spots"] = "7";
-        QCOMPARE(failureOf(store.save(token, invalid)),
+        QCOMPARE(taskFailure(store.save(token, invalid)),
                  stateError(QStringLiteral("Enter whole numbers for total, filled and limited spots.")));
         // An id that would change the request path never reaches it.
         invalid = alpine();
         invalid["trip_id"] = "../../admin";
-        QCOMPARE(failureOf(store.save(token, invalid)),
+        QCOMPARE(taskFailure(store.save(token, invalid)),
                  stateError(QStringLiteral("Invalid saved trip configuration.")));
         QCOMPARE(m_service->requests().size(), 0);
     }
@@ -430,7 +421,7 @@ class TripCatalogStoreTest : public QObject {
 
         TripConfiguration edited = alpine();
         edited["total_spots"] = 12;
-        QCOMPARE(failureOf(store.save(token, edited)), expected);
+        QCOMPARE(taskFailure(store.save(token, edited)), expected);
         QCOMPARE(encodeJson(store.versions()), versions);
         QCOMPARE(store.canonicalJson(), canonical);
     }
@@ -444,7 +435,7 @@ class TripCatalogStoreTest : public QObject {
         QFETCH(int, status);
         m_service->route("PUT", alpinePath, FakeResponse::json(status, "{\"contract_version\": "));
         TripCatalogStore store(m_settings);
-        QVERIFY(failureOf(store.save(token, alpine())).startsWith(QStringLiteral("FormatException: ")));
+        QVERIFY(taskFailure(store.save(token, alpine())).startsWith(QStringLiteral("FormatException: ")));
     }
 
     void rejectsCatalogues_data() {
@@ -485,7 +476,7 @@ class TripCatalogStoreTest : public QObject {
         m_service->route("GET", catalogPath,
                          FakeResponse::json(200, catalogReply(Json::array({first, second, third}))));
 
-        QCOMPARE(failureOf(store.load(token)), stateError(expected));
+        QCOMPARE(taskFailure(store.load(token)), stateError(expected));
         QCOMPARE(encodeJson(store.versions()), QByteArray(R"({"first":1})"));
         QCOMPARE(store.canonicalJson().keys(), QList<QString>{QStringLiteral("first")});
     }
@@ -495,7 +486,7 @@ class TripCatalogStoreTest : public QObject {
             "GET", catalogPath,
             FakeResponse::json(200, R"({"contract_version": "tarnwick-trips-v1", "mode": "sandbox"})"));
         TripCatalogStore store(m_settings);
-        QCOMPARE(failureOf(store.load(token)), stateError(QStringLiteral("Invalid trip catalog.")));
+        QCOMPARE(taskFailure(store.load(token)), stateError(QStringLiteral("Invalid trip catalog.")));
     }
 
     // The reply cap holds at exactly 4194304 bytes, on every status.
@@ -518,7 +509,7 @@ class TripCatalogStoreTest : public QObject {
         response.chunkSize = 65536;
         m_service->route("GET", catalogPath, response);
         TripCatalogStore store(m_settings);
-        QCOMPARE(failureOf(store.load(token)), expected);
+        QCOMPARE(taskFailure(store.load(token)), expected);
     }
 
     void recoversWhenSchedulingIsNotConfirmed() {
@@ -543,7 +534,7 @@ class TripCatalogStoreTest : public QObject {
                 FakeResponse::json(200, savedReply(recordOf(edited, 6)))});
 
         QCOMPARE(
-            failureOf(store.save(token, edited)),
+            taskFailure(store.save(token, edited)),
             stateError(QStringLiteral("Trip settings were saved, but email scheduling was not confirmed. "
                                       "Choose Save & publish again to retry scheduling.")));
         QCOMPARE(versionOf(store), QByteArray("5"));
@@ -575,17 +566,17 @@ class TripCatalogStoreTest : public QObject {
             FakeResponse::json(503, R"({"error": "trip_saved_email_scheduling_needs_attention"})"));
 
         QCOMPARE(
-            failureOf(store.save(token, edited)),
+            taskFailure(store.save(token, edited)),
             stateError(QStringLiteral("Trip settings changed while scheduling emails. Reload saved changes "
                                       "before saving again; no newer data has been overwritten.")));
         QCOMPARE(versionOf(store), QByteArray("4"));
 
         // A reload without the trip reads the same.
         m_service->route("GET", catalogPath, FakeResponse::json(200, catalogReply(Json::array())));
-        QVERIFY(failureOf(store.save(token, edited)).contains(QStringLiteral("changed while scheduling")));
+        QVERIFY(taskFailure(store.save(token, edited)).contains(QStringLiteral("changed while scheduling")));
         // And a failing reload passes its own failure on.
         m_service->route("GET", catalogPath, FakeResponse::json(500, "{}"));
-        QCOMPARE(failureOf(store.save(token, edited)),
+        QCOMPARE(taskFailure(store.save(token, edited)),
                  QStringLiteral("Bad state: Sandbox trip service failed (500). Your edits are still here."));
         QCOMPARE(versionOf(store), QByteArray("4"));
     }
@@ -604,7 +595,7 @@ class TripCatalogStoreTest : public QObject {
     void keepsTokenOffInsecureAddresses() {
         m_settings.apiBaseUrl = QUrl(QStringLiteral("http://trips.example.org"));
         TripCatalogStore store(m_settings);
-        QVERIFY(failureOf(store.load(token)).startsWith(QStringLiteral("Bad state: ")));
+        QVERIFY(taskFailure(store.load(token)).startsWith(QStringLiteral("Bad state: ")));
     }
 
   private:
