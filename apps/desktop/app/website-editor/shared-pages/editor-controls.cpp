@@ -4,6 +4,7 @@
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/notice.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,8 +14,31 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
 
 namespace {
+
+// Where a dialog's result waits for the task that opened it.
+class DialogOutcome : public QObject {
+    Q_OBJECT
+  public:
+    bool done() const { return m_done; }
+    int result() const { return m_result; }
+    void finish(int result) {
+        if (m_done)
+            return;
+        m_done = true;
+        m_result = result;
+        emit finished();
+    }
+
+  signals:
+    void finished();
+
+  private:
+    bool m_done = false;
+    int m_result = 0;
+};
 
 WebsitePhotoSelector& photoSelector() {
     static WebsitePhotoSelector selector;
@@ -248,3 +272,51 @@ QCoro::Task<> DraftField::choosePhoto(QPointer<DraftField> self) {
             showNotice(self, QStringLiteral("Could not import photo: ") + errorText(error));
     }
 }
+
+QDialog* messageDialog(QWidget* parent, const QString& title, const QString& text, bool selectable,
+                       const QList<DialogButton>& buttons, int width) {
+    auto* dialog = new QDialog(parent ? parent->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("MessageDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    dialog->setFixedWidth(width);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 22, 24, 18);
+    layout->setSpacing(12);
+    auto* titleLabel = plainLabel(title, QStringLiteral("DialogTitle"), dialog);
+    titleLabel->setWordWrap(true);
+    layout->addWidget(titleLabel);
+    auto* textLabel = plainLabel(text, QStringLiteral("DialogText"), dialog);
+    textLabel->setWordWrap(true);
+    if (selectable)
+        textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    layout->addWidget(textLabel);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    row->addStretch(1);
+    for (const DialogButton& button : buttons) {
+        auto* push = new QPushButton(button.text, dialog);
+        push->setProperty("variant", button.filled ? QStringLiteral("filled") : QStringLiteral("text"));
+        push->setAccessibleName(button.text);
+        push->setAutoDefault(false);
+        const int result = button.result;
+        QObject::connect(push, &QPushButton::clicked, dialog, [dialog, result] { dialog->done(result); });
+        row->addWidget(push);
+    }
+    layout->addSpacing(6);
+    layout->addLayout(row);
+    return dialog;
+}
+
+QCoro::Task<int> dialogResult(QDialog* dialog) {
+    DialogOutcome outcome;
+    QObject::connect(dialog, &QDialog::finished, &outcome, [&outcome](int result) { outcome.finish(result); });
+    QObject::connect(dialog, &QObject::destroyed, &outcome, [&outcome] { outcome.finish(0); });
+    dialog->open();
+    if (!outcome.done())
+        co_await qCoro(&outcome, &DialogOutcome::finished);
+    co_return outcome.result();
+}
+
+#include "editor-controls.moc"

@@ -2,12 +2,14 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class QDialog;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -115,3 +117,21 @@ class DraftField : public QWidget {
     QPushButton* m_choosePhoto = nullptr;
     bool m_settingText = false;
 };
+
+// One button of a message dialog: its text, whether it is the filled (main)
+// one, and the result code the dialog finishes with when it is pressed.
+struct DialogButton {
+    QString text;
+    bool filled = false;
+    int result = 0;
+};
+
+// A modal message dialog above `parent`'s window: the title, the text (plain,
+// selectable when `selectable`) and the buttons in a row at the bottom right.
+// Closing it any other way finishes it with 0. It deletes itself when closed.
+QDialog* messageDialog(QWidget* parent, const QString& title, const QString& text, bool selectable,
+                       const QList<DialogButton>& buttons, int width = 480);
+
+// Opens `dialog` and completes with its result code when it has finished, or
+// with 0 when it is destroyed first (for example with the screen that opened it).
+QCoro::Task<int> dialogResult(QDialog* dialog);

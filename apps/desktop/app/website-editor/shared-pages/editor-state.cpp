@@ -65,18 +65,21 @@ EditorState::~EditorState() = default;
 void EditorState::editSupportingPage(PageDraft& page, const std::function<void()>& change) {
     changeOrRestore(page, change);
     page.dirty = true;
+    noteEdit(&page);
     emit changed();
 }
 
 void EditorState::editPage(PageDraft& page, const QString& key, const QString& value) {
     page.setField(key, value);
     page.dirty = true;
+    noteEdit(&page);
     emit changed();
 }
 
 void EditorState::editTrip(TripDraft& trip, const std::function<void()>& change) {
     changeOrRestore(trip, change);
     trip.dirty = true;
+    noteEdit(&trip);
     emit changed();
 }
 
@@ -86,12 +89,14 @@ void EditorState::editHome(const std::function<void()>& change) {
     else
         change();
     homePageEntry().dirty = true;
+    noteEdit(&homePageEntry());
     emit changed();
 }
 
 void EditorState::editNavigation(const std::function<void()>& change) {
     changeOrRestore(m_frame, change);
     m_navigationDirty = true;
+    m_navigationEdit = ++m_edits;
     emit changed();
 }
 
@@ -348,6 +353,7 @@ void EditorState::loadImportedPages(const Json& contents) {
 // ---------------------------------------------------------------- saving
 
 void EditorState::markDraftSaved() {
+    m_lastEdits.clear();
     m_removedTrips.clear();
     m_navigationDirty = false;
     const auto saved = [](auto& draft) {
@@ -361,5 +367,40 @@ void EditorState::markDraftSaved() {
         for (const PageDraftPtr& page : section)
             saved(*page);
     }
+    emit changed();
+}
+
+void EditorState::noteEdit(const void* draft) {
+    m_lastEdits.insert(draft, ++m_edits);
+}
+
+EditorState::SavePoint EditorState::savePoint() const {
+    SavePoint point;
+    point.edits = m_edits;
+    point.trips = m_trips;
+    for (const QList<PageDraftPtr>& section : m_pages)
+        point.pages.append(section);
+    point.removedTrips = m_removedTrips;
+    return point;
+}
+
+void EditorState::markDraftSaved(const SavePoint& point) {
+    for (const TripDraftPtr& trip : point.removedTrips) {
+        m_removedTrips.removeOne(trip);
+        m_lastEdits.remove(trip.get());
+    }
+    if (m_navigationEdit <= point.edits)
+        m_navigationDirty = false;
+    const auto saved = [&](auto& draft) {
+        if (m_lastEdits.value(&draft, 0) > point.edits)
+            return; // edited while the save was under way
+        draft.dirty = false;
+        if (draft.status == DraftStatus::draft)
+            draft.status = DraftStatus::savedDraft;
+    };
+    for (const TripDraftPtr& trip : point.trips)
+        saved(*trip);
+    for (const PageDraftPtr& page : point.pages)
+        saved(*page);
     emit changed();
 }

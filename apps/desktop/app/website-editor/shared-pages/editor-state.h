@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -165,6 +166,22 @@ class EditorState : public QObject {
     // navigation, trips and pages are no longer changed, and "Draft" becomes "Saved draft".
     void markDraftSaved();
 
+    // What a save is about to write: the drafts as they are when its records
+    // are built. Marks set by edits after it, trips and pages added since and
+    // trips removed since are not covered by it.
+    struct SavePoint {
+        quint64 edits = 0; // edit operations run before it
+        QList<TripDraftPtr> trips;
+        QList<PageDraftPtr> pages;
+        QList<TripDraftPtr> removedTrips;
+    };
+    SavePoint savePoint() const;
+    // Clears, after a save that began at `point`, the change marks that it
+    // covered: removed trips of the point are forgotten; the navigation and the
+    // trips and pages of the point lose their mark ("Draft" becoming "Saved
+    // draft") unless an edit operation ran on them after it. Notifies.
+    void markDraftSaved(const SavePoint& point);
+
   signals:
     void changed();
 
@@ -192,4 +209,11 @@ class EditorState : public QObject {
     QMap<int, QList<PageDraftPtr>> m_pages;
     QList<TripDraftPtr> m_removedTrips;
     bool m_pagesLoaded = false;
+
+    // Edit operations run so far, and the count at the last one that marked each
+    // draft (by address) and the navigation.
+    void noteEdit(const void* draft);
+    quint64 m_edits = 0;
+    QHash<const void*, quint64> m_lastEdits;
+    quint64 m_navigationEdit = 0;
 };

@@ -1,0 +1,149 @@
+#include "website-editor/shared-pages/workspace-saving.h"
+
+#include "foundation/errors.h"
+#include "website-editor/shared-pages/editor-state.h"
+
+namespace {
+
+bool isLive(const Json& document) {
+    const Json& archivedAt = member(document, "archived_at");
+    return archivedAt.is_null();
+}
+
+// The content of the one document of `type`.
+Json singleContent(const QList<Json>& live, const char* type) {
+    const Json* found = nullptr;
+    for (const Json& document : live) {
+        if (member(document, "document_type") != type)
+            continue;
+        if (found)
+            throw StateError(QStringLiteral("Too many elements"));
+        found = &document;
+    }
+    if (!found)
+        throw StateError(QStringLiteral("No element"));
+    const Json& content = member(*found, "content");
+    if (!content.is_object())
+        throw FormatError(
+            QStringLiteral("The saved %1 document is not a JSON object.").arg(QLatin1String(type)));
+    return content;
+}
+
+Json contentsOf(const QList<Json>& live, const char* type) {
+    Json contents = Json::array();
+    for (const Json& document : live) {
+        if (member(document, "document_type") != type)
+            continue;
+        const Json& content = member(document, "content");
+        if (!content.is_object())
+            throw FormatError(
+                QStringLiteral("A saved %1 document is not a JSON object.").arg(QLatin1String(type)));
+        contents.push_back(content);
+    }
+    return contents;
+}
+
+// A catalogue value as the trip draft holds it: a text unchanged, a number in decimal.
+QString draftText(const Json& value) {
+    if (value.is_string())
+        return textOf(value);
+    if (value.is_number_integer())
+        return QString::number(value.get<qint64>());
+    if (value.is_number())
+        return QString::number(value.get<double>());
+    return toQString(value.dump());
+}
+
+QString decimal(qint64 value) {
+    return QString::number(value);
+}
+
+} // namespace
+
+Json savedWebsiteSnapshot(const QList<Json>& documents) {
+    QList<Json> live;
+    for (const Json& document : documents) {
+        if (isLive(document))
+            live.append(document);
+    }
+    if (live.isEmpty())
+        throw StateError(QStringLiteral("No saved Tarnwick website was found."));
+    Json snapshot = Json::object();
+    snapshot["home"] = singleContent(live, "home");
+    snapshot["frame"] = singleContent(live, "frame");
+    snapshot["trips"] = contentsOf(live, "trip");
+    snapshot["pages"] = contentsOf(live, "page");
+    snapshot["listings"] = contentsOf(live, "listing");
+    return snapshot;
+}
+
+void applyTripCatalog(EditorState& state, const TripCatalog& catalog) {
+    for (auto it = catalog.begin(); it != catalog.end(); ++it)
+        state.tripCatalog()[it.key()] = it.value();
+    for (const TripDraftPtr& trip : state.trips()) {
+        const std::string id = trip->id.toStdString();
+        if (!catalog.contains(id))
+            continue;
+        const Json& row = catalog.at(id);
+        const Json& start = member(row, "start_date");
+        const Json& end = member(row, "end_date");
+        if (!start.is_string() || !end.is_string())
+            throw FormatError(QStringLiteral("The catalogue dates of %1 are not texts.").arg(trip->id));
+        trip->startDate = textOf(start);
+        trip->endDate = textOf(end);
+        const Json& total = member(row, "total_spots");
+        const Json& filled = member(row, "filled_spots");
+        trip->totalSeats = draftText(total);
+        trip->filledSeats = draftText(filled);
+        trip->limitedSpotsThreshold = draftText(member(row, "limited_spots_threshold"));
+        trip->expirationDays = draftText(member(row, "expiration_days"));
+        if (!total.is_number_integer() || !filled.is_number_integer())
+            throw FormatError(
+                QStringLiteral("The catalogue spot counts of %1 are not whole numbers.").arg(trip->id));
+        const qint64 totalSpots = total.get<qint64>();
+        const qint64 filledSpots = filled.get<qint64>();
+        trip->storedRemainingSeats = decimal(totalSpots - filledSpots);
+        const std::optional<qint64> totalSeats = parseWholeNumber(trip->totalSeats);
+        const std::optional<qint64> remaining = parseWholeNumber(*trip->storedRemainingSeats);
+        if (totalSeats && remaining)
+            trip->filledSeats = decimal(*totalSeats - *remaining);
+        trip->websiteRecord["availability"] = totalSpots == filledSpots ? "waitlist" : "booking";
+    }
+}
+
+void copyTripsIntoCatalog(EditorState& state) {
+    TripCatalog& catalog = state.tripCatalog();
+    for (const TripDraftPtr& trip : state.trips()) {
+        const std::string id = trip->id.toStdString();
+        if (!catalog.contains(id))
+            continue;
+        Json& row = catalog[id];
+        row["title"] = jsonText(trip->title);
+        row["start_date"] = jsonText(trip->startDate);
+        row["end_date"] = jsonText(trip->endDate);
+        TripCatalogStore::validateConfiguration(row);
+        const qint64 total = row.at("total_spots").get<qint64>();
+        const qint64 filled = row.at("filled_spots").get<qint64>();
+        const qint64 remaining = total - filled;
+        trip->totalSeats = decimal(total);
+        trip->storedRemainingSeats = decimal(remaining);
+        trip->filledSeats = decimal(total - remaining);
+        trip->websiteRecord["availability"] = filled == total ? "waitlist" : "booking";
+    }
+}
+
+QList<TripConfiguration> tripCatalogRows(const EditorState& state) {
+    QList<TripConfiguration> rows;
+    const TripCatalog& catalog = state.tripCatalog();
+    for (const TripDraftPtr& trip : state.trips()) {
+        const std::string id = trip->id.toStdString();
+        if (catalog.contains(id))
+            rows.append(catalog.at(id));
+    }
+    return rows;
+}
+
+QCoro::Task<Json> publicationUnavailable(QString) {
+    throw PlatformError(QStringLiteral("Website publishing is not available in this build yet."));
+    co_return Json();
+}
