@@ -1,0 +1,354 @@
+#include "ops-auth/google-sign-in.h"
+#include "ops-auth/ops-sign-in.h"
+#include "support/fake-http-service.h"
+#include "support/ops-auth-fixtures.h"
+#include "support/session-channel-double.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString sessionPath = QStringLiteral("/auth/admin-session");
+const QString passwordPath = QStringLiteral("/auth/ops/email/password");
+const QString logoutPath = QStringLiteral("/auth/logout");
+const QString unreachable =
+    QStringLiteral("Could not reach Ops authentication. No automatic retry was made.");
+const QString unauthorised =
+    QStringLiteral("Sign-in failed or the session expired. Check your Ops credentials.");
+
+// The visible button reading `text`, as a screen reader would find it.
+QPushButton* button(QWidget* root, const QString& text) {
+    for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
+        if (!candidate->isVisibleTo(root))
+            continue;
+        const QString name =
+            candidate->accessibleName().isEmpty() ? candidate->text() : candidate->accessibleName();
+        if (name == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+// The field whose label reads `label`.
+QLineEdit* field(QWidget* root, const QString& label) {
+    for (QLabel* candidate : root->findChildren<QLabel*>()) {
+        if (candidate->text() == label)
+            return qobject_cast<QLineEdit*>(candidate->buddy());
+    }
+    return nullptr;
+}
+
+// The texts shown in red, visible to the user.
+QStringList redTexts(QWidget* root) {
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(root) && label->styleSheet().contains(QLatin1String("color: #c62828")) &&
+            !label->text().isEmpty())
+            texts << label->text();
+    }
+    return texts;
+}
+
+QString accountText(QWidget* root) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(root) && label->text().startsWith(QStringLiteral("Tarnwick Ops · ")))
+            return label->text();
+    }
+    return {};
+}
+
+} // namespace
+
+class OpsSignInTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeHttpService> service;
+    std::unique_ptr<SessionChannelDouble> channel;
+    std::unique_ptr<GoogleSignIn> google;
+    std::unique_ptr<OpsSignIn> gate;
+    int childrenMade = 0;
+    QList<QString> signedIn;
+
+    void makeGate(const Settings& settings) {
+        google = std::make_unique<GoogleSignIn>(settings);
+        gate = std::make_unique<OpsSignIn>(
+            [this](QWidget* parent) {
+                ++childrenMade;
+                auto* child = new QLabel(QStringLiteral("workspace"), parent);
+                child->setObjectName(QStringLiteral("Workspace"));
+                return child;
+            },
+            [this](const OpsSession& session) { signedIn << session.primaryEmail(); },
+            OpsAuth(settings, google.get()));
+        gate->resize(1040, 700);
+    }
+
+    void showGate(const Settings& settings) {
+        makeGate(settings);
+        gate->show();
+        QVERIFY(QTest::qWaitForWindowExposed(gate.get()));
+    }
+
+    void showGate() { showGate(settingsWithAuth(service->url())); }
+
+    void showSignedIn() {
+        channel->token = QStringLiteral("tok-1");
+        service->route(
+            "GET", sessionPath,
+            FakeResponse::json(200, sessionReply(QStringLiteral("tok-1"), QStringLiteral("ops@x.test"))));
+        showGate();
+        QTRY_COMPARE(accountText(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QVERIFY(!gate->isBusy());
+    }
+
+    QMessageBox* openSignOutDialog() {
+        QPushButton* signOut = button(gate.get(), QStringLiteral("Sign out"));
+        if (!signOut || !signOut->isEnabled())
+            return nullptr;
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        auto* dialog = gate->findChild<QMessageBox*>();
+        if (!dialog || !dialog->isVisible())
+            return nullptr;
+        return dialog;
+    }
+
+  private slots:
+    void init() {
+        service = std::make_unique<FakeHttpService>();
+        channel = std::make_unique<SessionChannelDouble>();
+        childrenMade = 0;
+        signedIn.clear();
+    }
+
+    void cleanup() {
+        gate.reset();
+        google.reset();
+        channel.reset();
+        service.reset();
+    }
+
+    void restoreWithoutStoredToken() {
+        showGate();
+        QPushButton* signIn = button(gate.get(), QStringLiteral("Checking Ops session…"));
+        QVERIFY(signIn);
+        QVERIFY(!signIn->isEnabled());
+        QVERIFY(!field(gate.get(), QStringLiteral("Ops email"))->isEnabled());
+        QVERIFY(!field(gate.get(), QStringLiteral("Password"))->isEnabled());
+        QVERIFY(!button(gate.get(), QStringLiteral("Sign in with Google"))->isEnabled());
+
+        QTRY_COMPARE(signIn->text(), QStringLiteral("Sign in to Ops"));
+        QVERIFY(signIn->isEnabled());
+        QVERIFY(field(gate.get(), QStringLiteral("Ops email"))->isEnabled());
+        QVERIFY(field(gate.get(), QStringLiteral("Password"))->isEnabled());
+        QVERIFY(redTexts(gate.get()).isEmpty());
+        QVERIFY(service->requests().isEmpty());
+        QCOMPARE(childrenMade, 0);
+        QVERIFY(signedIn.isEmpty());
+    }
+
+    void restoreWithStoredToken() {
+        showSignedIn();
+        QCOMPARE(signedIn, QList<QString>{QStringLiteral("ops@x.test")});
+        QCOMPARE(childrenMade, 1);
+        QVERIFY(gate->child() && gate->child()->isVisibleTo(gate.get()));
+        QVERIFY(button(gate.get(), QStringLiteral("Sign out"))->isEnabled());
+        QVERIFY(!field(gate.get(), QStringLiteral("Ops email"))->isVisibleTo(gate.get()));
+        QCOMPARE(service->requests().size(), 1);
+        QCOMPARE(service->requests()[0].header("authorization"), QByteArray("Bearer tok-1"));
+    }
+
+    void restoreFailure_data() {
+        QTest::addColumn<bool>("channelFails");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("token rejected") << false << unauthorised;
+        QTest::newRow("session channel fails")
+            << true << QStringLiteral("Could not access the macOS Ops session. Sign in again.");
+    }
+
+    void restoreFailure() {
+        QFETCH(bool, channelFails);
+        QFETCH(QString, expected);
+        channel->token = QStringLiteral("tok-stale");
+        if (channelFails)
+            channel->failing = {QStringLiteral("read")};
+        service->route("GET", sessionPath, FakeResponse::json(401, "{}"));
+        showGate();
+        QTRY_COMPARE(redTexts(gate.get()), QStringList{expected});
+        QCOMPARE(button(gate.get(), QStringLiteral("Sign in to Ops"))->isEnabled(), true);
+        // The stored token stays until a sign-in replaces it.
+        QCOMPARE(channel->token, QStringLiteral("tok-stale"));
+        QCOMPARE(childrenMade, 0);
+    }
+
+    void failedSignInKeepsEmailAndEmptiesPassword() {
+        service->route("POST", passwordPath, FakeResponse::json(401, "{}"));
+        showGate();
+        QLineEdit* email = field(gate.get(), QStringLiteral("Ops email"));
+        QLineEdit* password = field(gate.get(), QStringLiteral("Password"));
+        QTRY_VERIFY(email->isEnabled());
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+
+        QTest::keyClicks(email, QStringLiteral("  ops@x.test "));
+        QTest::keyClicks(password, QStringLiteral(" secret pw"));
+        QPushButton* signIn = button(gate.get(), QStringLiteral("Sign in to Ops"));
+        QTest::mouseClick(signIn, Qt::LeftButton);
+        QCOMPARE(signIn->text(), QStringLiteral("Checking Ops session…"));
+        QVERIFY(!signIn->isEnabled());
+        QVERIFY(!email->isEnabled());
+
+        QTRY_COMPARE(redTexts(gate.get()), QStringList{unauthorised});
+        QCOMPARE(email->text(), QStringLiteral("  ops@x.test "));
+        QCOMPARE(password->text(), QString());
+        QVERIFY(signIn->isEnabled());
+        QCOMPARE(signIn->text(), QStringLiteral("Sign in to Ops"));
+        QCOMPARE(service->requests().size(), 1);
+        QCOMPARE(service->requests()[0].body,
+                 QByteArray(R"({"email":"ops@x.test","password":" secret pw"})"));
+        QVERIFY(channel->calls.filter(QStringLiteral("write")).isEmpty());
+    }
+
+    void returnSignsInOnlyFromThePassword() {
+        service->route("POST", passwordPath, FakeResponse::json(401, "{}"));
+        showGate();
+        QLineEdit* email = field(gate.get(), QStringLiteral("Ops email"));
+        QLineEdit* password = field(gate.get(), QStringLiteral("Password"));
+        QTRY_VERIFY(email->isEnabled());
+        QTest::keyClicks(email, QStringLiteral("ops@x.test"));
+        QTest::keyClick(email, Qt::Key_Return);
+        QTest::keyClicks(password, QStringLiteral("pw"));
+        QTest::keyClick(password, Qt::Key_Return);
+        // Return again while the first attempt runs starts nothing.
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_COMPARE(redTexts(gate.get()), QStringList{unauthorised});
+        QCOMPARE(service->requests().size(), 1);
+        QCOMPARE(service->requests()[0].body, QByteArray(R"({"email":"ops@x.test","password":"pw"})"));
+    }
+
+    void signInOpensTheWorkspace() {
+        const QByteArray reply = sessionReply(QStringLiteral("tok-new"), QStringLiteral("ops@x.test"));
+        service->route("POST", passwordPath, FakeResponse::json(200, reply));
+        service->route("GET", sessionPath, FakeResponse::json(200, reply));
+        showGate();
+        QLineEdit* email = field(gate.get(), QStringLiteral("Ops email"));
+        QTRY_VERIFY(email->isEnabled());
+        QTest::keyClicks(email, QStringLiteral("ops@x.test"));
+        QTest::keyClicks(field(gate.get(), QStringLiteral("Password")), QStringLiteral("pw"));
+        QTest::mouseClick(button(gate.get(), QStringLiteral("Sign in to Ops")), Qt::LeftButton);
+
+        QTRY_COMPARE(accountText(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QCOMPARE(field(gate.get(), QStringLiteral("Password"))->text(), QString());
+        QCOMPARE(signedIn, QList<QString>{QStringLiteral("ops@x.test")});
+        QCOMPARE(childrenMade, 1);
+        QCOMPARE(channel->token, QStringLiteral("tok-new"));
+        QCOMPARE(service->requests().size(), 2);
+    }
+
+    void googleWithoutConfiguration() {
+        Settings settings = settingsWithAuth(service->url());
+        settings.googleClientId.clear();
+        showGate(settings);
+        QPushButton* googleButton = button(gate.get(), QStringLiteral("Sign in with Google"));
+        QTRY_VERIFY(googleButton->isEnabled());
+        QTest::mouseClick(googleButton, Qt::LeftButton);
+        QTRY_COMPARE(redTexts(gate.get()),
+                     QStringList{QStringLiteral("Google sign-in could not complete. Check the macOS OAuth "
+                                                "registration and signing configuration.")});
+        QVERIFY(googleButton->isEnabled());
+        QVERIFY(service->requests().isEmpty());
+    }
+
+    void signOutAnsweredCancel_data() {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("dialog closed") << true;
+    }
+
+    void signOutAnsweredCancel() {
+        QFETCH(bool, closeWindow);
+        showSignedIn();
+        QPointer<QMessageBox> dialog = openSignOutDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Sign out of Ops?"));
+        QCOMPARE(dialog->text(),
+                 QStringLiteral(
+                     "Unsaved website changes will be discarded. Save your drafts before signing out."));
+        if (closeWindow)
+            dialog->close();
+        else
+            QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(accountText(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QVERIFY(!gate->isBusy());
+        QVERIFY(service->requests("POST", logoutPath).isEmpty());
+        QCOMPARE(channel->token, QStringLiteral("tok-1"));
+    }
+
+    void signOutWithServiceUnreachable() {
+        showSignedIn();
+        FakeResponse dropped;
+        dropped.dropWithoutAnswer = true;
+        service->route("POST", logoutPath, dropped);
+        QPointer<QWidget> child = gate->child();
+        QMessageBox* dialog = openSignOutDialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(button(dialog, QStringLiteral("Sign out")), Qt::LeftButton);
+        QTRY_COMPARE(redTexts(gate.get()), QStringList{unreachable});
+        QCOMPARE(accountText(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QVERIFY(button(gate.get(), QStringLiteral("Sign out"))->isEnabled());
+        QVERIFY(child);
+        QCOMPARE(channel->token, QStringLiteral("tok-1"));
+        QVERIFY(!channel->calls.contains(QStringLiteral("delete")));
+    }
+
+    void signOutReturnsToTheForm() {
+        showSignedIn();
+        service->route("POST", logoutPath, FakeResponse::json(200, "{}"));
+        QPointer<QWidget> child = gate->child();
+        QMessageBox* dialog = openSignOutDialog();
+        QVERIFY(dialog);
+        QPushButton* confirm = button(dialog, QStringLiteral("Sign out"));
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_VERIFY(field(gate.get(), QStringLiteral("Ops email"))->isVisibleTo(gate.get()));
+        QTRY_VERIFY(!gate->isBusy());
+        QVERIFY(!child);
+        QVERIFY(!channel->token);
+        QCOMPARE(service->requests("POST", logoutPath).size(), 1);
+        QCOMPARE(service->requests("POST", logoutPath)[0].header("authorization"),
+                 QByteArray("Bearer tok-1"));
+        QCOMPARE(button(gate.get(), QStringLiteral("Sign in to Ops"))->isEnabled(), true);
+        QVERIFY(redTexts(gate.get()).isEmpty());
+
+        // A new session makes a new workspace.
+        const QByteArray reply = sessionReply(QStringLiteral("tok-2"), QStringLiteral("ops@x.test"));
+        service->route("POST", passwordPath, FakeResponse::json(200, reply));
+        service->route("GET", sessionPath, FakeResponse::json(200, reply));
+        QTest::keyClicks(field(gate.get(), QStringLiteral("Password")), QStringLiteral("pw"));
+        QTest::keyClick(field(gate.get(), QStringLiteral("Password")), Qt::Key_Return);
+        QTRY_VERIFY(gate->child());
+        QCOMPARE(childrenMade, 2);
+    }
+
+    void resultForAGateThatWentAwayIsDropped() {
+        const QByteArray reply = sessionReply(QStringLiteral("tok-new"), QStringLiteral("ops@x.test"));
+        FakeResponse slow = FakeResponse::json(200, reply);
+        slow.delay = std::chrono::milliseconds(200);
+        service->route("POST", passwordPath, slow);
+        service->route("GET", sessionPath, FakeResponse::json(200, reply));
+        showGate();
+        QTRY_VERIFY(field(gate.get(), QStringLiteral("Password"))->isEnabled());
+        QTest::keyClicks(field(gate.get(), QStringLiteral("Password")), QStringLiteral("pw"));
+        QTest::mouseClick(button(gate.get(), QStringLiteral("Sign in to Ops")), Qt::LeftButton);
+        gate.reset();
+        // The sign-in itself runs to its end; nothing is shown and nothing breaks.
+        QTRY_COMPARE(channel->token, QStringLiteral("tok-new"));
+        QCOMPARE(childrenMade, 0);
+        QVERIFY(signedIn.isEmpty());
+    }
+};
+
+QTEST_MAIN(OpsSignInTest)
+#include "ops-sign-in-test.moc"
