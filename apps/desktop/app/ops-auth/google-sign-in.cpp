@@ -99,7 +99,12 @@ class Attempt : public QObject {
                 finish(Failed{QStringLiteral("No browser could be opened.")});
         });
         connect(m_listener, &QAbstractOAuthReplyHandler::tokensReceived, this,
-                [this](const QVariantMap& tokens) { finish(tokens); });
+                [this](const QVariantMap& tokens) {
+                    if (tokens.contains(QStringLiteral("error")))
+                        finish(Failed{QStringLiteral("The token endpoint answered an error.")});
+                    else
+                        finish(tokens);
+                });
         connect(m_flow, &QAbstractOAuth2::error, this,
                 [this](const QString& error, const QString& description, const QUrl&) {
                     if (error == QLatin1String("access_denied"))

@@ -1,9 +1,12 @@
 #include "ops-auth/google-sign-in.h"
 #include "ops-auth/ops-sign-in.h"
+#include "support/fake-browser-path.h"
 #include "support/fake-http-service.h"
 #include "support/ops-auth-fixtures.h"
 #include "support/session-channel-double.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -259,6 +262,32 @@ class OpsSignInTest : public QObject {
                                                 "registration and signing configuration.")});
         QVERIFY(googleButton->isEnabled());
         QVERIFY(service->requests().isEmpty());
+    }
+
+    void googleCancelled() {
+        FakeBrowserPath browser; // the user leaves Google's page without answering
+        Settings settings = settingsWithAuth(service->url());
+        settings.googleClientId = QStringLiteral("client-1");
+        settings.googleAuthorizationUrl = service->url().resolved(QUrl(QStringLiteral("/o/oauth2/v2/auth")));
+        settings.googleTokenUrl = service->url().resolved(QUrl(QStringLiteral("/token")));
+        showGate(settings);
+        QPushButton* googleButton = button(gate.get(), QStringLiteral("Sign in with Google"));
+        QTRY_VERIFY(googleButton->isEnabled());
+        QTest::mouseClick(googleButton, Qt::LeftButton);
+        QVERIFY(!googleButton->isEnabled());
+        QVERIFY(button(gate.get(), QStringLiteral("Checking Ops session…")));
+
+        QVERIFY(browser.waitForLaunches(1));
+        QDialog* waiting = nullptr;
+        QTRY_VERIFY((waiting = qobject_cast<QDialog*>(QApplication::activeModalWidget())));
+        QTest::mouseClick(button(waiting, QStringLiteral("Cancel")), Qt::LeftButton);
+
+        QTRY_VERIFY(googleButton->isEnabled());
+        QVERIFY(redTexts(gate.get()).isEmpty());
+        QVERIFY(!gate->session());
+        QVERIFY(button(gate.get(), QStringLiteral("Sign in to Ops"))->isEnabled());
+        QVERIFY(service->requests().isEmpty());
+        QCOMPARE(childrenMade, 0);
     }
 
     void signOutAnsweredCancel_data() {
