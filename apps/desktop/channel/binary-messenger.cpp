@@ -16,6 +16,15 @@ BinaryReply::~BinaryReply() {
         send(QByteArray());
 }
 
+BinaryReply& BinaryReply::operator=(BinaryReply&& other) noexcept {
+    if (this != &other) {
+        if (m_state && !m_state->answered)
+            send(QByteArray());
+        m_state = std::move(other.m_state);
+    }
+    return *this;
+}
+
 void BinaryReply::send(const QByteArray& reply) {
     if (!m_state || m_state->answered)
         return;

@@ -15,7 +15,8 @@ public:
     BinaryReply() = default;
     explicit BinaryReply(std::function<void(const QByteArray&)> deliver);
     BinaryReply(BinaryReply&&) noexcept = default;
-    BinaryReply& operator=(BinaryReply&&) noexcept = default;
+    // Assigning over a reply that is still unanswered answers it empty first.
+    BinaryReply& operator=(BinaryReply&& other) noexcept;
     BinaryReply(const BinaryReply&) = delete;
     BinaryReply& operator=(const BinaryReply&) = delete;
     ~BinaryReply();

@@ -236,7 +236,9 @@ QVariant Reader::value(int depth) {
         need(n);
         const QByteArray utf8 = bytes.mid(pos, n);
         pos += n;
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // A leading U+FEFF is part of the text, not a mark to drop.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         QString text = decoder.decode(utf8);
         if (decoder.hasError())
             throw CodecError("Message corrupted: invalid UTF-8");

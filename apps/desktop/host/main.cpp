@@ -4,8 +4,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarnwick Ops"));
-    QApplication::setQuitOnLastWindowClosed(true);
+    prepareHostApplication();
     MainWindow window;
     window.awake();
     window.show();

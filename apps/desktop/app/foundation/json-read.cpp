@@ -1,0 +1,109 @@
+#include "foundation/json-read.h"
+
+#include "foundation/errors.h"
+
+#include <QStringList>
+
+namespace {
+
+QString kindOf(const Json* value) {
+    if (value == nullptr)
+        return QStringLiteral("nothing");
+    switch (value->type()) {
+    case Json::value_t::null:
+        return QStringLiteral("null");
+    case Json::value_t::object:
+        return QStringLiteral("a map");
+    case Json::value_t::array:
+        return QStringLiteral("a list");
+    case Json::value_t::string:
+        return QStringLiteral("a text");
+    case Json::value_t::boolean:
+        return QStringLiteral("a boolean");
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        return QStringLiteral("a number");
+    default:
+        return QStringLiteral("another kind of value");
+    }
+}
+
+} // namespace
+
+JsonRead::JsonRead(QString subject, const Json& value) : JsonRead(std::move(subject), &value, QString()) {}
+
+JsonRead::JsonRead(QString subject, const Json* value, QString path)
+    : m_subject(std::move(subject)), m_value(value), m_path(std::move(path)) {}
+
+JsonRead JsonRead::operator[](const char* key) const {
+    const QString path = m_path.isEmpty() ? QString::fromUtf8(key) : m_path + u'.' + QString::fromUtf8(key);
+    const Json& object = map();
+    const auto it = object.find(key);
+    return JsonRead(m_subject, it == object.end() ? nullptr : &*it, path);
+}
+
+JsonRead JsonRead::operator[](std::size_t index) const {
+    const Json& items = list();
+    const QString path = m_path + u'[' + QString::number(index) + u']';
+    return JsonRead(m_subject, index < items.size() ? &items[index] : nullptr, path);
+}
+
+const Json& JsonRead::map() const {
+    if (m_value == nullptr || !m_value->is_object())
+        fail(QStringLiteral("a map"));
+    return *m_value;
+}
+
+const Json& JsonRead::list() const {
+    if (m_value == nullptr || !m_value->is_array())
+        fail(QStringLiteral("a list"));
+    return *m_value;
+}
+
+QString JsonRead::text() const {
+    if (m_value == nullptr || !m_value->is_string())
+        fail(QStringLiteral("a text"));
+    return textOf(*m_value);
+}
+
+std::optional<QString> JsonRead::textOrNothing() const {
+    if (isNothing())
+        return std::nullopt;
+    if (!m_value->is_string())
+        fail(QStringLiteral("a text or null"));
+    return textOf(*m_value);
+}
+
+bool JsonRead::boolean() const {
+    if (m_value == nullptr || !m_value->is_boolean())
+        fail(QStringLiteral("a boolean"));
+    return m_value->get<bool>();
+}
+
+QStringList JsonRead::texts() const {
+    const Json& items = list();
+    QStringList result;
+    result.reserve(qsizetype(items.size()));
+    for (std::size_t i = 0; i < items.size(); ++i)
+        result.append((*this)[i].text());
+    return result;
+}
+
+const Json& JsonRead::value() const {
+    static const Json null;
+    return m_value == nullptr ? null : *m_value;
+}
+
+void JsonRead::fail(const QString& expected) const {
+    failBelow(QString(), expected, m_value);
+}
+
+void JsonRead::failBelow(const QString& subPath, const QString& expected, const Json* found) const {
+    QString path = m_path + subPath;
+    if (path.startsWith(u'.'))
+        path.remove(0, 1);
+    const QString place = path.isEmpty() ? m_subject : m_subject + QStringLiteral(" \"") + path + u'"';
+    throw FormatError(place + QStringLiteral(" must be ") + expected + QStringLiteral("; found ") +
+                      kindOf(found) + u'.');
+}

@@ -1,0 +1,365 @@
+#include "website-editor/shared-pages/editor-state.h"
+
+#include "foundation/contract.h"
+#include "foundation/errors.h"
+#include "foundation/json-read.h"
+#include "website-editor/trips/trip-dates.h"
+
+#include <QPointer>
+#include <QPromise>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const int supportingSections[] = {WebsiteSection::aboutUs, WebsiteSection::opportunities,
+                                  WebsiteSection::careers, WebsiteSection::contact,
+                                  WebsiteSection::menuFooter};
+
+// Lower case, one trailing " cme" removed, then only a to z and 0 to 9 kept:
+// "Hiking & Mountaineering CME" and "Hiking & Mountaineering" read alike.
+QString activityKey(const QString& text) {
+    QString lower = text.toLower();
+    if (lower.endsWith(QStringLiteral(" cme")))
+        lower.chop(4);
+    QString key;
+    for (const QChar c : std::as_const(lower)) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            key.append(c);
+    }
+    return key;
+}
+
+// Runs `change` on `draft`; when it fails, the draft gets its former value back
+// and the failure goes on to the caller.
+template <typename Draft> void changeOrRestore(Draft& draft, const std::function<void()>& change) {
+    Draft before = draft;
+    try {
+        change();
+    } catch (...) {
+        draft = std::move(before);
+        throw;
+    }
+}
+
+} // namespace
+
+EditorState::EditorState(Clock today, QObject* parent) : QObject(parent), m_today(std::move(today)) {
+    m_homeLoader = [] {
+        QPromise<HomeDraftPtr> promise;
+        promise.start();
+        promise.setException(
+            std::make_exception_ptr(StateError(QStringLiteral("Load the saved website before editing."))));
+        promise.finish();
+        return promise.future();
+    };
+    m_pages.insert(WebsiteSection::home, {std::make_shared<PageDraft>(PageDraft::homePageEntry())});
+    for (const int section : supportingSections)
+        m_pages.insert(section, {});
+}
+
+EditorState::~EditorState() = default;
+
+// ---------------------------------------------------------------- edit operations
+
+void EditorState::editSupportingPage(PageDraft& page, const std::function<void()>& change) {
+    changeOrRestore(page, change);
+    page.dirty = true;
+    emit changed();
+}
+
+void EditorState::editPage(PageDraft& page, const QString& key, const QString& value) {
+    page.setField(key, value);
+    page.dirty = true;
+    emit changed();
+}
+
+void EditorState::editTrip(TripDraft& trip, const std::function<void()>& change) {
+    changeOrRestore(trip, change);
+    trip.dirty = true;
+    emit changed();
+}
+
+void EditorState::editHome(const std::function<void()>& change) {
+    if (m_home)
+        changeOrRestore(*m_home, change);
+    else
+        change();
+    homePageEntry().dirty = true;
+    emit changed();
+}
+
+void EditorState::editNavigation(const std::function<void()>& change) {
+    changeOrRestore(m_frame, change);
+    m_navigationDirty = true;
+    emit changed();
+}
+
+// ---------------------------------------------------------------- selection and removal
+
+void EditorState::selectSection(int section) {
+    m_section = section;
+    m_selectedTrip.reset();
+    emit changed();
+}
+
+void EditorState::openTrip(TripDraftPtr trip) {
+    m_selectedTrip = std::move(trip);
+    emit changed();
+}
+
+void EditorState::removeTrip(const TripDraft& trip) {
+    const auto it = std::find_if(m_trips.begin(), m_trips.end(),
+                                 [&](const TripDraftPtr& draft) { return draft.get() == &trip; });
+    if (it == m_trips.end())
+        return;
+    m_removedTrips.append(*it);
+    m_trips.erase(it);
+    m_selectedTrip.reset();
+    emit changed();
+}
+
+// ---------------------------------------------------------------- trips list
+
+void EditorState::setSearch(const QString& text) {
+    m_search = text;
+    emit changed();
+}
+
+void EditorState::setFilter(const QString& status) {
+    m_statusFilter = status;
+    dropYearWhenNotOffered();
+    emit changed();
+}
+
+void EditorState::setActivityFilter(const QString& activity) {
+    m_activityFilter = activity;
+    dropYearWhenNotOffered();
+    emit changed();
+}
+
+void EditorState::setYearFilter(std::optional<int> year) {
+    m_year = year;
+    emit changed();
+}
+
+void EditorState::dropYearWhenNotOffered() {
+    if (m_year && !tripFilterYears().contains(*m_year))
+        m_year.reset();
+}
+
+QString EditorState::tripListStatus(const TripDraft& trip) const {
+    if (trip.status == DraftStatus::draft || trip.status == DraftStatus::savedDraft)
+        return TripFilter::drafts;
+    if (member(member(m_tripCatalog, trip.id.toUtf8().constData()), "publication") == "draft")
+        return TripFilter::drafts;
+    const std::optional<QDate> start = tripDate(trip.startDate);
+    if (!start)
+        return TripFilter::drafts;
+    const QDate last = tripDate(trip.endDate).value_or(*start);
+    if (last < m_today())
+        return TripFilter::past;
+    return TripFilter::upcoming;
+}
+
+bool EditorState::matchesTripCategory(const TripDraft& trip) const {
+    if (m_statusFilter != TripFilter::allTrips && tripListStatus(trip) != m_statusFilter)
+        return false;
+    if (m_activityFilter == TripFilter::allActivities)
+        return true;
+    const QString wanted = activityKey(m_activityFilter);
+    const QStringList categories = trip.categoryIds();
+    return std::any_of(categories.begin(), categories.end(),
+                       [&](const QString& category) { return activityKey(category) == wanted; });
+}
+
+QList<int> EditorState::tripFilterYears() const {
+    QList<int> years;
+    for (const TripDraftPtr& trip : m_trips) {
+        if (!matchesTripCategory(*trip))
+            continue;
+        if (const std::optional<QDate> start = tripDate(trip->startDate);
+            start && !years.contains(start->year()))
+            years.append(start->year());
+    }
+    std::sort(years.begin(), years.end());
+    return years;
+}
+
+std::optional<int> EditorState::selectedTripYear() const {
+    if (m_year && tripFilterYears().contains(*m_year))
+        return m_year;
+    return std::nullopt;
+}
+
+QList<TripDraftPtr> EditorState::visibleTrips() const {
+    const std::optional<int> year = selectedTripYear();
+    const QString search = trimText(m_search).toLower();
+    QList<TripDraftPtr> visible;
+    for (const TripDraftPtr& trip : m_trips) {
+        if (!matchesTripCategory(*trip))
+            continue;
+        if (year) {
+            const std::optional<QDate> start = tripDate(trip->startDate);
+            if (!start || start->year() != *year)
+                continue;
+        }
+        if (!trip->title.toLower().contains(search))
+            continue;
+        visible.append(trip);
+    }
+    std::stable_sort(visible.begin(), visible.end(), [](const TripDraftPtr& a, const TripDraftPtr& b) {
+        const std::optional<QDate> startA = tripDate(a->startDate);
+        const std::optional<QDate> startB = tripDate(b->startDate);
+        if (startA.has_value() != startB.has_value())
+            return startA.has_value();
+        if (startA && *startA != *startB)
+            return *startA < *startB;
+        const int byTitle = QString::compare(a->title.toLower(), b->title.toLower(), Qt::CaseSensitive);
+        if (byTitle != 0)
+            return byTitle < 0;
+        return QString::compare(a->id, b->id, Qt::CaseSensitive) < 0;
+    });
+    return visible;
+}
+
+// ---------------------------------------------------------------- state queries
+
+int EditorState::pendingCount() const {
+    const auto pending = [](const auto& draft) { return draft.dirty || draft.status == DraftStatus::draft; };
+    int count = int(m_removedTrips.size());
+    for (const TripDraftPtr& trip : m_trips)
+        count += pending(*trip) ? 1 : 0;
+    for (const QList<PageDraftPtr>& section : m_pages) {
+        for (const PageDraftPtr& page : section)
+            count += pending(*page) ? 1 : 0;
+    }
+    return count + (m_navigationDirty ? 1 : 0);
+}
+
+bool EditorState::websiteContentLoaded() const {
+    return m_home && m_home->canonicalContent() && m_tripsLoaded && m_pagesLoaded && m_listings && m_frame;
+}
+
+QList<Json> EditorState::websitePages() const {
+    QList<Json> contents;
+    for (const QList<PageDraftPtr>& section : m_pages) {
+        for (const PageDraftPtr& page : section) {
+            if (page->websiteRecord)
+                contents.append(page->toWebsiteContent());
+        }
+    }
+    std::stable_sort(contents.begin(), contents.end(), [](const Json& a, const Json& b) {
+        return QString::compare(textOf(member(a, "id")), textOf(member(b, "id")), Qt::CaseSensitive) < 0;
+    });
+    return contents;
+}
+
+QFuture<HomeDraftPtr> EditorState::loadHome() {
+    if (!m_homeFuture) {
+        const QPointer<EditorState> self(this);
+        m_homeFuture = m_homeLoader().then([self](HomeDraftPtr draft) {
+            if (self)
+                self->m_home = draft;
+            return draft;
+        });
+    }
+    return *m_homeFuture;
+}
+
+// ---------------------------------------------------------------- loading
+
+void EditorState::loadSavedSnapshot(const Json& snapshot) {
+    const JsonRead read(QStringLiteral("Saved website"), snapshot);
+    read.map();
+    m_tripCatalog = Json::object();
+    m_home = std::make_shared<HomeDraft>(HomeDraft::fromWebsiteContent(read["home"].value()));
+    m_homeFuture = QtFuture::makeReadyFuture(m_home);
+    for (const int section : supportingSections)
+        m_pages[section].clear();
+    loadImportedPages(read["pages"].value());
+    loadImportedTrips(read["trips"].value());
+    loadImportedListings(read["listings"].value());
+    loadImportedFrame(read["frame"].value());
+    markDraftSaved();
+}
+
+void EditorState::loadImportedFrame(const Json& frame) {
+    m_frame = JsonRead(QStringLiteral("Saved frame"), frame).map();
+    emit changed();
+}
+
+void EditorState::loadImportedListings(const Json& listings) {
+    const JsonRead read(QStringLiteral("Saved listings"), listings);
+    for (std::size_t i = 0; i < read.list().size(); ++i)
+        read[i].map();
+    m_listings = listings;
+    emit changed();
+}
+
+void EditorState::loadImportedTrips(const Json& records) {
+    const JsonRead read(QStringLiteral("Saved trips"), records);
+    QList<TripDraftPtr> drafts;
+    for (std::size_t i = 0; i < read.list().size(); ++i)
+        drafts.append(std::make_shared<TripDraft>(TripDraft::fromWebsiteContent(records[i])));
+    m_removedTrips.clear();
+    m_trips = std::move(drafts);
+    m_selectedTrip.reset();
+    m_tripsLoaded = true;
+    emit changed();
+}
+
+void EditorState::loadImportedPages(const Json& contents) {
+    const JsonRead read(QStringLiteral("Saved pages"), contents);
+    const std::size_t count = read.list().size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!pageKindLabel(textOf(member(read[i].map(), "template"))))
+            throw StateError(QStringLiteral("Unsupported supporting page template."));
+    }
+    // Every draft is made before any list changes, so a content that cannot be
+    // read leaves the page lists as they were.
+    QList<PageDraftPtr> drafts;
+    for (std::size_t i = 0; i < count; ++i)
+        drafts.append(std::make_shared<PageDraft>(PageDraft::fromWebsiteContent(contents[i])));
+
+    QMap<int, QList<PageDraftPtr>> pages = m_pages;
+    QList<PageDraftPtr>& textPages = pages[WebsiteSection::menuFooter];
+    textPages.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const PageDraftPtr& draft = drafts[qsizetype(i)];
+        const int section = *pageTemplateSection(textOf(contents[i]["template"]));
+        if (section == WebsiteSection::menuFooter) {
+            textPages.append(draft);
+            continue;
+        }
+        QList<PageDraftPtr>& list = pages[section];
+        const auto same = std::find_if(list.begin(), list.end(),
+                                       [&](const PageDraftPtr& page) { return page->title == draft->title; });
+        if (same != list.end())
+            *same = draft;
+        else
+            list.append(draft);
+    }
+    m_pages = std::move(pages);
+    m_pagesLoaded = true;
+    emit changed();
+}
+
+// ---------------------------------------------------------------- saving
+
+void EditorState::markDraftSaved() {
+    m_removedTrips.clear();
+    m_navigationDirty = false;
+    const auto saved = [](auto& draft) {
+        draft.dirty = false;
+        if (draft.status == DraftStatus::draft)
+            draft.status = DraftStatus::savedDraft;
+    };
+    for (const TripDraftPtr& trip : std::as_const(m_trips))
+        saved(*trip);
+    for (const QList<PageDraftPtr>& section : std::as_const(m_pages)) {
+        for (const PageDraftPtr& page : section)
+            saved(*page);
+    }
+    emit changed();
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "foundation/json.h"
+#include "website-editor/home/home-draft.h"
+#include "website-editor/shared-pages/page-draft.h"
+#include "website-editor/shared-pages/trip-draft.h"
+#include "website-editor/trips/trip-catalog-store.h"
+
+#include <QDate>
+#include <QFuture>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+using TripDraftPtr = std::shared_ptr<TripDraft>;
+using PageDraftPtr = std::shared_ptr<PageDraft>;
+using HomeDraftPtr = std::shared_ptr<HomeDraft>;
+
+// Status groups and filters of the trips list.
+namespace TripFilter {
+inline const QString allTrips = QStringLiteral("All trips");
+inline const QString upcoming = QStringLiteral("Upcoming Trips");
+inline const QString drafts = QStringLiteral("Draft Trips");
+inline const QString past = QStringLiteral("Past Trips");
+inline const QString allActivities = QStringLiteral("All activities");
+} // namespace TripFilter
+
+// The single observable model of the working website: the home draft, the site
+// frame, the listings, the supporting pages by section, the trip drafts with
+// their catalogue rows, the timeline drafts, the selection and the trips-list
+// filters. Screens own no data: they read drafts here and change them only
+// through the edit operations, each of which applies the change, marks the
+// draft changed and emits `changed` once. An operation whose change fails
+// leaves the draft as it was, sets no mark and emits nothing.
+class EditorState : public QObject {
+    Q_OBJECT
+  public:
+    // Today's date in local time; the trips list compares trip dates with it.
+    using Clock = std::function<QDate()>;
+
+    explicit EditorState(Clock today = &QDate::currentDate, QObject* parent = nullptr);
+    ~EditorState() override;
+
+    // ---- fields
+
+    // Trip id → timeline drafts of that trip (a JSON object); never cleared here.
+    Json& timelineDrafts() { return m_timelineDrafts; }
+    // Trip id → catalogue configuration (a JSON object); emptied when a saved
+    // snapshot is loaded, filled by the workspace, edited in place by the
+    // spots-and-payments tab and the save.
+    TripCatalog& tripCatalog() { return m_tripCatalog; }
+    const TripCatalog& tripCatalog() const { return m_tripCatalog; }
+    // The home page draft, or null before the first load.
+    const HomeDraftPtr& home() const { return m_home; }
+    // The website section shown (1, Trips, at first).
+    int section() const { return m_section; }
+    // The trip open in the trip editor, or null for the trips list.
+    const TripDraftPtr& selectedTrip() const { return m_selectedTrip; }
+    const QString& search() const { return m_search; }
+    const QString& statusFilter() const { return m_statusFilter; }
+    const QString& activityFilter() const { return m_activityFilter; }
+    // The year filter as last set (see selectedTripYear).
+    std::optional<int> year() const { return m_year; }
+    // The frame (menu and footer) changed since the last save.
+    bool navigationDirty() const { return m_navigationDirty; }
+    // The listing records (a JSON list), or null before they are loaded.
+    const Json* listings() const { return m_listings ? &*m_listings : nullptr; }
+    bool tripsLoaded() const { return m_tripsLoaded; }
+    // The frame content, or null before it is loaded. The menu-and-footer
+    // editor changes it in place inside editNavigation.
+    Json* frame() { return m_frame ? &*m_frame : nullptr; }
+    const Json* frame() const { return m_frame ? &*m_frame : nullptr; }
+    // The trips of the website, in load order, new trips appended.
+    const QList<TripDraftPtr>& trips() const { return m_trips; }
+    // Supporting pages by section: 0 (the Home page entry alone), 2, 3, 4, 5, 6.
+    const QMap<int, QList<PageDraftPtr>>& pages() const { return m_pages; }
+    // The first and only page of section 0.
+    PageDraft& homePageEntry() const { return *m_pages.constFind(WebsiteSection::home)->first(); }
+    // Trips removed since the last save, in removal order.
+    const QList<TripDraftPtr>& removedTrips() const { return m_removedTrips; }
+    bool pagesLoaded() const { return m_pagesLoaded; }
+
+    // ---- edit operations
+
+    // Runs `change` (which alters the page's content), marks the page changed.
+    void editSupportingPage(PageDraft& page, const std::function<void()>& change);
+    // Sets the page's editable field `key` ("Browser title", "Page URL",
+    // "Review feed ID") to `value`, marks the page changed.
+    void editPage(PageDraft& page, const QString& key, const QString& value);
+    // Runs `change` (which alters the trip draft), marks the trip changed.
+    void editTrip(TripDraft& trip, const std::function<void()>& change);
+    // Runs `change` (which alters the home draft), marks the Home page entry changed.
+    void editHome(const std::function<void()>& change);
+    // Runs `change` (which alters the frame), marks the navigation changed.
+    void editNavigation(const std::function<void()>& change);
+
+    // ---- selection and removal
+
+    // Shows a website section and closes the open trip.
+    void selectSection(int section);
+    // Opens a trip in the trip editor; null shows the trips list.
+    void openTrip(TripDraftPtr trip);
+    // Moves a trip of `trips` to `removedTrips` (the next save archives it) and
+    // closes the open trip. A trip that is not in `trips` changes nothing.
+    void removeTrip(const TripDraft& trip);
+
+    // ---- trips list
+
+    void setSearch(const QString& text);
+    // "All trips" or a status group; drops the year filter when no longer offered.
+    void setFilter(const QString& status);
+    // "All activities" or an activity name; drops the year filter when no longer offered.
+    void setActivityFilter(const QString& activity);
+    void setYearFilter(std::optional<int> year);
+    // The trips that pass every filter: dated trips first by start date, then by
+    // title without regard to case, then by id.
+    QList<TripDraftPtr> visibleTrips() const;
+    // "Draft Trips", "Past Trips" or "Upcoming Trips".
+    QString tripListStatus(const TripDraft& trip) const;
+    // The distinct start years of the trips that pass the status and activity filters, ascending.
+    QList<int> tripFilterYears() const;
+    // The year filter while it is still offered, else nothing.
+    std::optional<int> selectedTripYear() const;
+
+    // ---- state queries
+
+    // The number of unsaved changes: removed trips, changed or new trips and
+    // pages (the Home page entry included), and 1 for a changed frame.
+    int pendingCount() const;
+    // The home draft with its saved content, the trips, pages, listings and frame are all loaded.
+    bool websiteContentLoaded() const;
+    // The saved form of every supporting page, sorted by "id".
+    QList<Json> websitePages() const;
+    // The home draft: fails with "Load the saved website before editing." until
+    // a saved snapshot is loaded; the same future is returned on every call.
+    QFuture<HomeDraftPtr> loadHome();
+
+    // ---- loading (each step ends with `changed`)
+
+    // Loads a saved snapshot {"home", "frame", "trips", "pages", "listings"}:
+    // empties the catalogue rows, reads the home draft, empties the page lists
+    // of sections 2 to 6, loads pages, trips, listings and frame, and clears
+    // every change mark. A failing step stops the load; the steps before it stay done.
+    void loadSavedSnapshot(const Json& snapshot);
+    // Replaces the frame with a copy of `frame`.
+    void loadImportedFrame(const Json& frame);
+    // Replaces the listings with a copy of `listings`.
+    void loadImportedListings(const Json& listings);
+    // Replaces the trips with drafts of `records`, empties the removed trips and
+    // closes the open trip. Changes nothing when any record cannot be read.
+    void loadImportedTrips(const Json& records);
+    // Files a draft of every page content in the section of its template (text
+    // pages replace section 6, a page replaces the first one of the same title in
+    // its section). StateError "Unsupported supporting page template." for a
+    // template outside the ten; changes nothing when any content fails.
+    void loadImportedPages(const Json& contents);
+
+    // ---- saving
+
+    // Clears every change mark after a save: removed trips are forgotten, the
+    // navigation, trips and pages are no longer changed, and "Draft" becomes "Saved draft".
+    void markDraftSaved();
+
+  signals:
+    void changed();
+
+  private:
+    bool matchesTripCategory(const TripDraft& trip) const;
+    void dropYearWhenNotOffered();
+
+    Clock m_today;
+    std::function<QFuture<HomeDraftPtr>()> m_homeLoader;
+    Json m_timelineDrafts = Json::object();
+    TripCatalog m_tripCatalog = Json::object();
+    HomeDraftPtr m_home;
+    std::optional<QFuture<HomeDraftPtr>> m_homeFuture;
+    int m_section = WebsiteSection::trips;
+    TripDraftPtr m_selectedTrip;
+    QString m_search;
+    QString m_statusFilter = TripFilter::allTrips;
+    QString m_activityFilter = TripFilter::allActivities;
+    std::optional<int> m_year;
+    bool m_navigationDirty = false;
+    std::optional<Json> m_listings;
+    bool m_tripsLoaded = false;
+    std::optional<Json> m_frame;
+    QList<TripDraftPtr> m_trips;
+    QMap<int, QList<PageDraftPtr>> m_pages;
+    QList<TripDraftPtr> m_removedTrips;
+    bool m_pagesLoaded = false;
+};

@@ -1,0 +1,319 @@
+#include "website-editor/trips/trip-catalog-store.h"
+
+#include "foundation/contract.h"
+#include "foundation/errors.h"
+#include "foundation/http-exchange.h"
+
+#include <QSet>
+#include <limits>
+
+namespace {
+
+const char* const contractVersion = "tarnwick-trips-v1";
+const char* const sandboxMode = "sandbox";
+
+// This client's own limits.
+HttpLimits tripLimits() {
+    HttpLimits limits;
+    limits.connectTimeout = std::chrono::seconds(20);
+    limits.overallTimeout = std::chrono::seconds(45);
+    limits.replyCap = 4194304;
+    return limits;
+}
+
+const qint64 largestVersion = 9007199254740991; // 2^53 - 1
+
+// The service saved the trip but did not schedule its e-mails; only save() handles it.
+class TripSchedulingPending : public std::exception {
+  public:
+    const char* what() const noexcept override { return "trip saved, e-mail scheduling pending"; }
+};
+
+[[noreturn]] void fail(const char* sentence) {
+    throw StateError(QString::fromUtf8(sentence));
+}
+
+const QRegularExpression& idPattern() {
+    static const QRegularExpression pattern = wholePattern(QStringLiteral("[A-Za-z0-9_-]+"));
+    return pattern;
+}
+
+bool isTripId(const Json& value) {
+    return isTrimmedText(value, 1, 120) && matchesText(value, idPattern());
+}
+
+// A JSON integer as qint64; values beyond its range saturate (they fail every range check).
+qint64 integerOf(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        return v > std::uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                     : qint64(v);
+    }
+    return value.is_number_integer() ? value.get<qint64>() : 0;
+}
+
+qint64 remainingOf(const Json& record) {
+    qint64 remaining = 0;
+    if (__builtin_sub_overflow(integerOf(record["total_spots"]), integerOf(record["filled_spots"]),
+                               &remaining))
+        remaining = std::numeric_limits<qint64>::min();
+    return remaining;
+}
+
+QString labelOf(const Json& record) {
+    return tripAvailabilityLabel(integerOf(record["total_spots"]), integerOf(record["filled_spots"]),
+                                 integerOf(record["limited_spots_threshold"]));
+}
+
+bool hasValidSettings(const Json& record) {
+    if (!isTripId(record["trip_id"]) || !isTrimmedText(record["title"], 1, 200))
+        return false;
+    if (!isDayDate(record["start_date"]) || !isDayDate(record["end_date"]) ||
+        textOf(record["end_date"]) < textOf(record["start_date"]))
+        return false;
+    if (!isWholeNumberIn(record["total_spots"], 1, 100000) ||
+        !isWholeNumberIn(record["filled_spots"], 0, integerOf(record["total_spots"])) ||
+        !isWholeNumberIn(record["limited_spots_threshold"], 0, 100000) ||
+        !isWholeNumberIn(record["expiration_days"], 0, 3650))
+        return false;
+    const Json& publication = record["publication"];
+    if (publication != "draft" && publication != "launched")
+        return false;
+    return record["currency"] == "usd" && isWholeNumberIn(record["version"], 1, largestVersion);
+}
+
+bool isValidProduct(const Json& product, bool spotType, QSet<QString>& seenIds) {
+    if (!product.is_object() || !isTripId(member(product, "id")))
+        return false;
+    const QString id = textOf(product["id"]);
+    if (seenIds.contains(id))
+        return false;
+    seenIds.insert(id);
+    if (!isTrimmedText(member(product, "title"), 1, 160))
+        return false;
+    const Json& total = member(product, "total_price");
+    if (!isWholeNumberIn(total, 50, 99999999))
+        return false;
+    const Json& deposit = member(product, "deposit_price");
+    if (!deposit.is_null() && !isWholeNumberIn(deposit, 50, integerOf(total)))
+        return false;
+    if (spotType) {
+        const Json& category = member(product, "category");
+        return category == "medical" || category == "non_medical";
+    }
+    return true;
+}
+
+void checkProducts(const Json& record) {
+    QSet<QString> seenIds;
+    const bool launched = record["publication"] == "launched";
+    for (const char* key : {"spot_types", "add_ons"}) {
+        const bool spotTypes = std::string_view(key) == "spot_types";
+        const Json& products = record[key];
+        if (!products.is_array() || products.size() > 100 || (spotTypes && launched && products.empty()))
+            fail("Invalid trip products.");
+        for (const Json& product : products) {
+            if (!isValidProduct(product, spotTypes, seenIds))
+                fail("Invalid trip price or deposit.");
+        }
+    }
+}
+
+// Every object at every depth with its keys in ascending order, as JSON text.
+QByteArray sortedKeyText(const Json& value) {
+    const std::string text = nlohmann::json::parse(encodeJson(value).toStdString()).dump();
+    return QByteArray::fromStdString(text);
+}
+
+QString tripPath(const QString& tripId) {
+    // The id enters the URL path: only ids of the catalogue's own pattern are allowed.
+    if (!isTripId(jsonText(tripId)))
+        fail("Invalid saved trip configuration.");
+    return QStringLiteral("/sandbox/trips/") + tripId;
+}
+
+} // namespace
+
+QString tripAvailabilityLabel(qint64 totalSpots, qint64 filledSpots, qint64 limitedSpotsThreshold) {
+    const qint64 remaining = totalSpots - filledSpots;
+    if (remaining == 0)
+        return QStringLiteral("Sold out");
+    if (remaining <= limitedSpotsThreshold) {
+        return QString::number(remaining) +
+               (remaining == 1 ? QStringLiteral(" Spot Left!") : QStringLiteral(" Spots Left!"));
+    }
+    return QStringLiteral("Available");
+}
+
+TripCatalogStore::TripCatalogStore(Settings settings) : m_settings(std::move(settings)) {}
+
+TripConfiguration TripCatalogStore::configuration(const TripCatalogRecord& record) {
+    TripConfiguration result = Json::object();
+    for (const char* key :
+         {"trip_id", "title", "start_date", "end_date", "total_spots", "filled_spots",
+          "limited_spots_threshold", "expiration_days", "publication", "currency", "spot_types", "add_ons"})
+        result[key] = member(record, key);
+    return result;
+}
+
+const Json& TripCatalogStore::checkRecord(const Json& value) {
+    if (!value.is_object())
+        fail("Invalid trip record.");
+    if (!hasExactKeys(value,
+                      {"trip_id", "title", "start_date", "end_date", "total_spots", "filled_spots",
+                       "limited_spots_threshold", "expiration_days", "publication", "currency", "spot_types",
+                       "add_ons", "version", "remaining_spots", "sold_out", "availability_label"}))
+        fail("Invalid trip message fields.");
+    if (!hasValidSettings(value))
+        fail("Invalid saved trip configuration.");
+    checkProducts(value);
+    const qint64 remaining = remainingOf(value);
+    const Json& remainingSpots = value["remaining_spots"];
+    if (!isWholeNumber(remainingSpots) || integerOf(remainingSpots) != remaining ||
+        value["sold_out"] != (remaining == 0) || value["availability_label"] != labelOf(value).toStdString())
+        fail("Invalid trip availability.");
+    return value;
+}
+
+void TripCatalogStore::validateConfiguration(const TripConfiguration& configuration) {
+    if (!isWholeNumber(member(configuration, "total_spots")) ||
+        !isWholeNumber(member(configuration, "filled_spots")) ||
+        !isWholeNumber(member(configuration, "limited_spots_threshold")))
+        fail("Enter whole numbers for total, filled and limited spots.");
+    Json record = configuration;
+    record["version"] = 1;
+    record["remaining_spots"] = remainingOf(record);
+    record["sold_out"] = integerOf(record["filled_spots"]) == integerOf(record["total_spots"]);
+    record["availability_label"] = labelOf(record).toStdString();
+    checkRecord(record);
+}
+
+QCoro::Task<TripCatalog> TripCatalogStore::load(QString token) {
+    const Json reply = co_await request(token, "GET", QStringLiteral("/sandbox/trips"), std::nullopt);
+    const Json& trips = member(reply, "trips");
+    if (!trips.is_array())
+        fail("Invalid trip catalog.");
+    for (const Json& record : trips)
+        checkRecord(record);
+
+    TripCatalog catalog = Json::object();
+    Json versions = Json::object();
+    QHash<QString, QByteArray> canonical;
+    for (const Json& record : trips) {
+        const std::string& id = record["trip_id"].get_ref<const std::string&>();
+        TripConfiguration config = configuration(record);
+        canonical.insert(toQString(id), encodeJson(config));
+        versions[id] = record["version"];
+        catalog[id] = std::move(config);
+    }
+    m_versions = std::move(versions);
+    m_canonicalJson = std::move(canonical);
+    co_return catalog;
+}
+
+QCoro::Task<void> TripCatalogStore::save(QString token, TripConfiguration configuration) {
+    validateConfiguration(configuration);
+    const QString id = textOf(configuration["trip_id"]);
+    const std::string key = id.toStdString();
+    const QByteArray text = encodeJson(configuration);
+    const auto saved = m_canonicalJson.constFind(id);
+    if (saved != m_canonicalJson.constEnd() && *saved == text)
+        co_return;
+
+    Json body = Json::object();
+    body["contract_version"] = contractVersion;
+    body["mode"] = sandboxMode;
+    body["expected_version"] = m_versions.contains(key) ? m_versions[key] : Json(0);
+    body["trip"] = configuration;
+
+    Json reply;
+    bool schedulingPending = false;
+    try {
+        reply = co_await request(token, "PUT", tripPath(id), std::move(body));
+    } catch (const TripSchedulingPending&) {
+        schedulingPending = true;
+    }
+
+    if (schedulingPending) {
+        // The service saved the trip but could not schedule its e-mails. When the saved
+        // catalogue holds what was sent, take its version but keep the old saved text, so
+        // that the next save sends the same configuration again and scheduling is retried.
+        TripCatalogStore fresh(m_settings);
+        const TripCatalog reloaded = co_await fresh.load(token);
+        const bool unchanged =
+            reloaded.contains(key) &&
+            sortedKeyText(reloaded[key]) == sortedKeyText(TripCatalogStore::configuration(configuration));
+        if (!unchanged) {
+            fail(
+                "Trip settings changed while scheduling emails. Reload saved changes before saving again; no "
+                "newer data has been overwritten.");
+        }
+        m_versions[key] = fresh.m_versions[key];
+        fail("Trip settings were saved, but email scheduling was not confirmed. Choose Save & publish again "
+             "to "
+             "retry scheduling.");
+    }
+
+    const Json& record = checkRecord(member(reply, "trip"));
+    if (record["trip_id"] != key)
+        fail("Saved trip identity mismatch.");
+    m_versions[key] = record["version"];
+    m_canonicalJson.insert(id, encodeJson(TripCatalogStore::configuration(record)));
+}
+
+QCoro::Task<Json> TripCatalogStore::request(QString token, QByteArray method, QString path,
+                                            std::optional<Json> body) {
+    HttpRequest http;
+    http.method = method;
+    http.url = serviceUrl(m_settings.apiBaseUrl, path);
+    http.bearerToken = token;
+    if (body)
+        http.body = encodeJson(*body);
+    if (!isSecureServiceUrl(http.url))
+        fail("The trip service address is not secure, so the session was not sent.");
+
+    HttpReply reply;
+    try {
+        reply = co_await httpExchange(std::move(http), tripLimits());
+    } catch (const HttpFailure& failure) {
+        if (failure.kind() == HttpFailure::Kind::Oversize)
+            fail("Trip response too large.");
+        throw PlatformError(failure.description());
+    }
+
+    switch (reply.status) {
+    case 409: {
+        const Json error = parseJson(reply.body);
+        if (member(error, "error") == "reserved_spots_conflict") {
+            fail("This capacity would remove spots reserved at checkout. Keep enough spots for those "
+                 "customers "
+                 "to finish.");
+        }
+        fail("The trip changed elsewhere or its page is not saved. Load the saved website before saving "
+             "again.");
+    }
+    case 400:
+        fail("Check trip dates, capacity, prices and deposits. Launch needs at least one spot type.");
+    case 503: {
+        Json error;
+        try {
+            error = parseJson(reply.body);
+        } catch (const FormatError&) {
+        }
+        if (member(error, "error") == "trip_saved_email_scheduling_needs_attention")
+            throw TripSchedulingPending();
+        break;
+    }
+    case 200: {
+        Json result = parseJson(reply.body);
+        if (!result.is_object() || member(result, "contract_version") != contractVersion ||
+            member(result, "mode") != sandboxMode)
+            fail("Invalid trip service response.");
+        co_return result;
+    }
+    default:
+        break;
+    }
+    throw StateError(
+        QStringLiteral("Sandbox trip service failed (%1). Your edits are still here.").arg(reply.status));
+}

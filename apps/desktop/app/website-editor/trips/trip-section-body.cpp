@@ -1,0 +1,70 @@
+#include "website-editor/trips/trip-section-body.h"
+
+#include "foundation/contract.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+// Typographic apostrophes become "'", runs of white space one blank; then trimmed, one
+// final ":" removed, trimmed again and lower-cased.
+QString normalisedTitle(QString text) {
+    // The ECMAScript "\s" class: it includes the no-break spaces and line breaks.
+    static const QRegularExpression spaces(
+        QStringLiteral("[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}"
+                       "\\x{205F}\\x{3000}\\x{FEFF}]+"));
+    text.replace(QChar(0x2019), QLatin1Char('\''));
+    text.replace(QChar(0x2018), QLatin1Char('\''));
+    text.replace(spaces, QStringLiteral(" "));
+    text = trimText(text);
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return trimText(text).toLower();
+}
+
+bool isMeaningful(const Json& node) {
+    return textOf(member(node, "type")) != QLatin1String("paragraph") ||
+           !trimText(tripSectionNodeText(node)).isEmpty();
+}
+
+} // namespace
+
+QString tripSectionNodeText(const Json& node) {
+    if (textOf(member(node, "type")) == QLatin1String("text"))
+        return textOf(member(node, "text"));
+    QString text;
+    const Json& content = member(node, "content");
+    if (content.is_array()) {
+        for (const Json& child : content)
+            text += tripSectionNodeText(child);
+    }
+    return text;
+}
+
+std::optional<Json> tripSectionBodyNodes(const Json& nodes, const Json& section) {
+    if (!nodes.is_array())
+        return std::nullopt;
+    const auto first = std::find_if(nodes.begin(), nodes.end(), isMeaningful);
+    if (first == nodes.end() || textOf(member(*first, "type")) != QLatin1String("heading"))
+        return std::nullopt;
+
+    const QString heading = normalisedTitle(tripSectionNodeText(*first));
+    bool repeatsLabel = false;
+    for (const char* key : {"label", "mobile_label"}) {
+        const Json& value = member(section, key);
+        if (value.is_string() && normalisedTitle(textOf(value)) == heading) {
+            repeatsLabel = true;
+            break;
+        }
+    }
+    if (!repeatsLabel)
+        return std::nullopt;
+
+    Json kept = Json::array();
+    for (auto it = nodes.begin(); it != nodes.end(); ++it) {
+        if (it != first)
+            kept.push_back(*it);
+    }
+    return kept;
+}

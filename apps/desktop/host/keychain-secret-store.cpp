@@ -1,0 +1,46 @@
+#include "host/keychain-secret-store.h"
+
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+// Prepares a job for `item`: never the plain-text fallback, deleted once it
+// has finished, and its outcome handed to `done` while `context` lives.
+template <typename Job>
+Job* startJob(Job* job, const SecretItem& item, QObject* context, SecretCompletion done) {
+    job->setInsecureFallback(false);
+    job->setAutoDelete(true);
+    job->setKey(item.account);
+    QObject::connect(job, &QKeychain::Job::finished, context,
+                     [done = std::move(done)](QKeychain::Job* finished) {
+                         QByteArray data;
+                         if (finished->error() == QKeychain::NoError) {
+                             if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
+                                 data = read->binaryData();
+                         }
+                         done(qint32(finished->error()), data);
+                     });
+    return job;
+}
+
+} // namespace
+
+KeychainSecretStore::KeychainSecretStore(QObject* parent) : QObject(parent) {}
+
+qint32 KeychainSecretStore::notFoundStatus() const {
+    return qint32(QKeychain::EntryNotFound);
+}
+
+void KeychainSecretStore::read(const SecretItem& item, SecretCompletion done) {
+    startJob(new QKeychain::ReadPasswordJob(item.service), item, this, std::move(done))->start();
+}
+
+void KeychainSecretStore::write(const SecretItem& item, const QByteArray& data, SecretCompletion done) {
+    auto* job = startJob(new QKeychain::WritePasswordJob(item.service), item, this, std::move(done));
+    job->setBinaryData(data);
+    job->start();
+}
+
+void KeychainSecretStore::remove(const SecretItem& item, SecretCompletion done) {
+    startJob(new QKeychain::DeletePasswordJob(item.service), item, this, std::move(done))->start();
+}

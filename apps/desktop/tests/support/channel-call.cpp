@@ -1,0 +1,16 @@
+#include "support/channel-call.h"
+
+#include "support/wait-for.h"
+
+ChannelOutcome callChannel(const MethodChannel& channel, const QString& method, const QVariant& arguments) {
+    ChannelOutcome outcome;
+    try {
+        outcome.result = waitForTask(channel.invokeMethod(method, arguments));
+    } catch (const ChannelError& error) {
+        outcome.failed = true;
+        outcome.code = error.code();
+        outcome.message = error.message();
+        outcome.details = error.details();
+    }
+    return outcome;
+}

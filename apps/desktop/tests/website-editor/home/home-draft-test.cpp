@@ -1,0 +1,401 @@
+#include "foundation/errors.h"
+#include "support/json-compare.h"
+#include "support/sample-website.h"
+#include "website-editor/home/home-draft.h"
+
+#include <QTest>
+
+namespace {
+
+Json sampleHome() {
+    Json documents = sampleWebsiteDocuments();
+    return savedDocument(documents, "home").at("content");
+}
+
+Json paragraphs(std::initializer_list<const char*> texts) {
+    Json content = Json::array();
+    for (const char* text : texts)
+        content.push_back(
+            std::string(text).empty()
+                ? Json{{"type", "paragraph"}}
+                : Json{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", text}}}}});
+    return {{"format", "tiptap-v1"}, {"document", {{"type", "doc"}, {"content", content}}}};
+}
+
+} // namespace
+
+class HomeDraftTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void readsTheSavedHomeContent() {
+        const Json content = sampleHome();
+        const Json before = content;
+        const HomeDraft draft = HomeDraft::fromWebsiteContent(content);
+        QCOMPARE_JSON(content, before);
+
+        QCOMPARE(draft.title(), "Medicine in the wild");
+        QVERIFY(!draft.mobileTitle);
+        QCOMPARE(draft.subtitle, "Continuing medical education on trips worth taking.");
+        QVERIFY(draft.heroImage.endsWith("0001.jpg"));
+        QVERIFY(draft.mobileHeroImage.endsWith("0002.jpg"));
+        QCOMPARE(draft.tripsTitle, "Upcoming trips");
+        QCOMPARE(draft.tripsSubtitle, "Small groups, real places.");
+        QCOMPARE(draft.faqEyebrow, "Questions");
+        QCOMPARE(draft.faqTitle, "Frequently asked");
+        QCOMPARE(draft.faqSubtitle, "What people ask before booking.");
+        QCOMPARE(draft.insuranceTitle, "Travel insurance");
+        QVERIFY(draft.insuranceImage.endsWith("0006.jpg"));
+        QCOMPARE(draft.insuranceHref, "https://insurance.example/");
+        QCOMPARE(draft.instagramFeedId, "insta-4471");
+        QCOMPARE(draft.reviewsFeedId, "reviews-9902");
+        QCOMPARE(draft.nextFaqNumber, 0);
+
+        // A null button href reads as an empty url; buttons never carry an image.
+        QCOMPARE(draft.buttons,
+                 (QList<HomeLink>{{"See the trips", "/trips/", ""}, {"Join the waitlist", "", ""}}));
+        // A tile whose image has a null src reads as an empty image.
+        QCOMPARE(draft.links.size(), 2);
+        QCOMPARE(draft.links[0].label, "Hiking & Mountaineering");
+        QCOMPARE(draft.links[0].url, "/trips/?activity=hiking");
+        QVERIFY(draft.links[0].image.endsWith("0003.jpg"));
+        QCOMPARE(draft.links[1], (HomeLink{"Tropical & Dive", "", ""}));
+
+        QCOMPARE(draft.faqs.size(), 2);
+        QCOMPARE(draft.faqs[0].id, "faq-credits");
+        QCOMPARE(draft.faqs[0].question, "Do the trips carry CME credits?");
+        QCOMPARE(draft.faqs[0].answer(), "Yes.\n\nEach trip lists its credits.");
+        QCOMPARE(draft.faqs[1].id, "new-1");
+
+        // The canonical content is a copy of the whole document, its key order kept.
+        QVERIFY(draft.canonicalContent());
+        QCOMPARE(encodeJson(*draft.canonicalContent()), encodeJson(content));
+    }
+
+    void documentsLiveInsideTheCanonicalContent() {
+        Json content = sampleHome();
+        content["mobile_title"] = paragraphs({"Wild medicine"});
+        HomeDraft draft = HomeDraft::fromWebsiteContent(content);
+        Json& canonical = *draft.canonicalContent();
+
+        draft.titleDocument.get()["document"]["content"][0]["content"][0]["text"] = "Changed";
+        QCOMPARE_JSON(canonical["title"]["document"]["content"][0]["content"][0]["text"], "Changed");
+        QCOMPARE(draft.title(), "Changed");
+        canonical["title"] = paragraphs({"From the canonical side"});
+        QCOMPARE(draft.title(), "From the canonical side");
+
+        QVERIFY(draft.mobileTitle);
+        draft.mobileTitle->set(paragraphs({"Small"}));
+        QCOMPARE_JSON(canonical["mobile_title"], paragraphs({"Small"}));
+
+        draft.faqs[1].setAnswer("One\n\nTwo");
+        QCOMPARE_JSON(canonical["faqs"][1]["answer"], paragraphs({"One", "Two"}));
+        QCOMPARE(draft.faqs[1].answer(), "One\n\nTwo");
+        // Removing a question keeps the others bound to their own answers.
+        draft.faqs.removeFirst();
+        QCOMPARE(draft.faqs[0].answer(), "One\n\nTwo");
+
+        // The source map is never touched.
+        QCOMPARE_JSON(content["title"], sampleHome()["title"]);
+    }
+
+    void copiesAreIndependent() {
+        const HomeDraft original = HomeDraft::fromWebsiteContent(sampleHome());
+        HomeDraft copy = original;
+        copy.titleDocument.set(paragraphs({"Copy"}));
+        copy.faqs[0].setAnswer("Copied answer");
+        copy.setFeaturedTrip(0, "trip-other");
+        copy.subtitle = "Other";
+        QCOMPARE(original.title(), "Medicine in the wild");
+        QCOMPARE(original.faqs[0].answer(), "Yes.\n\nEach trip lists its credits.");
+        QCOMPARE(original.featuredTripIds().first(), "trip-alpine-medicine-2026");
+        QCOMPARE_JSON((*copy.canonicalContent())["title"], paragraphs({"Copy"}));
+        QCOMPARE_JSON((*copy.canonicalContent())["faqs"][0]["answer"], paragraphs({"Copied answer"}));
+        QCOMPARE_JSON((*original.canonicalContent())["title"], sampleHome()["title"]);
+    }
+
+    void strictReads_data() {
+        QTest::addColumn<QString>("pointer");
+        QTest::addColumn<QByteArray>("replacement"); // empty: the key is removed
+        QTest::addColumn<QString>("error");          // empty: the reading succeeds
+
+        QTest::newRow("content not a map")
+            << "" << QByteArray("[]") << "Home content must be a map; found a list.";
+        QTest::newRow("no title") << "/title" << QByteArray()
+                                  << R"(Home content "title" must be a map; found nothing.)";
+        QTest::newRow("title as text")
+            << "/title" << QByteArray(R"("Hello")") << R"(Home content "title" must be a map; found a text.)";
+        QTest::newRow("title without document")
+            << "/title/document" << QByteArray()
+            << R"(Home content "title.document" must be a map; found nothing.)";
+        QTest::newRow("title node not a map")
+            << "/title/document/content/0" << QByteArray("3")
+            << R"(Home content "title.document.content[0]" must be a map; found a number.)";
+        QTest::newRow("title content not a list")
+            << "/title/document/content" << QByteArray("{}")
+            << R"(Home content "title.document.content" must be a list; found a map.)";
+        QTest::newRow("no subtitle") << "/subtitle" << QByteArray()
+                                     << R"(Home content "subtitle" must be a text; found nothing.)";
+        QTest::newRow("null subtitle")
+            << "/subtitle" << QByteArray("null") << R"(Home content "subtitle" must be a text; found null.)";
+        QTest::newRow("no hero image")
+            << "/hero_image" << QByteArray() << R"(Home content "hero_image" must be a map; found nothing.)";
+        QTest::newRow("hero image src number")
+            << "/hero_image/src" << QByteArray("1")
+            << R"(Home content "hero_image.src" must be a text; found a number.)";
+        QTest::newRow("no mobile hero image")
+            << "/mobile_hero_image" << QByteArray()
+            << R"(Home content "mobile_hero_image" must be a map; found nothing.)";
+        QTest::newRow("null mobile hero src")
+            << "/mobile_hero_image/src" << QByteArray("null")
+            << R"(Home content "mobile_hero_image.src" must be a text; found null.)";
+        QTest::newRow("trips title boolean")
+            << "/trips_title" << QByteArray("true")
+            << R"(Home content "trips_title" must be a text; found a boolean.)";
+        QTest::newRow("no faq eyebrow") << "/faq_eyebrow" << QByteArray()
+                                        << R"(Home content "faq_eyebrow" must be a text; found nothing.)";
+        QTest::newRow("buttons not a list")
+            << "/buttons" << QByteArray("{}") << R"(Home content "buttons" must be a list; found a map.)";
+        QTest::newRow("button not a map") << "/buttons/1" << QByteArray(R"("x")")
+                                          << R"(Home content "buttons[1]" must be a map; found a text.)";
+        QTest::newRow("button label missing")
+            << "/buttons/0/label" << QByteArray()
+            << R"(Home content "buttons[0].label" must be a text; found nothing.)";
+        QTest::newRow("button href number")
+            << "/buttons/0/href" << QByteArray("7")
+            << R"(Home content "buttons[0].href" must be a text or null; found a number.)";
+        QTest::newRow("button href absent") << "/buttons/0/href" << QByteArray() << "";
+        QTest::newRow("no tiles") << "/tiles" << QByteArray()
+                                  << R"(Home content "tiles" must be a list; found nothing.)";
+        QTest::newRow("tile without image")
+            << "/tiles/0/image" << QByteArray()
+            << R"(Home content "tiles[0].image" must be a map; found nothing.)";
+        QTest::newRow("tile href null") << "/tiles/1/href" << QByteArray("null")
+                                        << R"(Home content "tiles[1].href" must be a text; found null.)";
+        QTest::newRow("tile image src absent") << "/tiles/0/image/src" << QByteArray() << "";
+        QTest::newRow("tile image src list")
+            << "/tiles/0/image/src" << QByteArray("[]")
+            << R"(Home content "tiles[0].image.src" must be a text or null; found a list.)";
+        QTest::newRow("faq id missing")
+            << "/faqs/1/id" << QByteArray() << R"(Home content "faqs[1].id" must be a text; found nothing.)";
+        QTest::newRow("faq answer text") << "/faqs/0/answer" << QByteArray(R"("Yes")")
+                                         << R"(Home content "faqs[0].answer" must be a map; found a text.)";
+        QTest::newRow("no insurance")
+            << "/insurance" << QByteArray() << R"(Home content "insurance" must be a map; found nothing.)";
+        QTest::newRow("no insurance image")
+            << "/insurance/image" << QByteArray()
+            << R"(Home content "insurance.image" must be a map; found nothing.)";
+        QTest::newRow("insurance href null")
+            << "/insurance/href" << QByteArray("null")
+            << R"(Home content "insurance.href" must be a text; found null.)";
+        QTest::newRow("no reviews id")
+            << "/reviews_widget_id" << QByteArray()
+            << R"(Home content "reviews_widget_id" must be a text; found nothing.)";
+        QTest::newRow("mobile title list") << "/mobile_title" << QByteArray("[]")
+                                           << R"(Home content "mobile_title" must be a map; found a list.)";
+        QTest::newRow("mobile title null") << "/mobile_title" << QByteArray("null") << "";
+        QTest::newRow("unknown key") << "/extra" << QByteArray(R"({"kept": true})") << "";
+    }
+    void strictReads() {
+        QFETCH(QString, pointer);
+        QFETCH(QByteArray, replacement);
+        QFETCH(QString, error);
+        Json content = sampleHome();
+        const Json::json_pointer place(pointer.toStdString());
+        if (replacement.isEmpty())
+            content.at(place.parent_pointer()).erase(place.back());
+        else
+            content[place] = parseJson(replacement);
+
+        try {
+            const HomeDraft draft = HomeDraft::fromWebsiteContent(content);
+            QVERIFY2(error.isEmpty(), "the reading should have failed");
+            QCOMPARE_JSON(*draft.canonicalContent(), content);
+        } catch (const FormatError& failure) {
+            QCOMPARE(failure.message(), error);
+            QCOMPARE(failure.displayText(), "FormatException: " + error);
+        }
+    }
+
+    void readsTheJsonForm() {
+        const Json form = {{"title", "Hello\n\nworld"},
+                           {"subtitle", "s"},
+                           {"heroImage", "assets/hero.jpg"},
+                           {"buttons", {{{"label", "Go"}, {"url", "/trips/"}}}},
+                           {"tripsTitle", "t"},
+                           {"tripsSubtitle", "ts"},
+                           {"links",
+                            {{{"label", "L"}, {"url", "/l/"}, {"image", nullptr}},
+                             {{"label", "M"}, {"url", "/m/"}, {"image", "assets/m.jpg"}}}},
+                           {"faqTitle", "f"},
+                           {"faqSubtitle", "fs"},
+                           {"faqs", {{{"id", "q1"}, {"question", "Why?"}, {"answer", "Because."}}}}};
+        const HomeDraft draft = HomeDraft::fromJson(form);
+        QVERIFY(!draft.canonicalContent());
+        QCOMPARE_JSON(draft.titleDocument.get(), paragraphs({"Hello", "world"}));
+        QCOMPARE(draft.buttons, QList<HomeLink>{(HomeLink{"Go", "/trips/", ""})});
+        QCOMPARE(draft.links, (QList<HomeLink>{{"L", "/l/", ""}, {"M", "/m/", "assets/m.jpg"}}));
+        QCOMPARE_JSON(draft.faqs[0].answerDocument.get(), paragraphs({"Because."}));
+        QCOMPARE(draft.mobileHeroImage, "");
+        QCOMPARE(draft.reviewsFeedId, "");
+
+        Json broken = form;
+        broken.erase("faqTitle");
+        QVERIFY_THROWS_EXCEPTION(FormatError, HomeDraft::fromJson(broken));
+        broken = form;
+        broken["links"][0].erase("url");
+        try {
+            HomeDraft::fromJson(broken);
+            QFAIL("a link without url was read");
+        } catch (const FormatError& failure) {
+            QCOMPARE(failure.message(), R"(Home page form link "url" must be a text; found nothing.)");
+        }
+    }
+
+    void canonicalValues() {
+        HomeDraft draft = HomeDraft::fromWebsiteContent(sampleHome());
+        QCOMPARE(draft.featuredTripIds(),
+                 (QStringList{"trip-alpine-medicine-2026", "trip-reef-rescue-2025"}));
+        draft.setFeaturedTrip(1, "trip-bighorn-2026");
+        QCOMPARE(draft.featuredTripIds(), (QStringList{"trip-alpine-medicine-2026", "trip-bighorn-2026"}));
+        QCOMPARE_JSON((*draft.canonicalContent())["featured_trip_ids"][1], "trip-bighorn-2026");
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, draft.setFeaturedTrip(2, "trip-x"));
+        QCOMPARE(draft.featuredTripIds().size(), 2);
+
+        draft.postcardImages()["front"]["src"] = "/media/uploads/new.jpg";
+        QCOMPARE_JSON((*draft.canonicalContent())["postcard_images"]["front"]["src"],
+                      "/media/uploads/new.jpg");
+        QCOMPARE_JSON(draft.postcardNote().value(), paragraphs({"Wish you were here."}));
+        draft.setPostcardNote(paragraphs({"Greetings"}));
+        QCOMPARE_JSON((*draft.canonicalContent())["postcard_note"], paragraphs({"Greetings"}));
+
+        Json bare = sampleHome();
+        for (const char* key : {"featured_trip_ids", "postcard_images", "postcard_note"})
+            bare.erase(key);
+        HomeDraft plain = HomeDraft::fromWebsiteContent(bare);
+        QVERIFY(plain.featuredTripIds().isEmpty());
+        QVERIFY(!plain.postcardNote());
+        plain.postcardImages()["front"] = {{"src", "x"}};
+        QCOMPARE_JSON(plain.postcardImages(), Json::object());
+        QVERIFY(!plain.canonicalContent()->contains("postcard_images"));
+
+        HomeDraft withoutContent = HomeDraft::fromJson({{"title", ""},
+                                                        {"subtitle", ""},
+                                                        {"heroImage", ""},
+                                                        {"buttons", Json::array()},
+                                                        {"tripsTitle", ""},
+                                                        {"tripsSubtitle", ""},
+                                                        {"links", Json::array()},
+                                                        {"faqTitle", ""},
+                                                        {"faqSubtitle", ""},
+                                                        {"faqs", Json::array()}});
+        QVERIFY(withoutContent.featuredTripIds().isEmpty());
+        QCOMPARE_JSON(withoutContent.postcardImages(), Json::object());
+        QVERIFY_THROWS_EXCEPTION(StateError, withoutContent.setFeaturedTrip(0, "trip-x"));
+        QVERIFY_THROWS_EXCEPTION(StateError, withoutContent.setPostcardNote(paragraphs({"x"})));
+    }
+
+    void addFaq_data() {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<qint64>("nextNumber");
+        QTest::newRow("no questions") << QStringList{} << QStringList{"new-0", "new-1"} << qint64(2);
+        QTest::newRow("new-0 and new-1")
+            << QStringList{"new-1", "faq", "new-0"} << QStringList{"new-2", "new-3"} << qint64(4);
+        QTest::newRow("new-1 only") << QStringList{"new-1"} << QStringList{"new-0", "new-2"} << qint64(3);
+        QTest::newRow("other forms never match")
+            << QStringList{"new-00", "New-0", "new-0 "} << QStringList{"new-0"} << qint64(1);
+    }
+    void addFaq() {
+        QFETCH(QStringList, ids);
+        QFETCH(QStringList, added);
+        QFETCH(qint64, nextNumber);
+        Json content = sampleHome();
+        content["faqs"] = Json::array();
+        for (const QString& id : ids)
+            content["faqs"].push_back(
+                {{"id", jsonText(id)}, {"question", "q"}, {"answer", paragraphs({"a"})}});
+        HomeDraft draft = HomeDraft::fromWebsiteContent(content);
+        for (const QString& id : added) {
+            const HomeFaq& faq = draft.addFaq();
+            QCOMPARE(faq.id, id);
+            QCOMPARE(faq.question, "");
+            QCOMPARE_JSON(faq.answerDocument.get(), paragraphs({""}));
+            QCOMPARE(draft.faqs.last().id, id);
+        }
+        QCOMPARE(draft.nextFaqNumber, nextNumber);
+        QCOMPARE(draft.faqs.size(), ids.size() + added.size());
+        // New questions live outside the canonical content.
+        QCOMPARE((*draft.canonicalContent())["faqs"].size(), std::size_t(ids.size()));
+    }
+
+    void plainDocument_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("paragraphs");
+        QTest::newRow("empty") << "" << QStringList{""};
+        QTest::newRow("one") << "Hello" << QStringList{"Hello"};
+        QTest::newRow("single newline stays") << "a\nb" << QStringList{"a\nb"};
+        QTest::newRow("two paragraphs") << "a\n\nb" << QStringList{"a", "b"};
+        QTest::newRow("empty middle") << "a\n\n\n\nb" << QStringList{"a", "", "b"};
+        QTest::newRow("blanks kept") << "  a  \n\n b" << QStringList{"  a  ", " b"};
+    }
+    void plainDocument() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, paragraphs);
+        const Json document = ::plainDocument(text);
+        const Json& content = document["document"]["content"];
+        QCOMPARE(content.size(), std::size_t(paragraphs.size()));
+        for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+            const Json& paragraph = content[std::size_t(i)];
+            QCOMPARE_JSON(paragraph["type"], "paragraph");
+            if (paragraphs[i].isEmpty())
+                QVERIFY(!paragraph.contains("content"));
+            else
+                QCOMPARE_JSON(paragraph["content"],
+                              Json::array({{{"type", "text"}, {"text", jsonText(paragraphs[i])}}}));
+        }
+        QCOMPARE(encodeJson(document).left(40), QByteArray(R"({"format":"tiptap-v1","document":{"type")"));
+        QCOMPARE(::documentText(document), text.trimmed());
+    }
+
+    void documentText_data() {
+        QTest::addColumn<QByteArray>("tree");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QByteArray(R"({"type":"doc","content":[]})") << "";
+        QTest::newRow("no content") << QByteArray(R"({"type":"doc"})") << "";
+        QTest::newRow("text nodes join")
+            << QByteArray(
+                   R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"Hello "},{"type":"text","text":"world","marks":[{"type":"bold"}]}]}]})")
+            << "Hello world";
+        QTest::newRow("paragraph heading paragraph")
+            << QByteArray(
+                   R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"A"}]},{"type":"heading","content":[{"type":"text","text":"B"}]},{"type":"paragraph","content":[{"type":"text","text":"C"}]}]})")
+            << "A\n\nB\n\nC";
+        QTest::newRow("empty paragraph between")
+            << QByteArray(
+                   R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"A"}]},{"type":"paragraph","content":null},{"type":"paragraph","content":[{"type":"text","text":"B"}]}]})")
+            << "A\n\n\n\nB";
+        QTest::newRow("bullet list")
+            << QByteArray(
+                   R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"x"}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"y"}]},{"type":"hardBreak"}]}]}]})")
+            << "x\n\ny";
+    }
+    void documentText() {
+        QFETCH(QByteArray, tree);
+        QFETCH(QString, text);
+        QCOMPARE(::documentText({{"format", "tiptap-v1"}, {"document", parseJson(tree)}}), text);
+    }
+
+    void documentTextOfDeepTreeDoesNotOverflow() {
+        const int depth = 200000;
+        QByteArray tree;
+        for (int i = 0; i < depth; ++i)
+            tree += R"({"type":"blockquote","content":[)";
+        tree += R"({"type":"text","text":"deep"})";
+        for (int i = 0; i < depth; ++i)
+            tree += "]}";
+        QCOMPARE(::documentText({{"format", "tiptap-v1"}, {"document", parseJson(tree)}}), "deep");
+    }
+};
+
+QTEST_GUILESS_MAIN(HomeDraftTest)
+#include "home-draft-test.moc"
