@@ -3,9 +3,10 @@
 #include "ops-auth/ops-auth.h"
 #include "support/fake-browser-path.h"
 #include "support/fake-http-service.h"
+#include "support/find-widgets.h"
 #include "support/ops-auth-fixtures.h"
 #include "support/run-task.h"
-#include "support/session-channel-double.h"
+#include "support/session-host-fixture.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -35,14 +36,6 @@ QDialog* waitingDialog() {
     return nullptr;
 }
 
-QPushButton* cancelButton(QWidget* dialog) {
-    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text() == QLatin1String("Cancel"))
-            return button;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Redirect)
@@ -52,7 +45,7 @@ class GoogleSignInTest : public QObject {
 
     std::unique_ptr<FakeHttpService> provider;
     std::unique_ptr<FakeHttpService> service;
-    std::unique_ptr<SessionChannelDouble> channel;
+    std::unique_ptr<SessionHostFixture> channel;
     Redirect redirect = Redirect::Code;
 
     Settings settings() const {
@@ -105,7 +98,7 @@ class GoogleSignInTest : public QObject {
     void init() {
         provider = std::make_unique<FakeHttpService>();
         service = std::make_unique<FakeHttpService>();
-        channel = std::make_unique<SessionChannelDouble>();
+        channel = std::make_unique<SessionHostFixture>();
         redirect = Redirect::Code;
     }
 
@@ -127,7 +120,7 @@ class GoogleSignInTest : public QObject {
         const std::optional<OpsSession> signedIn = runTask(OpsAuth(settings(), &google).providerLogin());
         QVERIFY(signedIn);
         QCOMPARE(signedIn->primaryEmail(), QStringLiteral("ops@x.test"));
-        QCOMPARE(channel->token, QStringLiteral("tok-g"));
+        QCOMPARE(channel->token(), QStringLiteral("tok-g"));
         QTRY_VERIFY(!waitingDialog());
 
         // The browser was given the authorization address alone.
@@ -186,7 +179,7 @@ class GoogleSignInTest : public QObject {
         QTRY_VERIFY(waitingDialog());
         QCOMPARE(waitingDialog()->findChild<QLabel*>()->text(), QStringLiteral("Waiting for Google…"));
         QVERIFY(browser.waitForLaunches(1));
-        QTest::mouseClick(cancelButton(waitingDialog()), Qt::LeftButton);
+        QTest::mouseClick(buttonNamed(waitingDialog(), QStringLiteral("Cancel")), Qt::LeftButton);
         QTRY_VERIFY(done);
         QVERIFY(result && !result->has_value());
         QVERIFY(!waitingDialog());

@@ -4,7 +4,7 @@
 #include "support/fake-http-service.h"
 #include "support/ops-auth-fixtures.h"
 #include "support/run-task.h"
-#include "support/session-channel-double.h"
+#include "support/session-host-fixture.h"
 
 #include <QTest>
 
@@ -206,7 +206,7 @@ class OpsAuthTest : public QObject {
 
     void signInSendsTrimmedEmailAndPasswordAsTyped() {
         FakeHttpService service;
-        SessionChannelDouble channel;
+        SessionHostFixture channel;
         service.route(
             "POST", QStringLiteral("/auth/ops/email/password"),
             FakeResponse::json(200, sessionReply(QStringLiteral("tok-new"), QStringLiteral("first@x.test"))));
@@ -227,19 +227,19 @@ class OpsAuthTest : public QObject {
         QCOMPARE(requests[0].body, QByteArray(R"({"email":"ops@x.test","password":"  pass word "})"));
         QCOMPARE(requests[1].path, QStringLiteral("/auth/admin-session"));
         QCOMPARE(requests[1].header("authorization"), QByteArray("Bearer tok-new"));
-        QCOMPARE(channel.calls, QStringList{QStringLiteral("write")});
-        QCOMPARE(channel.token, QStringLiteral("tok-new"));
+        QCOMPARE(channel.operations(), QStringList{QStringLiteral("write")});
+        QCOMPARE(channel.token(), QStringLiteral("tok-new"));
     }
 
     void signInSendsEmptyTexts() {
         FakeHttpService service;
-        SessionChannelDouble channel;
+        SessionHostFixture channel;
         service.route("POST", QStringLiteral("/auth/ops/email/password"), FakeResponse::json(401, "{}"));
         const OpsAuth auth = authFor(service.url());
         QCOMPARE(failureOf([&] { runTask(auth.signIn(QString(), QString())); }), unauthorised);
         QCOMPARE(service.requests().size(), 1);
         QCOMPARE(service.requests()[0].body, QByteArray(R"({"email":"","password":""})"));
-        QVERIFY(channel.calls.isEmpty());
+        QVERIFY(channel.operations().isEmpty());
     }
 
     // Nothing is stored unless both the sign-in reply and the second check pass.
@@ -268,8 +268,8 @@ class OpsAuthTest : public QObject {
         QFETCH(QString, expected);
         QFETCH(int, requests);
         FakeHttpService service;
-        SessionChannelDouble channel;
-        channel.token = QStringLiteral("tok-old");
+        SessionHostFixture channel;
+        channel.setToken(QStringLiteral("tok-old"));
         service.route("POST", QStringLiteral("/auth/ops/email/password"),
                       FakeResponse::json(200, signInReply));
         service.route("GET", QStringLiteral("/auth/admin-session"),
@@ -278,35 +278,35 @@ class OpsAuthTest : public QObject {
         QCOMPARE(failureOf([&] { runTask(auth.signIn(QStringLiteral("ops@x.test"), QStringLiteral("pw"))); }),
                  expected);
         QCOMPARE(service.requests().size(), requests);
-        QVERIFY(channel.calls.isEmpty());
-        QCOMPARE(channel.token, QStringLiteral("tok-old"));
+        QVERIFY(channel.operations().isEmpty());
+        QCOMPARE(channel.token(), QStringLiteral("tok-old"));
     }
 
     void signInWhenTheTokenCannotBeSaved() {
         FakeHttpService service;
-        SessionChannelDouble channel;
-        channel.failing = {QStringLiteral("write")};
+        SessionHostFixture channel;
+        channel.fail(MemorySecretStore::Operation::Write);
         const QByteArray good = sessionReply(QStringLiteral("tok-new"), QStringLiteral("ops@x.test"));
         service.route("POST", QStringLiteral("/auth/ops/email/password"), FakeResponse::json(200, good));
         service.route("GET", QStringLiteral("/auth/admin-session"), FakeResponse::json(200, good));
         const OpsAuth auth = authFor(service.url());
         QCOMPARE(failureOf([&] { runTask(auth.signIn(QStringLiteral("ops@x.test"), QStringLiteral("pw"))); }),
                  notSaved);
-        QCOMPARE(channel.calls, QStringList{QStringLiteral("write")});
+        QCOMPARE(channel.operations(), QStringList{QStringLiteral("write")});
     }
 
     void restoreWithoutStoredToken() {
         FakeHttpService service;
-        SessionChannelDouble channel;
+        SessionHostFixture channel;
         QVERIFY(!runTask(authFor(service.url()).restore()));
         QVERIFY(service.requests().isEmpty());
-        QCOMPARE(channel.calls, QStringList{QStringLiteral("read")});
+        QCOMPARE(channel.operations(), QStringList{QStringLiteral("read")});
     }
 
     void restoreChecksTheStoredToken() {
         FakeHttpService service;
-        SessionChannelDouble channel;
-        channel.token = QStringLiteral("tok-stored");
+        SessionHostFixture channel;
+        channel.setToken(QStringLiteral("tok-stored"));
         service.route("GET", QStringLiteral("/auth/admin-session"),
                       FakeResponse::json(
                           200, sessionReply(QStringLiteral("tok-stored"), QStringLiteral("ops@x.test"))));
@@ -315,24 +315,24 @@ class OpsAuthTest : public QObject {
         QCOMPARE(restored->primaryEmail(), QStringLiteral("ops@x.test"));
         QCOMPARE(service.requests().size(), 1);
         QCOMPARE(service.requests()[0].header("authorization"), QByteArray("Bearer tok-stored"));
-        QCOMPARE(channel.calls, QStringList{QStringLiteral("read")});
+        QCOMPARE(channel.operations(), QStringList{QStringLiteral("read")});
     }
 
     void restoreWithRejectedTokenKeepsIt() {
         FakeHttpService service;
-        SessionChannelDouble channel;
-        channel.token = QStringLiteral("tok-stale");
+        SessionHostFixture channel;
+        channel.setToken(QStringLiteral("tok-stale"));
         service.route("GET", QStringLiteral("/auth/admin-session"), FakeResponse::json(401, "{}"));
         const OpsAuth auth = authFor(service.url());
         QCOMPARE(failureOf([&] { runTask(auth.restore()); }), unauthorised);
-        QCOMPARE(channel.token, QStringLiteral("tok-stale"));
-        QCOMPARE(channel.calls, QStringList{QStringLiteral("read")});
+        QCOMPARE(channel.token(), QStringLiteral("tok-stale"));
+        QCOMPARE(channel.operations(), QStringList{QStringLiteral("read")});
     }
 
     void restoreWhenTheChannelFails() {
         FakeHttpService service;
-        SessionChannelDouble channel;
-        channel.failing = {QStringLiteral("read")};
+        SessionHostFixture channel;
+        channel.fail(MemorySecretStore::Operation::Read);
         // The channel's own error passes as it is.
         try {
             runTask(authFor(service.url()).restore());
@@ -345,16 +345,16 @@ class OpsAuthTest : public QObject {
 
     void signOutEndsTheSessionThenForgetsTheToken() {
         FakeHttpService service;
-        SessionChannelDouble channel;
-        channel.token = QStringLiteral("tok-1");
+        SessionHostFixture channel;
+        channel.setToken(QStringLiteral("tok-1"));
         service.route("POST", QStringLiteral("/auth/logout"), FakeResponse::json(200, "{\"ok\":true}"));
         runTask(authFor(service.url()).signOut(OpsSession(QStringLiteral("tok-1"), QStringLiteral("a@b"))));
         QCOMPARE(service.requests().size(), 1);
         const RecordedRequest& logout = service.requests()[0];
         QCOMPARE(logout.header("authorization"), QByteArray("Bearer tok-1"));
         QVERIFY(logout.body.isEmpty());
-        QCOMPARE(channel.calls, QStringList{QStringLiteral("delete")});
-        QVERIFY(!channel.token);
+        QCOMPARE(channel.operations(), QStringList{QStringLiteral("remove")});
+        QVERIFY(channel.token().isEmpty());
     }
 
     void signOutFailureKeepsTheToken_data() {
@@ -371,8 +371,8 @@ class OpsAuthTest : public QObject {
         QFETCH(QByteArray, reply);
         QFETCH(QString, expected);
         FakeHttpService service;
-        SessionChannelDouble channel;
-        channel.token = QStringLiteral("tok-1");
+        SessionHostFixture channel;
+        channel.setToken(QStringLiteral("tok-1"));
         service.route("POST", QStringLiteral("/auth/logout"), FakeResponse::json(200, reply));
         const QUrl base =
             reachable ? service.url()
@@ -382,22 +382,22 @@ class OpsAuthTest : public QObject {
                      runTask(auth.signOut(OpsSession(QStringLiteral("tok-1"), QStringLiteral("a@b"))));
                  }),
                  expected);
-        QVERIFY(channel.calls.isEmpty());
-        QCOMPARE(channel.token, QStringLiteral("tok-1"));
+        QVERIFY(channel.operations().isEmpty());
+        QCOMPARE(channel.token(), QStringLiteral("tok-1"));
     }
 
     void signOutWhenTheTokenCannotBeDeleted() {
         FakeHttpService service;
-        SessionChannelDouble channel;
-        channel.token = QStringLiteral("tok-1");
-        channel.failing = {QStringLiteral("delete")};
+        SessionHostFixture channel;
+        channel.setToken(QStringLiteral("tok-1"));
+        channel.fail(MemorySecretStore::Operation::Remove);
         service.route("POST", QStringLiteral("/auth/logout"), FakeResponse::json(200, "{}"));
         const OpsAuth auth = authFor(service.url());
         QCOMPARE(failureOf([&] {
                      runTask(auth.signOut(OpsSession(QStringLiteral("tok-1"), QStringLiteral("a@b"))));
                  }),
-                 QStringLiteral("macOS Keychain operation failed (-25308). (ops-keychain)"));
-        QCOMPARE(channel.token, QStringLiteral("tok-1"));
+                 QStringLiteral("macOS Keychain operation failed (5). (ops-keychain)"));
+        QCOMPARE(channel.token(), QStringLiteral("tok-1"));
     }
 };
 

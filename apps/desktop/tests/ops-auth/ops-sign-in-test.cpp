@@ -2,8 +2,9 @@
 #include "ops-auth/ops-sign-in.h"
 #include "support/fake-browser-path.h"
 #include "support/fake-http-service.h"
+#include "support/find-widgets.h"
 #include "support/ops-auth-fixtures.h"
-#include "support/session-channel-double.h"
+#include "support/session-host-fixture.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,28 +24,6 @@ const QString unreachable =
 const QString unauthorised =
     QStringLiteral("Sign-in failed or the session expired. Check your Ops credentials.");
 
-// The visible button reading `text`, as a screen reader would find it.
-QPushButton* button(QWidget* root, const QString& text) {
-    for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
-        if (!candidate->isVisibleTo(root))
-            continue;
-        const QString name =
-            candidate->accessibleName().isEmpty() ? candidate->text() : candidate->accessibleName();
-        if (name == text)
-            return candidate;
-    }
-    return nullptr;
-}
-
-// The field whose label reads `label`.
-QLineEdit* field(QWidget* root, const QString& label) {
-    for (QLabel* candidate : root->findChildren<QLabel*>()) {
-        if (candidate->text() == label)
-            return qobject_cast<QLineEdit*>(candidate->buddy());
-    }
-    return nullptr;
-}
-
 // The texts shown in red, visible to the user.
 QStringList redTexts(QWidget* root) {
     QStringList texts;
@@ -56,12 +35,9 @@ QStringList redTexts(QWidget* root) {
     return texts;
 }
 
-QString accountText(QWidget* root) {
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (label->isVisibleTo(root) && label->text().startsWith(QStringLiteral("Tarnwick Ops · ")))
-            return label->text();
-    }
-    return {};
+// The account bar's text, when it is shown.
+QString accountBar(QWidget* root) {
+    return shownTextStartingWith(root, QStringLiteral("Tarnwick Ops · "));
 }
 
 } // namespace
@@ -70,7 +46,7 @@ class OpsSignInTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FakeHttpService> service;
-    std::unique_ptr<SessionChannelDouble> channel;
+    std::unique_ptr<SessionHostFixture> channel;
     std::unique_ptr<GoogleSignIn> google;
     std::unique_ptr<OpsSignIn> gate;
     int childrenMade = 0;
@@ -99,17 +75,17 @@ class OpsSignInTest : public QObject {
     void showGate() { showGate(settingsWithAuth(service->url())); }
 
     void showSignedIn() {
-        channel->token = QStringLiteral("tok-1");
+        channel->setToken(QStringLiteral("tok-1"));
         service->route(
             "GET", sessionPath,
             FakeResponse::json(200, sessionReply(QStringLiteral("tok-1"), QStringLiteral("ops@x.test"))));
         showGate();
-        QTRY_COMPARE(accountText(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QTRY_COMPARE(accountBar(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
         QVERIFY(!gate->isBusy());
     }
 
     QMessageBox* openSignOutDialog() {
-        QPushButton* signOut = button(gate.get(), QStringLiteral("Sign out"));
+        QPushButton* signOut = buttonNamed(gate.get(), QStringLiteral("Sign out"));
         if (!signOut || !signOut->isEnabled())
             return nullptr;
         QTest::mouseClick(signOut, Qt::LeftButton);
@@ -122,7 +98,7 @@ class OpsSignInTest : public QObject {
   private slots:
     void init() {
         service = std::make_unique<FakeHttpService>();
-        channel = std::make_unique<SessionChannelDouble>();
+        channel = std::make_unique<SessionHostFixture>();
         childrenMade = 0;
         signedIn.clear();
     }
@@ -136,17 +112,17 @@ class OpsSignInTest : public QObject {
 
     void restoreWithoutStoredToken() {
         showGate();
-        QPushButton* signIn = button(gate.get(), QStringLiteral("Checking Ops session…"));
+        QPushButton* signIn = buttonNamed(gate.get(), QStringLiteral("Checking Ops session…"));
         QVERIFY(signIn);
         QVERIFY(!signIn->isEnabled());
-        QVERIFY(!field(gate.get(), QStringLiteral("Ops email"))->isEnabled());
-        QVERIFY(!field(gate.get(), QStringLiteral("Password"))->isEnabled());
-        QVERIFY(!button(gate.get(), QStringLiteral("Sign in with Google"))->isEnabled());
+        QVERIFY(!fieldLabelled(gate.get(), QStringLiteral("Ops email"))->isEnabled());
+        QVERIFY(!fieldLabelled(gate.get(), QStringLiteral("Password"))->isEnabled());
+        QVERIFY(!buttonNamed(gate.get(), QStringLiteral("Sign in with Google"))->isEnabled());
 
         QTRY_COMPARE(signIn->text(), QStringLiteral("Sign in to Ops"));
         QVERIFY(signIn->isEnabled());
-        QVERIFY(field(gate.get(), QStringLiteral("Ops email"))->isEnabled());
-        QVERIFY(field(gate.get(), QStringLiteral("Password"))->isEnabled());
+        QVERIFY(fieldLabelled(gate.get(), QStringLiteral("Ops email"))->isEnabled());
+        QVERIFY(fieldLabelled(gate.get(), QStringLiteral("Password"))->isEnabled());
         QVERIFY(redTexts(gate.get()).isEmpty());
         QVERIFY(service->requests().isEmpty());
         QCOMPARE(childrenMade, 0);
@@ -158,8 +134,8 @@ class OpsSignInTest : public QObject {
         QCOMPARE(signedIn, QList<QString>{QStringLiteral("ops@x.test")});
         QCOMPARE(childrenMade, 1);
         QVERIFY(gate->child() && gate->child()->isVisibleTo(gate.get()));
-        QVERIFY(button(gate.get(), QStringLiteral("Sign out"))->isEnabled());
-        QVERIFY(!field(gate.get(), QStringLiteral("Ops email"))->isVisibleTo(gate.get()));
+        QVERIFY(buttonNamed(gate.get(), QStringLiteral("Sign out"))->isEnabled());
+        QVERIFY(!fieldLabelled(gate.get(), QStringLiteral("Ops email"))->isVisibleTo(gate.get()));
         QCOMPARE(service->requests().size(), 1);
         QCOMPARE(service->requests()[0].header("authorization"), QByteArray("Bearer tok-1"));
     }
@@ -175,29 +151,29 @@ class OpsSignInTest : public QObject {
     void restoreFailure() {
         QFETCH(bool, channelFails);
         QFETCH(QString, expected);
-        channel->token = QStringLiteral("tok-stale");
+        channel->setToken(QStringLiteral("tok-stale"));
         if (channelFails)
-            channel->failing = {QStringLiteral("read")};
+            channel->fail(MemorySecretStore::Operation::Read);
         service->route("GET", sessionPath, FakeResponse::json(401, "{}"));
         showGate();
         QTRY_COMPARE(redTexts(gate.get()), QStringList{expected});
-        QCOMPARE(button(gate.get(), QStringLiteral("Sign in to Ops"))->isEnabled(), true);
+        QCOMPARE(buttonNamed(gate.get(), QStringLiteral("Sign in to Ops"))->isEnabled(), true);
         // The stored token stays until a sign-in replaces it.
-        QCOMPARE(channel->token, QStringLiteral("tok-stale"));
+        QCOMPARE(channel->token(), QStringLiteral("tok-stale"));
         QCOMPARE(childrenMade, 0);
     }
 
     void failedSignInKeepsEmailAndEmptiesPassword() {
         service->route("POST", passwordPath, FakeResponse::json(401, "{}"));
         showGate();
-        QLineEdit* email = field(gate.get(), QStringLiteral("Ops email"));
-        QLineEdit* password = field(gate.get(), QStringLiteral("Password"));
+        QLineEdit* email = fieldLabelled(gate.get(), QStringLiteral("Ops email"));
+        QLineEdit* password = fieldLabelled(gate.get(), QStringLiteral("Password"));
         QTRY_VERIFY(email->isEnabled());
         QCOMPARE(password->echoMode(), QLineEdit::Password);
 
         QTest::keyClicks(email, QStringLiteral("  ops@x.test "));
         QTest::keyClicks(password, QStringLiteral(" secret pw"));
-        QPushButton* signIn = button(gate.get(), QStringLiteral("Sign in to Ops"));
+        QPushButton* signIn = buttonNamed(gate.get(), QStringLiteral("Sign in to Ops"));
         QTest::mouseClick(signIn, Qt::LeftButton);
         QCOMPARE(signIn->text(), QStringLiteral("Checking Ops session…"));
         QVERIFY(!signIn->isEnabled());
@@ -211,14 +187,14 @@ class OpsSignInTest : public QObject {
         QCOMPARE(service->requests().size(), 1);
         QCOMPARE(service->requests()[0].body,
                  QByteArray(R"({"email":"ops@x.test","password":" secret pw"})"));
-        QVERIFY(channel->calls.filter(QStringLiteral("write")).isEmpty());
+        QVERIFY(channel->operations().filter(QStringLiteral("write")).isEmpty());
     }
 
     void returnSignsInOnlyFromThePassword() {
         service->route("POST", passwordPath, FakeResponse::json(401, "{}"));
         showGate();
-        QLineEdit* email = field(gate.get(), QStringLiteral("Ops email"));
-        QLineEdit* password = field(gate.get(), QStringLiteral("Password"));
+        QLineEdit* email = fieldLabelled(gate.get(), QStringLiteral("Ops email"));
+        QLineEdit* password = fieldLabelled(gate.get(), QStringLiteral("Password"));
         QTRY_VERIFY(email->isEnabled());
         QTest::keyClicks(email, QStringLiteral("ops@x.test"));
         QTest::keyClick(email, Qt::Key_Return);
@@ -236,17 +212,17 @@ class OpsSignInTest : public QObject {
         service->route("POST", passwordPath, FakeResponse::json(200, reply));
         service->route("GET", sessionPath, FakeResponse::json(200, reply));
         showGate();
-        QLineEdit* email = field(gate.get(), QStringLiteral("Ops email"));
+        QLineEdit* email = fieldLabelled(gate.get(), QStringLiteral("Ops email"));
         QTRY_VERIFY(email->isEnabled());
         QTest::keyClicks(email, QStringLiteral("ops@x.test"));
-        QTest::keyClicks(field(gate.get(), QStringLiteral("Password")), QStringLiteral("pw"));
-        QTest::mouseClick(button(gate.get(), QStringLiteral("Sign in to Ops")), Qt::LeftButton);
+        QTest::keyClicks(fieldLabelled(gate.get(), QStringLiteral("Password")), QStringLiteral("pw"));
+        QTest::mouseClick(buttonNamed(gate.get(), QStringLiteral("Sign in to Ops")), Qt::LeftButton);
 
-        QTRY_COMPARE(accountText(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
-        QCOMPARE(field(gate.get(), QStringLiteral("Password"))->text(), QString());
+        QTRY_COMPARE(accountBar(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QCOMPARE(fieldLabelled(gate.get(), QStringLiteral("Password"))->text(), QString());
         QCOMPARE(signedIn, QList<QString>{QStringLiteral("ops@x.test")});
         QCOMPARE(childrenMade, 1);
-        QCOMPARE(channel->token, QStringLiteral("tok-new"));
+        QCOMPARE(channel->token(), QStringLiteral("tok-new"));
         QCOMPARE(service->requests().size(), 2);
     }
 
@@ -254,7 +230,7 @@ class OpsSignInTest : public QObject {
         Settings settings = settingsWithAuth(service->url());
         settings.googleClientId.clear();
         showGate(settings);
-        QPushButton* googleButton = button(gate.get(), QStringLiteral("Sign in with Google"));
+        QPushButton* googleButton = buttonNamed(gate.get(), QStringLiteral("Sign in with Google"));
         QTRY_VERIFY(googleButton->isEnabled());
         QTest::mouseClick(googleButton, Qt::LeftButton);
         QTRY_COMPARE(redTexts(gate.get()),
@@ -271,21 +247,21 @@ class OpsSignInTest : public QObject {
         settings.googleAuthorizationUrl = service->url().resolved(QUrl(QStringLiteral("/o/oauth2/v2/auth")));
         settings.googleTokenUrl = service->url().resolved(QUrl(QStringLiteral("/token")));
         showGate(settings);
-        QPushButton* googleButton = button(gate.get(), QStringLiteral("Sign in with Google"));
+        QPushButton* googleButton = buttonNamed(gate.get(), QStringLiteral("Sign in with Google"));
         QTRY_VERIFY(googleButton->isEnabled());
         QTest::mouseClick(googleButton, Qt::LeftButton);
         QVERIFY(!googleButton->isEnabled());
-        QVERIFY(button(gate.get(), QStringLiteral("Checking Ops session…")));
+        QVERIFY(buttonNamed(gate.get(), QStringLiteral("Checking Ops session…")));
 
         QVERIFY(browser.waitForLaunches(1));
         QDialog* waiting = nullptr;
         QTRY_VERIFY((waiting = qobject_cast<QDialog*>(QApplication::activeModalWidget())));
-        QTest::mouseClick(button(waiting, QStringLiteral("Cancel")), Qt::LeftButton);
+        QTest::mouseClick(buttonNamed(waiting, QStringLiteral("Cancel")), Qt::LeftButton);
 
         QTRY_VERIFY(googleButton->isEnabled());
         QVERIFY(redTexts(gate.get()).isEmpty());
         QVERIFY(!gate->session());
-        QVERIFY(button(gate.get(), QStringLiteral("Sign in to Ops"))->isEnabled());
+        QVERIFY(buttonNamed(gate.get(), QStringLiteral("Sign in to Ops"))->isEnabled());
         QVERIFY(service->requests().isEmpty());
         QCOMPARE(childrenMade, 0);
     }
@@ -308,12 +284,12 @@ class OpsSignInTest : public QObject {
         if (closeWindow)
             dialog->close();
         else
-            QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+            QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
         QTRY_VERIFY(!dialog);
-        QCOMPARE(accountText(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QCOMPARE(accountBar(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
         QVERIFY(!gate->isBusy());
         QVERIFY(service->requests("POST", logoutPath).isEmpty());
-        QCOMPARE(channel->token, QStringLiteral("tok-1"));
+        QCOMPARE(channel->token(), QStringLiteral("tok-1"));
     }
 
     void signOutWithServiceUnreachable() {
@@ -324,13 +300,13 @@ class OpsSignInTest : public QObject {
         QPointer<QWidget> child = gate->child();
         QMessageBox* dialog = openSignOutDialog();
         QVERIFY(dialog);
-        QTest::mouseClick(button(dialog, QStringLiteral("Sign out")), Qt::LeftButton);
+        QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Sign out")), Qt::LeftButton);
         QTRY_COMPARE(redTexts(gate.get()), QStringList{unreachable});
-        QCOMPARE(accountText(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
-        QVERIFY(button(gate.get(), QStringLiteral("Sign out"))->isEnabled());
+        QCOMPARE(accountBar(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QVERIFY(buttonNamed(gate.get(), QStringLiteral("Sign out"))->isEnabled());
         QVERIFY(child);
-        QCOMPARE(channel->token, QStringLiteral("tok-1"));
-        QVERIFY(!channel->calls.contains(QStringLiteral("delete")));
+        QCOMPARE(channel->token(), QStringLiteral("tok-1"));
+        QVERIFY(!channel->operations().contains(QStringLiteral("remove")));
     }
 
     void signOutReturnsToTheForm() {
@@ -339,24 +315,24 @@ class OpsSignInTest : public QObject {
         QPointer<QWidget> child = gate->child();
         QMessageBox* dialog = openSignOutDialog();
         QVERIFY(dialog);
-        QPushButton* confirm = button(dialog, QStringLiteral("Sign out"));
+        QPushButton* confirm = buttonNamed(dialog, QStringLiteral("Sign out"));
         QTest::mouseClick(confirm, Qt::LeftButton);
-        QTRY_VERIFY(field(gate.get(), QStringLiteral("Ops email"))->isVisibleTo(gate.get()));
+        QTRY_VERIFY(fieldLabelled(gate.get(), QStringLiteral("Ops email"))->isVisibleTo(gate.get()));
         QTRY_VERIFY(!gate->isBusy());
         QVERIFY(!child);
-        QVERIFY(!channel->token);
+        QVERIFY(channel->token().isEmpty());
         QCOMPARE(service->requests("POST", logoutPath).size(), 1);
         QCOMPARE(service->requests("POST", logoutPath)[0].header("authorization"),
                  QByteArray("Bearer tok-1"));
-        QCOMPARE(button(gate.get(), QStringLiteral("Sign in to Ops"))->isEnabled(), true);
+        QCOMPARE(buttonNamed(gate.get(), QStringLiteral("Sign in to Ops"))->isEnabled(), true);
         QVERIFY(redTexts(gate.get()).isEmpty());
 
         // A new session makes a new workspace.
         const QByteArray reply = sessionReply(QStringLiteral("tok-2"), QStringLiteral("ops@x.test"));
         service->route("POST", passwordPath, FakeResponse::json(200, reply));
         service->route("GET", sessionPath, FakeResponse::json(200, reply));
-        QTest::keyClicks(field(gate.get(), QStringLiteral("Password")), QStringLiteral("pw"));
-        QTest::keyClick(field(gate.get(), QStringLiteral("Password")), Qt::Key_Return);
+        QTest::keyClicks(fieldLabelled(gate.get(), QStringLiteral("Password")), QStringLiteral("pw"));
+        QTest::keyClick(fieldLabelled(gate.get(), QStringLiteral("Password")), Qt::Key_Return);
         QTRY_VERIFY(gate->child());
         QCOMPARE(childrenMade, 2);
     }
@@ -368,12 +344,12 @@ class OpsSignInTest : public QObject {
         service->route("POST", passwordPath, slow);
         service->route("GET", sessionPath, FakeResponse::json(200, reply));
         showGate();
-        QTRY_VERIFY(field(gate.get(), QStringLiteral("Password"))->isEnabled());
-        QTest::keyClicks(field(gate.get(), QStringLiteral("Password")), QStringLiteral("pw"));
-        QTest::mouseClick(button(gate.get(), QStringLiteral("Sign in to Ops")), Qt::LeftButton);
+        QTRY_VERIFY(fieldLabelled(gate.get(), QStringLiteral("Password"))->isEnabled());
+        QTest::keyClicks(fieldLabelled(gate.get(), QStringLiteral("Password")), QStringLiteral("pw"));
+        QTest::mouseClick(buttonNamed(gate.get(), QStringLiteral("Sign in to Ops")), Qt::LeftButton);
         gate.reset();
         // The sign-in itself runs to its end; nothing is shown and nothing breaks.
-        QTRY_COMPARE(channel->token, QStringLiteral("tok-new"));
+        QTRY_COMPARE(channel->token(), QStringLiteral("tok-new"));
         QCOMPARE(childrenMade, 0);
         QVERIFY(signedIn.isEmpty());
     }
