@@ -112,6 +112,10 @@ QWidget* OpsSignIn::buildForm() {
     outerLayout->addWidget(column, 0, Qt::AlignVCenter);
     outerLayout->addStretch(1);
 
+    column->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: white; border: 1px solid #aab4bc; border-radius: 6px; padding: 7px 9px; }"
+        "QLineEdit:focus { border-color: #1f5f8b; }"
+        "QLineEdit:disabled { background: #eef1f3; color: #5f6b73; }"));
     auto* form = new QVBoxLayout(column);
     form->setSpacing(12);
     form->addStretch(1);
@@ -359,8 +363,8 @@ void OpsSignIn::setSession(std::optional<OpsSession> session) {
 void OpsSignIn::refresh() {
     if (m_session) {
         m_accountLabel->setText(QStringLiteral("Tarnwick Ops · ") + m_session->primaryEmail());
+        // Empty, the error text still takes the bar's free width, keeping "Sign out" at the right.
         m_barError->setText(m_error.value_or(QString()));
-        m_barError->setVisible(m_error.has_value());
         m_barError->setToolTip(m_error.value_or(QString()));
         m_signOutButton->setEnabled(!m_busy);
         m_pages->setCurrentWidget(m_signedInPage);
