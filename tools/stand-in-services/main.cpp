@@ -13,6 +13,7 @@
 #include "auth-routes.h"
 #include "auth-state.h"
 #include "route-table.h"
+#include "trip-catalog-state.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -99,8 +100,10 @@ int main(int argc, char* argv[]) {
     }
 
     std::optional<AuthState> state;
+    std::optional<TripCatalogState> trips;
     try {
         state = AuthState::load(parser.value(sample));
+        trips = TripCatalogState::load(parser.value(sample));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "stand-in-services: %s\n", e.what());
         return 2;
@@ -122,7 +125,7 @@ int main(int argc, char* argv[]) {
     RouteTable authRoutes(QStringLiteral("auth"), printLine);
     RouteTable apiRoutes(QStringLiteral("api"), printLine);
     addAuthRoutes(authRoutes, *state);
-    addApiRoutes(apiRoutes, *state);
+    addApiRoutes(apiRoutes, *state, *trips);
 
     HttpServerCore authServer([&](const HttpServerRequest& request) { return authRoutes.dispatch(request); });
     HttpServerCore apiServer([&](const HttpServerRequest& request) { return apiRoutes.dispatch(request); });

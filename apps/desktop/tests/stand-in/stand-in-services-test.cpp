@@ -1,6 +1,7 @@
 #include "foundation/http-exchange.h"
 #include "foundation/json.h"
 #include "support/run-task.h"
+#include "support/stand-in-sample.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -12,14 +13,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString program = QStringLiteral(TARNWICK_TEST_BIN_DIR "/stand-in-services");
-const QString sampleDir = QStringLiteral(TARNWICK_SOURCE_DIR "/tools/stand-in-services/sample");
+const QString& program = standInProgram;
+const QString& sampleDir = standInSampleDir;
 
 Json sampleFile(const QString& name) {
-    QFile file(sampleDir + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("Cannot read the sample file %s.", qPrintable(name));
-    return parseJson(file.readAll());
+    return standInSampleFile(name);
 }
 
 // The first sample account with this status.
@@ -194,7 +192,7 @@ class StandInServicesTest : public QObject {
     }
 
     void unknownRoutes() {
-        const HttpReply api = exchange(m_api, "GET", QStringLiteral("/sandbox/trips?x=1"));
+        const HttpReply api = exchange(m_api, "GET", QStringLiteral("/no-such-endpoint?x=1"));
         QCOMPARE(api.status, 404);
         QCOMPARE(textOf(parseJson(api.body)["error"]), QStringLiteral("not_found"));
         QCOMPARE(exchange(m_auth, "GET", QStringLiteral("/auth/nothing")).status, 404);
@@ -207,7 +205,7 @@ class StandInServicesTest : public QObject {
         const HttpReply reply = signIn({{"email", active["email"]}, {"password", active["password"]}});
         const QByteArray token = parseJson(reply.body)["session"]["token"].get<std::string>().c_str();
         QVERIFY(readUntil("auth POST /auth/ops/email/password 200"));
-        QVERIFY(m_output.contains("api GET /sandbox/trips 404\n"));
+        QVERIFY(m_output.contains("api GET /no-such-endpoint 404\n"));
         QVERIFY(m_output.contains("auth POST /auth/ops/email/password 403\n"));
         QVERIFY(!m_output.contains(QByteArray::fromStdString(active["password"].get<std::string>())));
         QVERIFY(!m_output.contains(token));
