@@ -5,6 +5,7 @@
 #include "support/ops-auth-fixtures.h"
 #include "support/run-task.h"
 #include "support/session-host-fixture.h"
+#include "support/task-failure.h"
 
 #include <QTest>
 
@@ -25,16 +26,6 @@ QByteArray objectOfSize(qsizetype size) {
     const QByteArray head = "{\"pad\":\"";
     const QByteArray tail = "\"}";
     return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
-}
-
-// The text form of the error `run` ends with, as a screen shows it; empty when it succeeds.
-template <typename Run> QString failureOf(Run run) {
-    try {
-        run();
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return QString();
 }
 
 enum class Case {
@@ -144,8 +135,7 @@ class OpsAuthTest : public QObject {
         }
 
         const OpsAuth auth = authFor(service.url(), HttpLimits{2s, 500ms, 65536});
-        QCOMPARE(failureOf([&] { runTask(auth.request("GET", path, std::nullopt, QStringLiteral("tok"))); }),
-                 expected);
+        QCOMPARE(taskFailure(auth.request("GET", path, std::nullopt, QStringLiteral("tok"))), expected);
         if (kind == Case::Redirect)
             QVERIFY(service.requests("GET", QStringLiteral("/elsewhere")).isEmpty());
     }
@@ -153,8 +143,7 @@ class OpsAuthTest : public QObject {
     void refusedPortIsUnreachable() {
         const OpsAuth auth =
             authFor(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(FakeHttpService::refusedPort())));
-        QCOMPARE(failureOf([&] { runTask(auth.request("GET", QStringLiteral("/auth/admin-session"))); }),
-                 unreachable);
+        QCOMPARE(taskFailure(auth.request("GET", QStringLiteral("/auth/admin-session"))), unreachable);
     }
 
     void plainHttpOnlyToLoopback_data() {
@@ -168,10 +157,8 @@ class OpsAuthTest : public QObject {
     void plainHttpOnlyToLoopback() {
         QFETCH(QString, base);
         const OpsAuth auth = authFor(QUrl(base));
-        QCOMPARE(failureOf([&] {
-                     runTask(auth.request("POST", QStringLiteral("/auth/ops/email/password"),
-                                          Json{{"email", "a@b.c"}, {"password", "secret"}}));
-                 }),
+        QCOMPARE(taskFailure(auth.request("POST", QStringLiteral("/auth/ops/email/password"),
+                                          Json{{"email", "a@b.c"}, {"password", "secret"}})),
                  unreachable);
     }
 
@@ -236,7 +223,7 @@ class OpsAuthTest : public QObject {
         SessionHostFixture channel;
         service.route("POST", QStringLiteral("/auth/ops/email/password"), FakeResponse::json(401, "{}"));
         const OpsAuth auth = authFor(service.url());
-        QCOMPARE(failureOf([&] { runTask(auth.signIn(QString(), QString())); }), unauthorised);
+        QCOMPARE(taskFailure(auth.signIn(QString(), QString())), unauthorised);
         QCOMPARE(service.requests().size(), 1);
         QCOMPARE(service.requests()[0].body, QByteArray(R"({"email":"","password":""})"));
         QVERIFY(channel.operations().isEmpty());
@@ -275,8 +262,7 @@ class OpsAuthTest : public QObject {
         service.route("GET", QStringLiteral("/auth/admin-session"),
                       FakeResponse::json(checkStatus, checkReply));
         const OpsAuth auth = authFor(service.url());
-        QCOMPARE(failureOf([&] { runTask(auth.signIn(QStringLiteral("ops@x.test"), QStringLiteral("pw"))); }),
-                 expected);
+        QCOMPARE(taskFailure(auth.signIn(QStringLiteral("ops@x.test"), QStringLiteral("pw"))), expected);
         QCOMPARE(service.requests().size(), requests);
         QVERIFY(channel.operations().isEmpty());
         QCOMPARE(channel.token(), QStringLiteral("tok-old"));
@@ -290,8 +276,7 @@ class OpsAuthTest : public QObject {
         service.route("POST", QStringLiteral("/auth/ops/email/password"), FakeResponse::json(200, good));
         service.route("GET", QStringLiteral("/auth/admin-session"), FakeResponse::json(200, good));
         const OpsAuth auth = authFor(service.url());
-        QCOMPARE(failureOf([&] { runTask(auth.signIn(QStringLiteral("ops@x.test"), QStringLiteral("pw"))); }),
-                 notSaved);
+        QCOMPARE(taskFailure(auth.signIn(QStringLiteral("ops@x.test"), QStringLiteral("pw"))), notSaved);
         QCOMPARE(channel.operations(), QStringList{QStringLiteral("write")});
     }
 
@@ -324,7 +309,7 @@ class OpsAuthTest : public QObject {
         channel.setToken(QStringLiteral("tok-stale"));
         service.route("GET", QStringLiteral("/auth/admin-session"), FakeResponse::json(401, "{}"));
         const OpsAuth auth = authFor(service.url());
-        QCOMPARE(failureOf([&] { runTask(auth.restore()); }), unauthorised);
+        QCOMPARE(taskFailure(auth.restore()), unauthorised);
         QCOMPARE(channel.token(), QStringLiteral("tok-stale"));
         QCOMPARE(channel.operations(), QStringList{QStringLiteral("read")});
     }
@@ -378,9 +363,7 @@ class OpsAuthTest : public QObject {
             reachable ? service.url()
                       : QUrl(QStringLiteral("http://127.0.0.1:%1").arg(FakeHttpService::refusedPort()));
         const OpsAuth auth = authFor(base);
-        QCOMPARE(failureOf([&] {
-                     runTask(auth.signOut(OpsSession(QStringLiteral("tok-1"), QStringLiteral("a@b"))));
-                 }),
+        QCOMPARE(taskFailure(auth.signOut(OpsSession(QStringLiteral("tok-1"), QStringLiteral("a@b")))),
                  expected);
         QVERIFY(channel.operations().isEmpty());
         QCOMPARE(channel.token(), QStringLiteral("tok-1"));
@@ -393,9 +376,7 @@ class OpsAuthTest : public QObject {
         channel.fail(MemorySecretStore::Operation::Remove);
         service.route("POST", QStringLiteral("/auth/logout"), FakeResponse::json(200, "{}"));
         const OpsAuth auth = authFor(service.url());
-        QCOMPARE(failureOf([&] {
-                     runTask(auth.signOut(OpsSession(QStringLiteral("tok-1"), QStringLiteral("a@b"))));
-                 }),
+        QCOMPARE(taskFailure(auth.signOut(OpsSession(QStringLiteral("tok-1"), QStringLiteral("a@b")))),
                  QStringLiteral("macOS Keychain operation failed (5). (ops-keychain)"));
         QCOMPARE(channel.token(), QStringLiteral("tok-1"));
     }

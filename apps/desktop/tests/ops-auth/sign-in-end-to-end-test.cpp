@@ -10,8 +10,8 @@
 #include "ops-auth/ops-sign-in.h"
 #include "support/find-widgets.h"
 #include "support/ops-auth-fixtures.h"
+#include "support/stand-in-sample.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,9 +21,6 @@
 #include <QUuid>
 
 namespace {
-
-const QString program = QStringLiteral(TARNWICK_TEST_BIN_DIR "/stand-in-services");
-const QString sampleDir = QStringLiteral(TARNWICK_SOURCE_DIR "/tools/stand-in-services/sample");
 
 // The account bar's text, when it is shown.
 QString accountBar(QWidget* root) {
@@ -69,9 +66,9 @@ class SignInEndToEndTest : public QObject {
 
   private slots:
     void initTestCase() {
-        services.start(program,
+        services.start(standInProgram,
                        {QStringLiteral("--auth-port"), QStringLiteral("0"), QStringLiteral("--api-port"),
-                        QStringLiteral("0"), QStringLiteral("--sample"), sampleDir});
+                        QStringLiteral("0"), QStringLiteral("--sample"), standInSampleDir});
         QByteArray output;
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -90,9 +87,7 @@ class SignInEndToEndTest : public QObject {
         settings.keychainService =
             QStringLiteral("org.tarnwick.ops.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 
-        QFile admins(sampleDir + QStringLiteral("/ops-admins.json"));
-        QVERIFY(admins.open(QIODevice::ReadOnly));
-        const Json sample = parseJson(admins.readAll());
+        const Json sample = standInSampleFile(QStringLiteral("ops-admins.json"));
         for (const Json& account : sample["accounts"]) {
             if (account["status"] == "active") {
                 email = textOf(account["email"]);
