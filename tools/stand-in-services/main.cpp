@@ -1,6 +1,147 @@
+// Local stand-ins for the authentication and API services, so the console can
+// run end to end without the real ones. Development and test equipment.
+//
+//   stand-in-services [--auth-port N] [--api-port N] [--sample DIR]
+//   stand-in-services --show-sample-accounts [--sample DIR]
+//
+// Both services listen on 127.0.0.1 only (port 0 picks a free port). Once both
+// listen, stdout gets "auth http://127.0.0.1:<port>", "api http://127.0.0.1:<port>"
+// and "ready", then one line per request: "<service> <method> <path> <status>".
+// SIGINT or SIGTERM stops them cleanly (exit code 0).
+
+#include "api-routes.h"
+#include "auth-routes.h"
+#include "auth-state.h"
+#include "route-table.h"
+#include "trip-catalog-state.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void printLine(const QString& line) {
+    std::fprintf(stdout, "%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// Quits the event loop on SIGINT or SIGTERM (through a socket pair, as a handler may do little).
+bool stopOnSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (sigaction(SIGINT, &action, nullptr) != 0 || sigaction(SIGTERM, &action, nullptr) != 0)
+        return false;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        printLine(QStringLiteral("stopping"));
+        QCoreApplication::quit();
+    });
+    return true;
+}
+
+std::optional<quint16> portOption(const QCommandLineParser& parser, const QString& name) {
+    bool ok = false;
+    const uint port = parser.value(name).toUInt(&ok);
+    if (!ok || port > 65535)
+        return std::nullopt;
+    return quint16(port);
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("stand-in-services"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Local stand-ins for the Tarnwick Ops authentication and API services."));
+    parser.addHelpOption();
+    const QCommandLineOption authPort(
+        QStringLiteral("auth-port"), QStringLiteral("Port of the authentication service (0: any free port)."),
+        QStringLiteral("port"), QStringLiteral("47801"));
+    const QCommandLineOption apiPort(QStringLiteral("api-port"),
+                                     QStringLiteral("Port of the API service (0: any free port)."),
+                                     QStringLiteral("port"), QStringLiteral("47802"));
+    const QCommandLineOption sample(QStringLiteral("sample"), QStringLiteral("Folder of the sample data."),
+                                    QStringLiteral("folder"), QStringLiteral(TARNWICK_STAND_IN_SAMPLE_DIR));
+    const QCommandLineOption showAccounts(
+        QStringLiteral("show-sample-accounts"),
+        QStringLiteral(
+            "Print the e-mail and password (tab between) of each active sample Ops account, then exit."));
+    parser.addOptions({authPort, apiPort, sample, showAccounts});
+    parser.process(app);
+
+    const std::optional<quint16> authPortNumber = portOption(parser, QStringLiteral("auth-port"));
+    const std::optional<quint16> apiPortNumber = portOption(parser, QStringLiteral("api-port"));
+    if (!authPortNumber || !apiPortNumber) {
+        std::fprintf(stderr, "stand-in-services: a port is a number from 0 to 65535\n");
+        return 2;
+    }
+
+    std::optional<AuthState> state;
+    std::optional<TripCatalogState> trips;
+    try {
+        state = AuthState::load(parser.value(sample));
+        trips = TripCatalogState::load(parser.value(sample));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "stand-in-services: %s\n", e.what());
+        return 2;
+    }
+
+    if (parser.isSet(showAccounts)) {
+        for (const AuthState::Account& account : state->accounts()) {
+            if (account.status == QLatin1String("active"))
+                printLine(account.email + QLatin1Char('\t') + account.password);
+        }
+        return 0;
+    }
+
+    if (!stopOnSignals()) {
+        std::fprintf(stderr, "stand-in-services: cannot watch for stop signals\n");
+        return 1;
+    }
+
+    RouteTable authRoutes(QStringLiteral("auth"), printLine);
+    RouteTable apiRoutes(QStringLiteral("api"), printLine);
+    addAuthRoutes(authRoutes, *state);
+    addApiRoutes(apiRoutes, *state, *trips);
+
+    HttpServerCore authServer([&](const HttpServerRequest& request) { return authRoutes.dispatch(request); });
+    HttpServerCore apiServer([&](const HttpServerRequest& request) { return apiRoutes.dispatch(request); });
+    const QList<std::tuple<const char*, HttpServerCore*, quint16>> services{
+        {"auth", &authServer, *authPortNumber}, {"api", &apiServer, *apiPortNumber}};
+    for (const auto& [name, server, port] : services) {
+        if (!server->listen(QHostAddress::LocalHost, port)) {
+            std::fprintf(stderr, "stand-in-services: the %s service cannot listen on 127.0.0.1:%u: %s\n",
+                         name, unsigned(port), qPrintable(server->errorString()));
+            return 3;
+        }
+        printLine(QStringLiteral("%1 http://127.0.0.1:%2").arg(QLatin1String(name)).arg(server->port()));
+    }
+    printLine(QStringLiteral("ready"));
+    const int code = QCoreApplication::exec();
+    authServer.close();
+    apiServer.close();
+    return code;
 }

@@ -1,19 +1,26 @@
 #include "foundation/http-exchange.h"
 
 #include <QFuture>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QPromise>
+#include <QSslSocket>
 #include <QStringDecoder>
+#include <QTcpSocket>
 #include <QTimer>
 #include <memory>
 #include <qcoro/qcorofuture.h>
 
+// The exchange speaks HTTP/1.1 over its own socket rather than through
+// QNetworkAccessManager: the manager silently sends a request again (POST
+// included) when a connection closes before the reply, and may take a
+// connection that broke mid-body for the end of an error reply. Neither may
+// happen here: nothing is retried behind the caller's back.
+
 HttpFailure::HttpFailure(Kind kind, QString description)
     : m_kind(kind), m_description(std::move(description)), m_what(m_description.toStdString()) {}
 
-const char* HttpFailure::what() const noexcept { return m_what.c_str(); }
+const char* HttpFailure::what() const noexcept {
+    return m_what.c_str();
+}
 
 QByteArray HttpReply::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers) {
@@ -26,8 +33,9 @@ QByteArray HttpReply::header(const QByteArray& name) const {
 QUrl serviceUrl(const QUrl& base, const QString& path) {
     QUrl url = base;
     const qsizetype query = path.indexOf(QLatin1Char('?'));
-    url.setPath(query < 0 ? path : path.left(query));
-    url.setQuery(query < 0 ? QString() : path.mid(query + 1));
+    // The path is URL text like the query after it: escapes in it stay as they are.
+    url.setPath(query < 0 ? path : path.left(query), QUrl::TolerantMode);
+    url.setQuery(query < 0 ? QString() : path.mid(query + 1), QUrl::TolerantMode);
     url.setFragment(QString());
     return url;
 }
@@ -42,123 +50,408 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
 
 namespace {
 
-// Watches one reply: reads the body as it arrives, enforces the cap and the
-// two time-outs, and ends the wait exactly once.
-class ExchangeWatch : public QObject {
-public:
-    ExchangeWatch(QNetworkReply* reply, const HttpLimits& limits) : m_reply(reply), m_cap(limits.replyCap) {
+// Largest reply head (status line and headers) accepted.
+constexpr qsizetype maxHeadBytes = 64 * 1024;
+
+// A token as HTTP defines it (method and header names).
+bool isToken(const QByteArray& text) {
+    if (text.isEmpty())
+        return false;
+    for (char c : text) {
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool isFieldValue(const QByteArray& text) {
+    return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
+}
+
+// A plain decimal count; -1 otherwise.
+qint64 decimalCount(const QByteArray& text) {
+    if (text.isEmpty() || text.size() > 18)
+        return -1;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+    }
+    return text.toLongLong();
+}
+
+// Runs one exchange on its own socket and ends the wait exactly once.
+class Exchange : public QObject {
+  public:
+    Exchange(HttpRequest request, const HttpLimits& limits)
+        : m_request(std::move(request)), m_limits(limits) {
         m_done.start();
-        m_connect.setSingleShot(true);
-        m_overall.setSingleShot(true);
-        connect(&m_connect, &QTimer::timeout, this, [this, limits] {
+        m_connectTimer.setSingleShot(true);
+        m_overallTimer.setSingleShot(true);
+        connect(&m_connectTimer, &QTimer::timeout, this, [this] {
             fail(HttpFailure::Kind::ConnectTimedOut,
                  QStringLiteral("The connection was not made within %1 seconds.")
-                     .arg(QString::number(limits.connectTimeout.count() / 1000.0)));
+                     .arg(QString::number(m_limits.connectTimeout.count() / 1000.0)));
         });
-        connect(&m_overall, &QTimer::timeout, this, [this, limits] {
-            fail(HttpFailure::Kind::TimedOut, QStringLiteral("The request did not complete within %1 seconds.")
-                                                  .arg(QString::number(limits.overallTimeout.count() / 1000.0)));
+        connect(&m_overallTimer, &QTimer::timeout, this, [this] {
+            fail(HttpFailure::Kind::TimedOut,
+                 QStringLiteral("The request did not complete within %1 seconds.")
+                     .arg(QString::number(m_limits.overallTimeout.count() / 1000.0)));
         });
-        connect(reply, &QNetworkReply::requestSent, &m_connect, &QTimer::stop);
-        connect(reply, &QNetworkReply::readyRead, this, &ExchangeWatch::readAvailable);
-        connect(reply, &QNetworkReply::finished, this, &ExchangeWatch::finished);
-        m_connect.start(limits.connectTimeout);
-        m_overall.start(limits.overallTimeout);
+        start();
     }
 
     QFuture<void> future() { return m_done.future(); }
     const std::optional<HttpFailure>& failure() const { return m_failure; }
-    QByteArray takeBody() { return std::move(m_body); }
+    HttpReply takeReply() { return std::move(m_reply); }
 
-private:
-    void readAvailable() {
-        if (m_ended)
-            return;
-        m_body.append(m_reply->readAll());
-        if (m_cap >= 0 && m_body.size() > m_cap)
-            fail(HttpFailure::Kind::Oversize, QStringLiteral("The reply is larger than %1 bytes.").arg(m_cap));
-    }
+  private:
+    enum class Stage { Connecting, Head, Body, Ended };
+    enum class BodyMode { None, Length, Chunked, UntilClose };
+    enum class ChunkStage { Size, Data, DataEnd, Trailer };
 
-    void finished() {
-        if (m_ended)
-            return;
-        readAvailable();
-        if (m_ended)
-            return;
-        const QNetworkReply::NetworkError error = m_reply->error();
-        const bool hasStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        // Errors that stand for an HTTP status are replies like any other; a
-        // connection that broke (also after the status line) is a failure.
-        const bool transportError = error != QNetworkReply::NoError &&
-                                    (int(error) < 200 || error == QNetworkReply::ProtocolUnknownError ||
-                                     error == QNetworkReply::ProtocolFailure || !hasStatus);
-        if (transportError) {
-            fail(HttpFailure::Kind::Network, m_reply->errorString());
+    void start() {
+        const QUrl& url = m_request.url;
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || url.host().isEmpty() ||
+            (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+            fail(HttpFailure::Kind::Network, QStringLiteral("The address is not an http or https URL."));
             return;
         }
-        end();
+        if (!composeRequest())
+            return;
+        const bool tls = scheme == QLatin1String("https");
+        const quint16 port = quint16(url.port(tls ? 443 : 80));
+        m_connectTimer.start(m_limits.connectTimeout);
+        m_overallTimer.start(m_limits.overallTimeout);
+        if (tls) {
+            if (!QSslSocket::supportsSsl()) {
+                fail(HttpFailure::Kind::Network, QStringLiteral("TLS is not available on this system."));
+                return;
+            }
+            auto* socket = new QSslSocket(this);
+            m_socket = socket;
+            watchSocket();
+            connect(socket, &QSslSocket::encrypted, this, &Exchange::connected);
+            socket->connectToHostEncrypted(url.host(QUrl::FullyEncoded), port);
+        } else {
+            m_socket = new QTcpSocket(this);
+            watchSocket();
+            connect(m_socket, &QTcpSocket::connected, this, &Exchange::connected);
+            m_socket->connectToHost(url.host(QUrl::FullyEncoded), port);
+        }
     }
 
+    // The request's bytes, or a failure when a method or header cannot be sent as given.
+    bool composeRequest() {
+        const QUrl& url = m_request.url;
+        QList<QPair<QByteArray, QByteArray>> fields;
+        QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+        if (host.contains(':'))
+            host = '[' + host + ']';
+        const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+        if (url.port() != -1 && url.port() != (tls ? 443 : 80))
+            host += ':' + QByteArray::number(url.port());
+        fields.append({"host", host});
+        fields.append({"user-agent", m_request.userAgent});
+        if (!m_request.contentType.isEmpty())
+            fields.append({"content-type", m_request.contentType});
+        if (!m_request.bearerToken.isEmpty())
+            fields.append({"authorization", "Bearer " + m_request.bearerToken.toUtf8()});
+        fields.append(m_request.headers);
+        const QByteArray method = m_request.method;
+        if (m_request.body)
+            fields.append({"content-length", QByteArray::number(m_request.body->size())});
+        else if (method == "POST" || method == "PUT" || method == "PATCH")
+            fields.append({"content-length", QByteArray("0")});
+        fields.append({"connection", QByteArray("close")});
+
+        if (!isToken(method)) {
+            fail(HttpFailure::Kind::Network, QStringLiteral("The request method cannot be sent."));
+            return false;
+        }
+        QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+        if (target.isEmpty())
+            target = "/";
+        if (url.hasQuery())
+            target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+        m_outgoing = method + ' ' + target + " HTTP/1.1\r\n";
+        for (const auto& [name, value] : fields) {
+            if (!isToken(name) || !isFieldValue(value)) {
+                fail(HttpFailure::Kind::Network, QStringLiteral("A request header cannot be sent as given."));
+                return false;
+            }
+            m_outgoing += name + ": " + value + "\r\n";
+        }
+        m_outgoing += "\r\n";
+        if (m_request.body)
+            m_outgoing += *m_request.body;
+        m_headRequest = method == "HEAD";
+        return true;
+    }
+
+    void watchSocket() {
+        connect(m_socket, &QTcpSocket::readyRead, this, &Exchange::readMore);
+        connect(m_socket, &QTcpSocket::disconnected, this, &Exchange::closedByPeer);
+        connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+            if (error == QAbstractSocket::RemoteHostClosedError)
+                closedByPeer();
+            else
+                fail(HttpFailure::Kind::Network, m_socket->errorString());
+        });
+    }
+
+    void connected() {
+        if (m_stage != Stage::Connecting)
+            return;
+        m_connectTimer.stop();
+        m_stage = Stage::Head;
+        m_socket->write(m_outgoing);
+        m_outgoing.clear();
+        readMore();
+    }
+
+    void readMore() {
+        if (m_stage == Stage::Ended || m_stage == Stage::Connecting)
+            return;
+        m_buffer.append(m_socket->readAll());
+        while (m_stage == Stage::Head && readHead()) {
+        }
+        if (m_stage == Stage::Body)
+            readBody();
+    }
+
+    // The peer closed the connection: what arrived decides between a reply and a failure.
+    void closedByPeer() {
+        if (m_stage == Stage::Ended)
+            return;
+        if (m_stage != Stage::Connecting)
+            readMore();
+        if (m_stage == Stage::Ended)
+            return;
+        if (m_stage == Stage::Body && m_mode == BodyMode::UntilClose) {
+            succeed();
+            return;
+        }
+        fail(HttpFailure::Kind::Network,
+             m_stage == Stage::Body ? QStringLiteral("The connection closed before the whole reply arrived.")
+                                    : QStringLiteral("The connection closed before a reply arrived."));
+    }
+
+    // Reads one head (status line and headers); false while incomplete or once ended.
+    bool readHead() {
+        qsizetype from = 0;
+        QList<QByteArray> lines;
+        qsizetype end = -1;
+        while (true) {
+            const qsizetype newline = m_buffer.indexOf('\n', from);
+            if (newline < 0)
+                break;
+            QByteArray line = m_buffer.mid(from, newline - from);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            from = newline + 1;
+            if (line.isEmpty()) {
+                end = from;
+                break;
+            }
+            lines.append(line);
+        }
+        if (end < 0 || end > maxHeadBytes) {
+            if (end > maxHeadBytes || m_buffer.size() > maxHeadBytes)
+                fail(HttpFailure::Kind::Network, QStringLiteral("The reply's head is too large."));
+            return false;
+        }
+        m_buffer.remove(0, end);
+        if (lines.isEmpty() || !readStatusLine(lines.first())) {
+            fail(HttpFailure::Kind::Network, QStringLiteral("The service sent a malformed reply."));
+            return false;
+        }
+        m_reply.headers.clear();
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray& line = lines[i];
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0 || !isToken(line.left(colon))) {
+                fail(HttpFailure::Kind::Network, QStringLiteral("The service sent a malformed reply."));
+                return false;
+            }
+            m_reply.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+        }
+        if (m_reply.status < 200)
+            return true; // an interim reply; the final one follows
+        if (!chooseBodyMode()) {
+            fail(HttpFailure::Kind::Network, QStringLiteral("The service sent a malformed reply."));
+            return false;
+        }
+        m_stage = Stage::Body;
+        if (m_mode == BodyMode::None)
+            succeed();
+        return false;
+    }
+
+    bool readStatusLine(const QByteArray& line) {
+        if (!line.startsWith("HTTP/1.") || line.size() < 12 || line[8] != ' ')
+            return false;
+        const QByteArray code = line.mid(9, 3);
+        if (decimalCount(code) < 100 || (line.size() > 12 && line[12] != ' '))
+            return false;
+        m_reply.status = code.toInt();
+        return m_reply.status != 101; // no protocol switch was asked for
+    }
+
+    bool chooseBodyMode() {
+        if (m_headRequest || m_reply.status == 204 || m_reply.status == 304) {
+            m_mode = BodyMode::None;
+            return true;
+        }
+        QByteArray transfer;
+        QByteArray length;
+        for (const auto& [name, value] : m_reply.headers) {
+            if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0) {
+                transfer = value.toLower();
+            } else if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
+                if (!length.isEmpty() && length != value)
+                    return false;
+                length = value;
+            }
+        }
+        if (!transfer.isEmpty()) {
+            m_mode = transfer.endsWith("chunked") ? BodyMode::Chunked : BodyMode::UntilClose;
+        } else if (!length.isEmpty()) {
+            m_length = decimalCount(length);
+            if (m_length < 0)
+                return false;
+            m_mode = m_length == 0 ? BodyMode::None : BodyMode::Length;
+        } else {
+            m_mode = BodyMode::UntilClose;
+        }
+        return true;
+    }
+
+    void readBody() {
+        switch (m_mode) {
+        case BodyMode::None:
+            break;
+        case BodyMode::UntilClose:
+            append(m_buffer);
+            m_buffer.clear();
+            break;
+        case BodyMode::Length: {
+            const qsizetype take = qMin<qsizetype>(m_length - m_reply.body.size(), m_buffer.size());
+            const bool complete = m_reply.body.size() + take == m_length;
+            append(m_buffer.left(take));
+            m_buffer.clear();
+            if (complete && m_stage != Stage::Ended)
+                succeed();
+            break;
+        }
+        case BodyMode::Chunked:
+            readChunks();
+            break;
+        }
+    }
+
+    void readChunks() {
+        while (m_stage == Stage::Body) {
+            if (m_chunkStage == ChunkStage::Data) {
+                const qsizetype take = qMin<qsizetype>(m_chunkLeft, m_buffer.size());
+                if (take == 0)
+                    return;
+                append(m_buffer.left(take));
+                m_buffer.remove(0, take);
+                m_chunkLeft -= take;
+                if (m_chunkLeft == 0)
+                    m_chunkStage = ChunkStage::DataEnd;
+                continue;
+            }
+            const qsizetype newline = m_buffer.indexOf('\n');
+            if (newline < 0) {
+                if (m_buffer.size() > maxHeadBytes)
+                    fail(HttpFailure::Kind::Network, QStringLiteral("The service sent a malformed reply."));
+                return;
+            }
+            QByteArray line = m_buffer.left(newline);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            m_buffer.remove(0, newline + 1);
+            if (m_chunkStage == ChunkStage::Size) {
+                const qsizetype semicolon = line.indexOf(';');
+                const QByteArray size = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
+                bool ok = !size.isEmpty() && size.size() <= 15;
+                const qint64 count = ok ? size.toLongLong(&ok, 16) : -1;
+                if (!ok || count < 0) {
+                    fail(HttpFailure::Kind::Network, QStringLiteral("The service sent a malformed reply."));
+                    return;
+                }
+                m_chunkLeft = count;
+                m_chunkStage = count == 0 ? ChunkStage::Trailer : ChunkStage::Data;
+            } else if (m_chunkStage == ChunkStage::DataEnd) {
+                if (!line.isEmpty()) {
+                    fail(HttpFailure::Kind::Network, QStringLiteral("The service sent a malformed reply."));
+                    return;
+                }
+                m_chunkStage = ChunkStage::Size;
+            } else if (line.isEmpty()) { // the end of the trailer
+                succeed();
+                return;
+            }
+        }
+    }
+
+    // Adds body bytes, failing as soon as the body grows past the cap.
+    void append(const QByteArray& bytes) {
+        m_reply.body.append(bytes);
+        if (m_limits.replyCap >= 0 && m_reply.body.size() > m_limits.replyCap)
+            fail(HttpFailure::Kind::Oversize,
+                 QStringLiteral("The reply is larger than %1 bytes.").arg(m_limits.replyCap));
+    }
+
+    void succeed() { end(); }
+
     void fail(HttpFailure::Kind kind, const QString& description) {
-        if (m_ended)
+        if (m_stage == Stage::Ended)
             return;
         m_failure.emplace(kind, description);
         end();
-        m_reply->abort();
     }
 
     void end() {
-        m_ended = true;
-        m_connect.stop();
-        m_overall.stop();
-        disconnect(m_reply, nullptr, this, nullptr);
+        m_stage = Stage::Ended;
+        m_connectTimer.stop();
+        m_overallTimer.stop();
+        if (m_socket) {
+            disconnect(m_socket, nullptr, this, nullptr);
+            m_socket->abort();
+        }
         m_done.finish();
     }
 
-    QNetworkReply* m_reply;
-    qint64 m_cap;
-    QTimer m_connect;
-    QTimer m_overall;
-    QByteArray m_body;
+    HttpRequest m_request;
+    HttpLimits m_limits;
+    QTcpSocket* m_socket = nullptr;
+    QTimer m_connectTimer;
+    QTimer m_overallTimer;
+    QByteArray m_outgoing;
+    bool m_headRequest = false;
+    Stage m_stage = Stage::Connecting;
+    QByteArray m_buffer;
+    HttpReply m_reply;
+    BodyMode m_mode = BodyMode::None;
+    qint64 m_length = 0;
+    ChunkStage m_chunkStage = ChunkStage::Size;
+    qint64 m_chunkLeft = 0;
     std::optional<HttpFailure> m_failure;
     QPromise<void> m_done;
-    bool m_ended = false;
 };
 
 } // namespace
 
 QCoro::Task<HttpReply> httpExchange(HttpRequest request, HttpLimits limits) {
-    // One manager per exchange; destroying it closes its connections, whatever the outcome.
-    auto manager = std::make_unique<QNetworkAccessManager>();
-    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    manager->setAutoDeleteReplies(false);
-
-    QNetworkRequest networkRequest(request.url);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    networkRequest.setRawHeader("user-agent", request.userAgent);
-    if (!request.contentType.isEmpty())
-        networkRequest.setRawHeader("content-type", request.contentType);
-    if (!request.bearerToken.isEmpty())
-        networkRequest.setRawHeader("authorization", "Bearer " + request.bearerToken.toUtf8());
-    for (const auto& [name, value] : request.headers)
-        networkRequest.setRawHeader(name, value);
-
-    std::unique_ptr<QNetworkReply> reply(
-        request.body ? manager->sendCustomRequest(networkRequest, request.method, *request.body)
-                     : manager->sendCustomRequest(networkRequest, request.method));
-    auto watch = std::make_unique<ExchangeWatch>(reply.get(), limits);
-    co_await watch->future();
-
-    if (watch->failure())
-        throw *watch->failure();
-    HttpReply result;
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = watch->takeBody();
-    for (const auto& pair : reply->rawHeaderPairs())
-        result.headers.append(pair);
-    co_return result;
+    // One connection per exchange; destroying the exchange closes it, whatever the outcome.
+    auto exchange = std::make_unique<Exchange>(std::move(request), limits);
+    co_await exchange->future();
+    if (exchange->failure())
+        throw *exchange->failure();
+    co_return exchange->takeReply();
 }

@@ -11,12 +11,13 @@
 #include <qcoro/qcorotask.h>
 
 // One HTTP exchange with a remote service, the mechanics every client shares:
-// a fresh network access manager per call (closed, with its connections, when
-// the exchange ends in any way), redirects never followed, a connection
-// time-out that ends once the request is sent, an overall time-out, and a cap
-// on the reply's size enforced while the body is read, before the status is
-// looked at. Each client supplies its own constants and switches on the status
-// itself.
+// a fresh HTTP/1.1 connection per call (closed when the exchange ends in any
+// way), the request sent exactly once (never resent behind the caller's back),
+// redirects never followed, a connection time-out that ends once the
+// connection (with TLS for https) is made, an overall time-out, and a cap on
+// the reply's size enforced while the body is read, before the status is
+// looked at. A reply that breaks off before its announced end is a failure.
+// Each client supplies its own constants and switches on the status itself.
 
 struct HttpLimits {
     std::chrono::milliseconds connectTimeout{15000};
@@ -30,7 +31,7 @@ struct HttpRequest {
     QUrl url;
     // Body bytes; none sends no body.
     std::optional<QByteArray> body;
-    // "content-type" header; empty sends none.
+    // "content-type" header; empty sends none. Header names and values must not hold line breaks.
     QByteArray contentType = "application/json; charset=utf-8";
     // Bearer token for "authorization"; empty sends none.
     QString bearerToken;
@@ -41,18 +42,19 @@ struct HttpRequest {
 struct HttpReply {
     int status = 0;
     QByteArray body;
-    QList<QPair<QByteArray, QByteArray>> headers;
+    QList<QPair<QByteArray, QByteArray>> headers; // in the order received, names as sent
+    // The first header of that name (case-insensitive); empty when absent.
     QByteArray header(const QByteArray& name) const;
 };
 
 // How an exchange failed, for the client to turn into its own message.
 class HttpFailure : public std::exception {
-public:
+  public:
     enum class Kind {
         Oversize,        // the reply body grew past the cap
         TimedOut,        // the overall time-out expired
-        ConnectTimedOut, // the request was not sent within the connection time-out
-        Network,         // refused, reset, name lookup, TLS, closed mid-body, ...
+        ConnectTimedOut, // the connection was not made within the connection time-out
+        Network,         // refused, reset, name lookup, TLS, malformed reply, closed mid-body, ...
     };
     HttpFailure(Kind kind, QString description);
     Kind kind() const { return m_kind; }
@@ -60,7 +62,7 @@ public:
     const QString& description() const { return m_description; }
     const char* what() const noexcept override;
 
-private:
+  private:
     Kind m_kind;
     QString m_description;
     std::string m_what;
@@ -69,7 +71,8 @@ private:
 // Runs one exchange; yields the status and the whole body, or throws HttpFailure.
 QCoro::Task<HttpReply> httpExchange(HttpRequest request, HttpLimits limits);
 
-// `base` with its path replaced by `path` (an absolute path, possibly with a query).
+// `base` with its path replaced by `path` (an absolute path, possibly with a query), read as URL
+// text: percent escapes in the path and query are kept, so encode each path segment once.
 QUrl serviceUrl(const QUrl& base, const QString& path);
 
 // Strict UTF-8 decoding; returns nothing when the bytes are not valid UTF-8.

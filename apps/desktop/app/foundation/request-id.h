@@ -9,5 +9,6 @@ using RandomBytes = std::function<QByteArray(int count)>;
 QByteArray secureRandomBytes(int count);
 
 // A version 4 UUID in lower-case hexadecimal groups of 8-4-4-4-12, made from 16
-// random bytes (byte 6 gets version 4, byte 8 the variant bits 10).
+// random bytes (byte 6 gets version 4, byte 8 the variant bits 10). A source that gives
+// fewer than 16 bytes raises StateError.
 QString newRequestId(const RandomBytes& random = secureRandomBytes);

@@ -244,14 +244,12 @@ QCoro::Task<void> TripCatalogStore::save(QString token, TripConfiguration config
             reloaded.contains(key) &&
             sortedKeyText(reloaded[key]) == sortedKeyText(TripCatalogStore::configuration(configuration));
         if (!unchanged) {
-            fail(
-                "Trip settings changed while scheduling emails. Reload saved changes before saving again; no "
-                "newer data has been overwritten.");
+            fail("Trip settings changed while scheduling emails. "
+                 "Reload saved changes before saving again; no newer data has been overwritten.");
         }
         m_versions[key] = fresh.m_versions[key];
-        fail("Trip settings were saved, but email scheduling was not confirmed. Choose Save & publish again "
-             "to "
-             "retry scheduling.");
+        fail("Trip settings were saved, but email scheduling was not confirmed. "
+             "Choose Save & publish again to retry scheduling.");
     }
 
     const Json& record = checkRecord(member(reply, "trip"));

@@ -1,4 +1,7 @@
 #include "foundation/errors.h"
+#include "support/fake-http-service.h"
+#include "support/run-task.h"
+#include "support/task-failure.h"
 #include "website-editor/trips/trip-catalog-store.h"
 
 #include <QTest>
@@ -39,8 +42,12 @@ QString removed(const QString& pointer) {
     return QStringLiteral(R"({"op": "remove", "path": "%1"})").arg(pointer);
 }
 
+Json patched(const Json& base, const QStringList& operations) {
+    return base.patch(parse(QLatin1Char('[') + operations.join(QLatin1Char(',')) + QLatin1Char(']')));
+}
+
 TripConfiguration changed(const QStringList& operations) {
-    return alpine().patch(parse(QLatin1Char('[') + operations.join(QLatin1Char(',')) + QLatin1Char(']')));
+    return patched(alpine(), operations);
 }
 
 QString manyProducts(int count) {
@@ -60,6 +67,52 @@ QString failureOf(const TripConfiguration& configuration) {
     }
     return {};
 }
+
+// The record the catalogue returns for a configuration.
+TripCatalogRecord recordOf(const TripConfiguration& configuration, qint64 version) {
+    TripCatalogRecord record = configuration;
+    const qint64 total = record["total_spots"].get<qint64>();
+    const qint64 filled = record["filled_spots"].get<qint64>();
+    record["version"] = version;
+    record["remaining_spots"] = total - filled;
+    record["sold_out"] = total == filled;
+    record["availability_label"] =
+        tripAvailabilityLabel(total, filled, record["limited_spots_threshold"].get<qint64>()).toStdString();
+    return record;
+}
+
+TripConfiguration trip(const QString& id, const QString& title) {
+    TripConfiguration configuration = alpine();
+    configuration["trip_id"] = id.toStdString();
+    configuration["title"] = title.toStdString();
+    return configuration;
+}
+
+// A reply of the trip contract carrying `value` under `key`.
+QByteArray tripReply(const char* key, const Json& value) {
+    return encodeJson(Json{{"contract_version", "tarnwick-trips-v1"}, {"mode", "sandbox"}, {key, value}});
+}
+
+QByteArray catalogReply(const Json& records) {
+    return tripReply("trips", records);
+}
+
+QByteArray savedReply(const Json& record) {
+    return tripReply("trip", record);
+}
+
+// The version the store holds for the Alpine trip, as JSON text.
+QByteArray versionOf(const TripCatalogStore& store) {
+    return encodeJson(member(store.versions(), "alpine-medicine-2025"));
+}
+
+QString stateError(const QString& sentence) {
+    return QStringLiteral("Bad state: ") + sentence;
+}
+
+const QString token = QStringLiteral("session-token-1");
+const QString catalogPath = QStringLiteral("/sandbox/trips");
+const QString alpinePath = QStringLiteral("/sandbox/trips/alpine-medicine-2025");
 
 } // namespace
 
@@ -211,6 +264,343 @@ class TripCatalogStoreTest : public QObject {
                             R"("limited_spots_threshold":3,"expiration_days":7,"publication":"draft",)"
                             R"("currency":"usd","spot_types":[],"add_ons":[]})"));
     }
+
+    void init() {
+        m_service = std::make_unique<FakeHttpService>();
+        m_settings = Settings::build();
+        m_settings.apiBaseUrl = m_service->url();
+    }
+    void cleanup() { m_service.reset(); }
+
+    void loadsCatalogue() {
+        const Json first = recordOf(trip(QStringLiteral("alpine"), QStringLiteral("Alpine")), 4);
+        const Json second = recordOf(trip(QStringLiteral("desert"), QStringLiteral("Desert")), 2);
+        const Json alpineAgain = recordOf(trip(QStringLiteral("alpine"), QStringLiteral("Alpine Again")), 7);
+        Json reply = parseJson(catalogReply(Json::array({first, second, alpineAgain})));
+        reply["served_at"] = "2025-03-01T00:00:00Z"; // other reply keys are ignored
+        m_service->route("GET", catalogPath, FakeResponse::json(200, encodeJson(reply)));
+
+        TripCatalogStore store(m_settings);
+        const TripCatalog catalog = runTask(store.load(token));
+
+        // A later record with the same id replaces the earlier one in its place.
+        QCOMPARE(encodeJson(catalog),
+                 encodeJson(Json{{"alpine", TripCatalogStore::configuration(alpineAgain)},
+                                 {"desert", TripCatalogStore::configuration(second)}}));
+        QCOMPARE(encodeJson(store.versions()), QByteArray(R"({"alpine":7,"desert":2})"));
+        QCOMPARE(store.canonicalJson().value(QStringLiteral("desert")),
+                 encodeJson(TripCatalogStore::configuration(second)));
+
+        const QList<RecordedRequest> requests = m_service->requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].method, QByteArray("GET"));
+        QCOMPARE(requests[0].path, catalogPath);
+        QCOMPARE(requests[0].header("authorization"), QByteArray("Bearer session-token-1"));
+        QVERIFY(requests[0].body.isEmpty());
+    }
+
+    void savesChangedTripsOnly() {
+        const TripConfiguration loaded = alpine();
+        m_service->route("GET", catalogPath,
+                         FakeResponse::json(200, catalogReply(Json::array({recordOf(loaded, 4)}))));
+        TripCatalogStore store(m_settings);
+        runTask(store.load(token));
+
+        // Equal to the loaded configuration, key order included: nothing is sent.
+        runTask(store.save(token, alpine()));
+        QCOMPARE(m_service->requests("PUT", alpinePath).size(), 0);
+
+        TripConfiguration edited = alpine();
+        edited["add_ons"][0]["title"] = "Private room";
+        m_service->route("PUT", alpinePath, FakeResponse::json(200, savedReply(recordOf(edited, 5))));
+        runTask(store.save(token, edited));
+
+        const QList<RecordedRequest> puts = m_service->requests("PUT", alpinePath);
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(puts[0].header("authorization"), QByteArray("Bearer session-token-1"));
+        QVERIFY(puts[0].header("content-type").startsWith("application/json"));
+        QCOMPARE(puts[0].body, QByteArray(R"({"contract_version":"tarnwick-trips-v1","mode":"sandbox",)"
+                                          R"("expected_version":4,"trip":)") +
+                                   encodeJson(edited) + '}');
+        QCOMPARE(versionOf(store), QByteArray("5"));
+
+        // Saved now: the same configuration again sends nothing.
+        runTask(store.save(token, edited));
+        QCOMPARE(m_service->requests("PUT", alpinePath).size(), 1);
+    }
+
+    void savesNewTripWithVersionZero() {
+        m_service->route("PUT", alpinePath, FakeResponse::json(200, savedReply(recordOf(alpine(), 1))));
+        TripCatalogStore store(m_settings);
+        runTask(store.save(token, alpine()));
+        const QList<RecordedRequest> puts = m_service->requests("PUT", alpinePath);
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(encodeJson(parseJson(puts[0].body)["expected_version"]), QByteArray("0"));
+        QCOMPARE(encodeJson(store.versions()), QByteArray(R"({"alpine-medicine-2025":1})"));
+    }
+
+    void rejectsBeforeSending() {
+        TripCatalogStore store(m_settings);
+        TripConfiguration invalid = alpine();
+        invalid["filled_spots"] = "7";
+        QCOMPARE(taskFailure(store.save(token, invalid)),
+                 stateError(QStringLiteral("Enter whole numbers for total, filled and limited spots.")));
+        // An id that would change the request path never reaches it.
+        invalid = alpine();
+        invalid["trip_id"] = "../../admin";
+        QCOMPARE(taskFailure(store.save(token, invalid)),
+                 stateError(QStringLiteral("Invalid saved trip configuration.")));
+        QCOMPARE(m_service->requests().size(), 0);
+    }
+
+    // Failed saves raise the status's sentence and leave the store's maps as they were.
+    void reportsFailedSaves_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+
+        const QString failed =
+            QStringLiteral("Bad state: Sandbox trip service failed (%1). Your edits are still here.");
+        QTest::newRow("409 reserved spots")
+            << 409 << QByteArray(R"({"error": "reserved_spots_conflict"})")
+            << stateError(
+                   QStringLiteral("This capacity would remove spots reserved at checkout. Keep enough spots "
+                                  "for those customers to finish."));
+        QTest::newRow("409 other") << 409 << QByteArray(R"({"error": "version_conflict"})")
+                                   << stateError(QStringLiteral(
+                                          "The trip changed elsewhere or its page is not saved. "
+                                          "Load the saved website before saving again."));
+        QTest::newRow("409 list") << 409 << QByteArray(R"(["reserved_spots_conflict"])")
+                                  << stateError(QStringLiteral(
+                                         "The trip changed elsewhere or its page is not saved. "
+                                         "Load the saved website before saving again."));
+        QTest::newRow("400") << 400 << QByteArray(R"({"error": "invalid"})")
+                             << stateError(
+                                    QStringLiteral("Check trip dates, capacity, prices and deposits. Launch "
+                                                   "needs at least one spot type."));
+        QTest::newRow("503 other code")
+            << 503 << QByteArray(R"({"error": "maintenance"})") << failed.arg(503);
+        QTest::newRow("503 not JSON") << 503 << QByteArray("<html>busy</html>") << failed.arg(503);
+        QTest::newRow("503 not UTF-8") << 503 << QByteArray("\xff\xfe") << failed.arg(503);
+        QTest::newRow("401 like any failure")
+            << 401 << QByteArray(R"({"error": "unauthorized"})") << failed.arg(401);
+        QTest::newRow("403 like any failure") << 403 << QByteArray() << failed.arg(403);
+        QTest::newRow("201") << 201 << savedReply(recordOf(alpine(), 5)) << failed.arg(201);
+        QTest::newRow("500") << 500 << QByteArray() << failed.arg(500);
+        QTest::newRow("200 of another contract")
+            << 200 << QByteArray(R"({"contract_version": "tarnwick-trips-v2", "mode": "sandbox"})")
+            << stateError(QStringLiteral("Invalid trip service response."));
+        QTest::newRow("200 in live mode")
+            << 200 << QByteArray(R"({"contract_version": "tarnwick-trips-v1", "mode": "live"})")
+            << stateError(QStringLiteral("Invalid trip service response."));
+        QTest::newRow("200 list") << 200 << QByteArray("[]")
+                                  << stateError(QStringLiteral("Invalid trip service response."));
+        QTest::newRow("200 without trip")
+            << 200 << QByteArray(R"({"contract_version": "tarnwick-trips-v1", "mode": "sandbox"})")
+            << stateError(QStringLiteral("Invalid trip record."));
+        QTest::newRow("200 with another trip")
+            << 200 << savedReply(recordOf(trip(QStringLiteral("desert"), QStringLiteral("Desert")), 5))
+            << stateError(QStringLiteral("Saved trip identity mismatch."));
+        QTest::newRow("200 with a trip of 17 keys") << 200 << [] {
+            Json record = recordOf(alpine(), 5);
+            record["notes"] = "";
+            return savedReply(record);
+        }() << stateError(QStringLiteral("Invalid trip message fields."));
+    }
+    void reportsFailedSaves() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        m_service->route("GET", catalogPath,
+                         FakeResponse::json(200, catalogReply(Json::array({recordOf(alpine(), 4)}))));
+        m_service->route("PUT", alpinePath, FakeResponse::json(status, body));
+        TripCatalogStore store(m_settings);
+        runTask(store.load(token));
+        const QByteArray versions = encodeJson(store.versions());
+        const auto canonical = store.canonicalJson();
+
+        TripConfiguration edited = alpine();
+        edited["total_spots"] = 12;
+        QCOMPARE(taskFailure(store.save(token, edited)), expected);
+        QCOMPARE(encodeJson(store.versions()), versions);
+        QCOMPARE(store.canonicalJson(), canonical);
+    }
+
+    void decoderErrorsPassOn_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("200") << 200;
+        QTest::newRow("409") << 409;
+    }
+    void decoderErrorsPassOn() {
+        QFETCH(int, status);
+        m_service->route("PUT", alpinePath, FakeResponse::json(status, "{\"contract_version\": "));
+        TripCatalogStore store(m_settings);
+        QVERIFY(taskFailure(store.save(token, alpine())).startsWith(QStringLiteral("FormatException: ")));
+    }
+
+    void rejectsCatalogues_data() {
+        QTest::addColumn<QStringList>("patch"); // changes of the third record
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("17th key") << QStringList{set("/notes", R"("x")")} << "Invalid trip message fields.";
+        QTest::newRow("missing key") << QStringList{removed("/sold_out")} << "Invalid trip message fields.";
+        QTest::newRow("version 0") << QStringList{set("/version", "0")}
+                                   << "Invalid saved trip configuration.";
+        QTest::newRow("version 2^53")
+            << QStringList{set("/version", "9007199254740992")} << "Invalid saved trip configuration.";
+        QTest::newRow("version with a fraction")
+            << QStringList{set("/version", "3.0")} << "Invalid saved trip configuration.";
+        QTest::newRow("more filled than total")
+            << QStringList{set("/filled_spots", "11")} << "Invalid saved trip configuration.";
+        QTest::newRow("wrong remaining spots")
+            << QStringList{set("/remaining_spots", "4")} << "Invalid trip availability.";
+        QTest::newRow("wrong sold out")
+            << QStringList{set("/sold_out", "true")} << "Invalid trip availability.";
+        QTest::newRow("wrong label") << QStringList{set("/availability_label", R"("Available")")}
+                                     << "Invalid trip availability.";
+        QTest::newRow("launched without spot types")
+            << QStringList{set("/spot_types", "[]")} << "Invalid trip products.";
+        QTest::newRow("record not an object") << QStringList{set("", "[]")} << "Invalid trip record.";
+    }
+    void rejectsCatalogues() {
+        QFETCH(QStringList, patch);
+        QFETCH(QString, expected);
+        const Json first = recordOf(trip(QStringLiteral("first"), QStringLiteral("First")), 1);
+        m_service->route("GET", catalogPath, FakeResponse::json(200, catalogReply(Json::array({first}))));
+        TripCatalogStore store(m_settings);
+        runTask(store.load(token));
+
+        const Json second = recordOf(trip(QStringLiteral("second"), QStringLiteral("Second")), 2);
+        const Json third =
+            patched(recordOf(trip(QStringLiteral("third"), QStringLiteral("Third")), 3), patch);
+        m_service->route("GET", catalogPath,
+                         FakeResponse::json(200, catalogReply(Json::array({first, second, third}))));
+
+        QCOMPARE(taskFailure(store.load(token)), stateError(expected));
+        QCOMPARE(encodeJson(store.versions()), QByteArray(R"({"first":1})"));
+        QCOMPARE(store.canonicalJson().keys(), QList<QString>{QStringLiteral("first")});
+    }
+
+    void rejectsCatalogueWithoutList() {
+        m_service->route(
+            "GET", catalogPath,
+            FakeResponse::json(200, R"({"contract_version": "tarnwick-trips-v1", "mode": "sandbox"})"));
+        TripCatalogStore store(m_settings);
+        QCOMPARE(taskFailure(store.load(token)), stateError(QStringLiteral("Invalid trip catalog.")));
+    }
+
+    // The reply cap holds at exactly 4194304 bytes, on every status.
+    void capsReplies_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("expected");
+        const QString tooLarge = stateError(QStringLiteral("Trip response too large."));
+        QTest::newRow("200 at the cap") << 200 << 4194304 << QString();
+        QTest::newRow("200 one byte over") << 200 << 4194305 << tooLarge;
+        QTest::newRow("500 one byte over") << 500 << 4194305 << tooLarge;
+    }
+    void capsReplies() {
+        QFETCH(int, status);
+        QFETCH(int, size);
+        QFETCH(QString, expected);
+        QByteArray body = catalogReply(Json::array());
+        body.append(QByteArray(size - body.size(), ' '));
+        FakeResponse response = FakeResponse::json(status, body);
+        response.chunkSize = 65536;
+        m_service->route("GET", catalogPath, response);
+        TripCatalogStore store(m_settings);
+        QCOMPARE(taskFailure(store.load(token)), expected);
+    }
+
+    void recoversWhenSchedulingIsNotConfirmed() {
+        m_service->route(
+            "GET", catalogPath,
+            QList<FakeResponse>{FakeResponse::json(200, catalogReply(Json::array({recordOf(alpine(), 4)})))});
+        TripCatalogStore store(m_settings);
+        runTask(store.load(token));
+        const QByteArray loadedText = store.canonicalJson().value(QStringLiteral("alpine-medicine-2025"));
+
+        TripConfiguration edited = alpine();
+        edited["total_spots"] = 12;
+        // The reload holds what was sent, its product keys in another order.
+        Json reloaded = recordOf(edited, 5);
+        reloaded["spot_types"][0] = parseJson(R"({"category": "medical", "deposit_price": 50000,
+            "id": "medical", "title": "Medical participant", "total_price": 250000})");
+        m_service->route("GET", catalogPath, FakeResponse::json(200, catalogReply(Json::array({reloaded}))));
+        m_service->route(
+            "PUT", alpinePath,
+            QList<FakeResponse>{
+                FakeResponse::json(503, R"({"error": "trip_saved_email_scheduling_needs_attention"})"),
+                FakeResponse::json(200, savedReply(recordOf(edited, 6)))});
+
+        QCOMPARE(
+            taskFailure(store.save(token, edited)),
+            stateError(QStringLiteral("Trip settings were saved, but email scheduling was not confirmed. "
+                                      "Choose Save & publish again to retry scheduling.")));
+        QCOMPARE(versionOf(store), QByteArray("5"));
+        QCOMPARE(store.canonicalJson().value(QStringLiteral("alpine-medicine-2025")), loadedText);
+
+        // Saving again sends the same configuration with the current version.
+        runTask(store.save(token, edited));
+        const QList<RecordedRequest> puts = m_service->requests("PUT", alpinePath);
+        QCOMPARE(puts.size(), 2);
+        QCOMPARE(puts[1].body,
+                 QByteArray(puts[0].body).replace("\"expected_version\":4", "\"expected_version\":5"));
+        QCOMPARE(versionOf(store), QByteArray("6"));
+    }
+
+    void keepsVersionWhenChangedWhileScheduling() {
+        m_service->route("GET", catalogPath,
+                         FakeResponse::json(200, catalogReply(Json::array({recordOf(alpine(), 4)}))));
+        TripCatalogStore store(m_settings);
+        runTask(store.load(token));
+
+        TripConfiguration edited = alpine();
+        edited["total_spots"] = 12;
+        TripConfiguration other = alpine();
+        other["total_spots"] = 20;
+        m_service->route("GET", catalogPath,
+                         FakeResponse::json(200, catalogReply(Json::array({recordOf(other, 6)}))));
+        m_service->route(
+            "PUT", alpinePath,
+            FakeResponse::json(503, R"({"error": "trip_saved_email_scheduling_needs_attention"})"));
+
+        QCOMPARE(
+            taskFailure(store.save(token, edited)),
+            stateError(QStringLiteral("Trip settings changed while scheduling emails. Reload saved changes "
+                                      "before saving again; no newer data has been overwritten.")));
+        QCOMPARE(versionOf(store), QByteArray("4"));
+
+        // A reload without the trip reads the same.
+        m_service->route("GET", catalogPath, FakeResponse::json(200, catalogReply(Json::array())));
+        QVERIFY(taskFailure(store.save(token, edited)).contains(QStringLiteral("changed while scheduling")));
+        // And a failing reload passes its own failure on.
+        m_service->route("GET", catalogPath, FakeResponse::json(500, "{}"));
+        QCOMPARE(taskFailure(store.save(token, edited)),
+                 QStringLiteral("Bad state: Sandbox trip service failed (500). Your edits are still here."));
+        QCOMPARE(versionOf(store), QByteArray("4"));
+    }
+
+    void reportsLostConnections() {
+        m_settings.apiBaseUrl =
+            QUrl(QStringLiteral("http://127.0.0.1:%1").arg(FakeHttpService::refusedPort()));
+        TripCatalogStore store(m_settings);
+        try {
+            runTask(store.load(token));
+            QFAIL("the load succeeded");
+        } catch (const PlatformError&) {
+        }
+    }
+
+    void keepsTokenOffInsecureAddresses() {
+        m_settings.apiBaseUrl = QUrl(QStringLiteral("http://trips.example.org"));
+        TripCatalogStore store(m_settings);
+        QVERIFY(taskFailure(store.load(token)).startsWith(QStringLiteral("Bad state: ")));
+    }
+
+  private:
+    std::unique_ptr<FakeHttpService> m_service;
+    Settings m_settings;
 };
 
 QTEST_GUILESS_MAIN(TripCatalogStoreTest)

@@ -1,0 +1,185 @@
+#include "website-editor/shared-pages/rich-text-editor.h"
+
+#include "foundation/assets.h"
+#include "foundation/contract.h"
+#include "foundation/errors.h"
+#include "foundation/http-exchange.h"
+#include "website-editor/shared-pages/native-rich-editor.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+const char* const kFormat = "tiptap-v1";
+
+// A JSON text that can stand inside an inline script element: no "<" or ">"
+// can end the element, and no line or paragraph separator can end a line.
+QString pageJson(const Json& value) {
+    QString text = QString::fromUtf8(encodeJson(value));
+    text.replace(QLatin1Char('<'), QLatin1String("\\u003c"));
+    text.replace(QLatin1Char('>'), QLatin1String("\\u003e"));
+    text.replace(QChar(0x2028), QLatin1String("\\u2028"));
+    text.replace(QChar(0x2029), QLatin1String("\\u2029"));
+    return text;
+}
+
+void replaceFirst(QString& text, const QString& placeholder, const QString& value) {
+    const qsizetype at = text.indexOf(placeholder);
+    if (at >= 0)
+        text.replace(at, placeholder.size(), value);
+}
+
+// The modal dialog around an editor; it ends with the applied document or nothing.
+class RichEditorDialog : public QDialog {
+  public:
+    RichEditorDialog(Json document, QWidget* parent) : QDialog(parent) {
+        setWindowTitle(QStringLiteral("Edit website content"));
+        resize(1000, 740);
+
+        auto* title = new QLabel(QStringLiteral("Edit website content"), this);
+        title->setTextFormat(Qt::PlainText);
+        QFont font = title->font();
+        font.setPointSizeF(font.pointSizeF() * 1.25);
+        font.setBold(true);
+        title->setFont(font);
+
+        auto* close = new QToolButton(this);
+        close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        close->setToolTip(QStringLiteral("Cancel editing"));
+        close->setAccessibleName(QStringLiteral("Cancel editing"));
+        close->setAutoRaise(true);
+        connect(close, &QToolButton::clicked, this, &QDialog::reject);
+
+        auto* header = new QHBoxLayout;
+        header->addWidget(title);
+        header->addStretch(1);
+        header->addWidget(close);
+
+        m_editor = new NativeRichEditor(
+            std::move(document), false,
+            [this](std::optional<Json> result) {
+                if (m_closed)
+                    return;
+                m_result = std::move(result);
+                if (m_result)
+                    accept();
+                else
+                    reject();
+            },
+            this);
+
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(16, 12, 16, 16);
+        layout->setSpacing(8);
+        layout->addLayout(header);
+        layout->addWidget(m_editor, 1);
+
+        connect(this, &QDialog::finished, this, [this] { m_closed = true; });
+    }
+
+    // The applied document; nothing unless the page applied one.
+    std::optional<Json> appliedDocument() const { return m_closed ? m_result : std::nullopt; }
+
+  private:
+    NativeRichEditor* m_editor;
+    std::optional<Json> m_result;
+    bool m_closed = false;
+};
+
+// Lives in the waiting coroutine and wakes it once, when the dialog finishes
+// or is destroyed with its parent.
+class DialogOutcome : public QObject {
+    Q_OBJECT
+  public:
+    void finish(std::optional<Json> result) {
+        if (m_done)
+            return;
+        m_done = true;
+        m_result = std::move(result);
+        emit finished();
+    }
+    bool done() const { return m_done; }
+    std::optional<Json> take() { return std::move(m_result); }
+
+  signals:
+    void finished();
+
+  private:
+    bool m_done = false;
+    std::optional<Json> m_result;
+};
+
+} // namespace
+
+QString richEditorHtml(const Json& document, bool inlineEditing) {
+    const QString path = assetPath(QStringLiteral("rich-text-editor.html"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PlatformError(
+            QStringLiteral("Cannot read the editor page %1: %2").arg(path, file.errorString()));
+    const std::optional<QString> text = decodeUtf8(file.readAll());
+    if (!text)
+        throw FormatError(QStringLiteral("The editor page %1 is not UTF-8 text.").arg(path));
+
+    QString html = *text;
+    replaceFirst(html, QStringLiteral("window.inlineEditing=false;"),
+                 inlineEditing ? QStringLiteral("window.inlineEditing=true;")
+                               : QStringLiteral("window.inlineEditing=false;"));
+    replaceFirst(html, QStringLiteral("__TARNWICK_ORIGIN__"), pageJson(Json("null")));
+    // The document goes in last, so that no text inside it is taken for a placeholder.
+    replaceFirst(html, QStringLiteral("__TARNWICK_CONTENT__"), pageJson(document));
+    return html;
+}
+
+std::optional<Json> richEditorResult(const QString& message) {
+    const Json answer = parseJson(message.toUtf8());
+    if (!answer.is_object())
+        throw FormatError(QStringLiteral("Invalid rich editor response."));
+    const Json& action = member(answer, "action");
+    if (action == "cancel" && answer.size() == 1)
+        return std::nullopt;
+    if (action == "apply" && hasExactKeys(answer, {"action", "content"})) {
+        const Json& content = member(answer, "content");
+        if (hasExactKeys(content, {"format", "document"}) && member(content, "format") == kFormat &&
+            member(content, "document").is_object())
+            return content;
+    }
+    throw FormatError(QStringLiteral("Invalid rich document response."));
+}
+
+QCoro::Task<std::optional<Json>> editRichContent(QWidget* context, Json document) {
+    DialogOutcome outcome;
+    auto* dialog = new RichEditorDialog(std::move(document), context ? context->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, &outcome,
+                     [&outcome, dialog] { outcome.finish(dialog->appliedDocument()); });
+    QObject::connect(dialog, &QObject::destroyed, &outcome, [&outcome] { outcome.finish(std::nullopt); });
+    dialog->open();
+    if (!outcome.done())
+        co_await qCoro(&outcome, &DialogOutcome::finished);
+    co_return outcome.take();
+}
+
+RichContentInput::RichContentInput(Json document, std::function<void(const Json&)> onChanged, QWidget* parent)
+    : QWidget(parent) {
+    m_editor = new NativeRichEditor(
+        std::move(document), true,
+        [onChanged = std::move(onChanged)](std::optional<Json> result) {
+            if (result)
+                onChanged(*result);
+        },
+        this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_editor);
+}
+
+#include "rich-text-editor.moc"

@@ -1,0 +1,163 @@
+// The console's rich-text editor page. The console fills in the mode
+// (window.inlineEditing), the site origin and the document, and listens for
+// the answers on "NativeContent":
+//   {"action": "cancel"}
+//   {"action": "apply", "content": {"format": "tiptap-v1", "document": {...}}}
+// In dialog mode the user answers with Apply or Cancel; inline, every change
+// is applied at once.
+import { Editor } from '@tiptap/core';
+import { editorExtensions } from './extensions.js';
+import { fromEditorDocument, toEditorDocument } from './kept.js';
+import { createNativeChannel } from './native-channel.js';
+import { readStartDocument } from './start-document.js';
+
+const FORMAT = 'tiptap-v1';
+const inline = window.inlineEditing === true;
+const channel = createNativeChannel();
+
+function readData(id) {
+    const element = document.getElementById(id);
+    return JSON.parse(element ? element.textContent : '');
+}
+
+const shell = document.getElementById('shell');
+const surface = document.getElementById('editor');
+const pageError = document.getElementById('page-error');
+const applyButton = document.getElementById('apply');
+const cancelButton = document.getElementById('cancel');
+const linkBar = document.getElementById('link-bar');
+const linkAddress = document.getElementById('link-address');
+const toolbarButtons = Array.from(document.querySelectorAll('[data-command]'));
+
+shell.classList.toggle('inline', inline);
+
+function showPageError(text) {
+    pageError.textContent = text;
+    pageError.hidden = false;
+}
+
+const editor = new Editor({
+    element: surface,
+    extensions: editorExtensions(),
+    content: null,
+    editorProps: {
+        attributes: { class: 'document', 'aria-label': 'Website content', spellcheck: 'true' },
+    },
+});
+
+let usable = false;
+try {
+    readData('tarnwick-origin');
+    const start = readStartDocument(readData('tarnwick-content'), FORMAT);
+    const prepared = toEditorDocument(start, editor.schema);
+    // Refuse to edit what the editor cannot hold: applying would lose it.
+    editor.schema.nodeFromJSON(prepared).check();
+    editor.commands.setContent(prepared, { emitUpdate: false, errorOnInvalidContent: true });
+    usable = true;
+    // In the dialog the user starts typing at once; inline, the screen keeps its focus.
+    if (!inline) editor.commands.focus('start');
+} catch (error) {
+    editor.setEditable(false);
+    showPageError(`This content cannot be edited here: ${error && error.message ? error.message : error}`);
+}
+
+function currentContent() {
+    return { format: FORMAT, document: fromEditorDocument(editor.getJSON(), editor.schema) };
+}
+
+function apply() {
+    if (usable) channel.post({ action: 'apply', content: currentContent() });
+}
+
+function cancel() {
+    channel.post({ action: 'cancel' });
+}
+
+const commands = {
+    paragraph: () => editor.chain().focus().setParagraph().run(),
+    heading: () => editor.chain().focus().toggleHeading({ level: 2 }).run(),
+    subheading: () => editor.chain().focus().toggleHeading({ level: 3 }).run(),
+    bold: () => editor.chain().focus().toggleBold().run(),
+    italic: () => editor.chain().focus().toggleItalic().run(),
+    bulletList: () => editor.chain().focus().toggleBulletList().run(),
+    orderedList: () => editor.chain().focus().toggleOrderedList().run(),
+    link: () => openLinkBar(),
+    unlink: () => editor.chain().focus().extendMarkRange('link').unsetLink().run(),
+    'link-set': () => setLink(),
+    'link-close': () => closeLinkBar(),
+};
+
+const activeChecks = {
+    paragraph: () => editor.isActive('paragraph'),
+    heading: () => editor.isActive('heading', { level: 2 }),
+    subheading: () => editor.isActive('heading', { level: 3 }),
+    bold: () => editor.isActive('bold'),
+    italic: () => editor.isActive('italic'),
+    bulletList: () => editor.isActive('bulletList'),
+    orderedList: () => editor.isActive('orderedList'),
+    link: () => editor.isActive('link'),
+};
+
+function openLinkBar() {
+    linkAddress.value = editor.getAttributes('link').href || '';
+    linkBar.hidden = false;
+    linkAddress.focus();
+    linkAddress.select();
+}
+
+function closeLinkBar() {
+    linkBar.hidden = true;
+    editor.commands.focus();
+}
+
+function setLink() {
+    const href = linkAddress.value.trim();
+    const chain = editor.chain().focus().extendMarkRange('link');
+    if (href === '') chain.unsetLink().run();
+    else chain.setLink({ href, target: '_blank' }).run();
+    linkBar.hidden = true;
+}
+
+function refreshToolbar() {
+    for (const button of toolbarButtons) {
+        const name = button.dataset.command;
+        button.disabled = !usable;
+        if (activeChecks[name]) button.setAttribute('aria-pressed', String(usable && activeChecks[name]()));
+    }
+    if (!usable) linkBar.hidden = true;
+}
+
+for (const button of toolbarButtons) {
+    // Keep the selection in the document while a toolbar button is pressed.
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+    button.addEventListener('click', () => {
+        const command = commands[button.dataset.command];
+        if (usable && command) command();
+    });
+}
+
+linkAddress.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') {
+        event.preventDefault();
+        setLink();
+    } else if (event.key === 'Escape') {
+        event.preventDefault();
+        closeLinkBar();
+    }
+});
+
+// Links in the document are text to edit, never places to go.
+for (const kind of ['click', 'auxclick']) {
+    surface.addEventListener(kind, (event) => {
+        if (event.target instanceof Element && event.target.closest('a')) event.preventDefault();
+    }, true);
+}
+
+editor.on('selectionUpdate', refreshToolbar);
+editor.on('transaction', refreshToolbar);
+if (inline) editor.on('update', apply);
+
+applyButton.disabled = !usable;
+applyButton.addEventListener('click', apply);
+cancelButton.addEventListener('click', cancel);
+refreshToolbar();

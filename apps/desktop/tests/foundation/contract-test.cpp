@@ -1,0 +1,206 @@
+#include "foundation/contract.h"
+
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+QString fromUcs4(std::u32string_view text) {
+    return QString::fromUcs4(text.data(), qsizetype(text.size()));
+}
+
+Json parsed(const char* text) {
+    return Json::parse(text);
+}
+
+} // namespace
+
+class ContractTest : public QObject {
+    Q_OBJECT
+  private slots:
+    // Exactly the Unicode White_Space characters and U+FEFF are trimmed, nothing else.
+    void trimSpacesAreWhiteSpaceAndByteOrderMark() {
+        const QSet<char32_t> expected{0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x0020, 0x0085, 0x00A0, 0x1680,
+                                      0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                                      0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000, 0xFEFF};
+        QSet<char32_t> found;
+        for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+            if (isTrimSpace(c))
+                found.insert(c);
+        }
+        QCOMPARE(found, expected);
+    }
+
+    void trimText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("trimmed");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("only spaces") << QStringLiteral(" \t\r\n ") << QString();
+        QTest::newRow("ascii around") << QStringLiteral("  Ops \n") << QStringLiteral("Ops");
+        QTest::newRow("inner kept") << QStringLiteral(" a  b ") << QStringLiteral("a  b");
+        QTest::newRow("no-break space") << fromUcs4(U"\u00A0Trip\u00A0") << QStringLiteral("Trip");
+        QTest::newRow("byte order mark") << fromUcs4(U"\uFEFFname\uFEFF") << QStringLiteral("name");
+        QTest::newRow("line separator") << fromUcs4(U"\u2028x\u2029") << QStringLiteral("x");
+        QTest::newRow("ideographic space") << fromUcs4(U"\u3000\u65C5\u3000") << fromUcs4(U"\u65C5");
+        QTest::newRow("next line and ogham") << fromUcs4(U"\u0085\u1680y\u205F\u202F") << QStringLiteral("y");
+        QTest::newRow("zero width space is text") << fromUcs4(U"\u200Bz\u200B") << fromUcs4(U"\u200Bz\u200B");
+        QTest::newRow("mongolian vowel separator is text") << fromUcs4(U"\u180Ez") << fromUcs4(U"\u180Ez");
+        QTest::newRow("word joiner is text") << fromUcs4(U" \u2060 ") << fromUcs4(U"\u2060");
+        QTest::newRow("emoji at the edges")
+            << fromUcs4(U" \U0001F30D a \U0001F30D\u3000") << fromUcs4(U"\U0001F30D a \U0001F30D");
+    }
+    void trimText() {
+        QFETCH(QString, text);
+        QFETCH(QString, trimmed);
+        QCOMPARE(::trimText(text), trimmed);
+        QCOMPARE(isTrimmed(text), text == trimmed);
+        QVERIFY(isTrimmed(trimmed));
+    }
+
+    void exactKeys_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("exact");
+        QTest::addColumn<bool>("atLeast");
+        QTest::newRow("same keys") << QByteArray(R"({"id":1,"name":"a"})") << true << true;
+        QTest::newRow("other order") << QByteArray(R"({"name":"a","id":1})") << true << true;
+        QTest::newRow("null value counts") << QByteArray(R"({"id":null,"name":null})") << true << true;
+        QTest::newRow("one more key") << QByteArray(R"({"id":1,"name":"a","x":0})") << false << true;
+        QTest::newRow("one missing") << QByteArray(R"({"id":1})") << false << false;
+        QTest::newRow("missing, another instead") << QByteArray(R"({"id":1,"Name":"a"})") << false << false;
+        QTest::newRow("array") << QByteArray(R"(["id","name"])") << false << false;
+        QTest::newRow("text") << QByteArray(R"("id")") << false << false;
+    }
+    void exactKeys() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, exact);
+        QFETCH(bool, atLeast);
+        const Json value = parsed(json.constData());
+        QCOMPARE(hasExactKeys(value, {"id", "name"}), exact);
+        QCOMPARE(hasKeys(value, {"id", "name"}), atLeast);
+    }
+
+    void emptyKeySets() {
+        QVERIFY(hasExactKeys(parsed("{}"), {}));
+        QVERIFY(!hasExactKeys(parsed(R"({"a":1})"), {}));
+        QVERIFY(hasKeys(parsed(R"({"a":1})"), {}));
+        QVERIFY(!hasKeys(parsed("[]"), {}));
+    }
+
+    void wholeNumbers_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("inRange"); // within [-5, 10]
+        QTest::newRow("3") << QByteArray("3") << true << true;
+        QTest::newRow("3.0") << QByteArray("3.0") << false << false;
+        QTest::newRow("3e0") << QByteArray("3e0") << false << false;
+        QTest::newRow("text 3") << QByteArray(R"("3")") << false << false;
+        QTest::newRow("true") << QByteArray("true") << false << false;
+        QTest::newRow("null") << QByteArray("null") << false << false;
+        QTest::newRow("zero") << QByteArray("0") << true << true;
+        QTest::newRow("lowest") << QByteArray("-5") << true << true;
+        QTest::newRow("below") << QByteArray("-6") << true << false;
+        QTest::newRow("highest") << QByteArray("10") << true << true;
+        QTest::newRow("above") << QByteArray("11") << true << false;
+        QTest::newRow("largest unsigned") << QByteArray("18446744073709551615") << true << false;
+        QTest::newRow("past 64 bits") << QByteArray("18446744073709551616") << false << false;
+        QTest::newRow("smallest signed") << QByteArray("-9223372036854775808") << true << false;
+    }
+    void wholeNumbers() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, whole);
+        QFETCH(bool, inRange);
+        const Json value = parsed(json.constData());
+        QCOMPARE(isWholeNumber(value), whole);
+        QCOMPARE(isWholeNumberIn(value, -5, 10), inRange);
+    }
+
+    void wholeNumberRangesAtTheEdges() {
+        const Json largest = parsed("9223372036854775807");
+        const Json unsignedPast = parsed("9223372036854775808");
+        QVERIFY(isWholeNumberIn(largest, 0, std::numeric_limits<qint64>::max()));
+        QVERIFY(!isWholeNumberIn(unsignedPast, 0, std::numeric_limits<qint64>::max()));
+        QVERIFY(!isWholeNumberIn(parsed("5"), -10, -1));
+        QVERIFY(isWholeNumberIn(parsed("5"), 5, 5));
+        QVERIFY(!isWholeNumberIn(parsed("4"), 5, 5));
+    }
+
+    // Lengths are UTF-16 code units; the text must already be trimmed.
+    void trimmedTexts_data() {
+        QTest::addColumn<Json>("value");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("fits") << jsonText(QStringLiteral("abc")) << true;
+        QTest::newRow("too short") << jsonText(QStringLiteral("a")) << false;
+        QTest::newRow("too long") << jsonText(QStringLiteral("abcde")) << false;
+        QTest::newRow("two emoji are four units") << jsonText(fromUcs4(U"\U0001F30D\U0001F30D")) << true;
+        QTest::newRow("three emoji are six units")
+            << jsonText(fromUcs4(U"\U0001F30D\U0001F30D\U0001F30D")) << false;
+        QTest::newRow("untrimmed") << jsonText(fromUcs4(U"ab\u00A0")) << false;
+        QTest::newRow("number") << Json(123) << false;
+        QTest::newRow("null") << Json() << false;
+    }
+    void trimmedTexts() {
+        QFETCH(Json, value);
+        QFETCH(bool, ok);
+        QCOMPARE(isTrimmedText(value, 2, 4), ok);
+    }
+
+    void patternsMatchWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("digits") << QStringLiteral("2025") << true;
+        QTest::newRow("trailing newline") << QStringLiteral("2025\n") << false;
+        QTest::newRow("leading text") << QStringLiteral("x2025") << false;
+        QTest::newRow("trailing text") << QStringLiteral("2025x") << false;
+        QTest::newRow("arabic-indic digits") << fromUcs4(U"\u0662\u0660\u0662\u0665") << false;
+        QTest::newRow("fullwidth digits") << fromUcs4(U"\uFF12\uFF10") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void patternsMatchWhole() {
+        QFETCH(QString, text);
+        QFETCH(bool, matches);
+        const QRegularExpression pattern = wholePattern(QStringLiteral("[0-9]+|[0-9]+-[0-9]+"));
+        QCOMPARE(matchesText(jsonText(text), pattern), matches);
+        QVERIFY(!matchesText(Json(2025), pattern));
+    }
+
+    void dayDates_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("ordinary") << QStringLiteral("2025-06-14") << true;
+        QTest::newRow("leap day") << QStringLiteral("2024-02-29") << true;
+        QTest::newRow("no leap day in 2025") << QStringLiteral("2025-02-29") << false;
+        QTest::newRow("30 February") << QStringLiteral("2025-02-30") << false;
+        QTest::newRow("31 April") << QStringLiteral("2025-04-31") << false;
+        QTest::newRow("month 13") << QStringLiteral("2025-13-01") << false;
+        QTest::newRow("month 0") << QStringLiteral("2025-00-10") << false;
+        QTest::newRow("day 0") << QStringLiteral("2025-01-00") << false;
+        QTest::newRow("first") << QStringLiteral("2000-01-01") << true;
+        QTest::newRow("last") << QStringLiteral("2099-12-31") << true;
+        QTest::newRow("last century") << QStringLiteral("1999-12-31") << false;
+        QTest::newRow("next century") << QStringLiteral("2100-01-01") << false;
+        QTest::newRow("one-digit month") << QStringLiteral("2025-1-01") << false;
+        QTest::newRow("one-digit day") << QStringLiteral("2025-01-1") << false;
+        QTest::newRow("trailing newline") << QStringLiteral("2025-01-01\n") << false;
+        QTest::newRow("leading space") << QStringLiteral(" 2025-01-01") << false;
+        QTest::newRow("with time") << QStringLiteral("2025-01-01T00:00:00Z") << false;
+        QTest::newRow("slashes") << QStringLiteral("2025/01/01") << false;
+        QTest::newRow("arabic-indic digits")
+            << fromUcs4(U"\u0662\u0660\u0662\u0665-\u0660\u0661-\u0660\u0661") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void dayDates() {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QCOMPARE(isDayDate(text), ok);
+        QCOMPARE(isDayDate(jsonText(text)), ok);
+    }
+
+    void dayDateOnlyFromText() {
+        QVERIFY(!isDayDate(Json(20250101)));
+        QVERIFY(!isDayDate(Json()));
+        QVERIFY(!isDayDate(parsed(R"(["2025-01-01"])")));
+    }
+};
+
+QTEST_GUILESS_MAIN(ContractTest)
+#include "contract-test.moc"

@@ -1,0 +1,170 @@
+#include "foundation/errors.h"
+#include "foundation/http-exchange.h"
+#include "support/run-task.h"
+#include "support/stand-in-sample.h"
+#include "support/task-failure.h"
+#include "website-editor/trips/trip-catalog-store.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+// The sandbox trip catalogue of the stand-in services, driven by the console's own store.
+class StandInTripCatalogTest : public QObject {
+    Q_OBJECT
+  private:
+    QProcess m_process;
+    QByteArray m_output;
+    Settings m_settings;
+    QString m_token;
+
+    HttpReply exchange(const QUrl& base, const QByteArray& method, const QString& path,
+                       std::optional<QByteArray> body, const QString& token) {
+        HttpRequest request;
+        request.method = method;
+        request.url = serviceUrl(base, path);
+        request.body = std::move(body);
+        request.bearerToken = token;
+        return runTask(httpExchange(request, HttpLimits{2000ms, 10000ms, 1 << 20}));
+    }
+
+    void stop() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(20000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+  private slots:
+    // A fresh service, seeded from the sample, and a session of its active account, per test.
+    void init() {
+        stop();
+        m_output.clear();
+        m_token.clear();
+        m_process.start(standInProgram,
+                        {QStringLiteral("--auth-port"), QStringLiteral("0"), QStringLiteral("--api-port"),
+                         QStringLiteral("0"), QStringLiteral("--sample"), standInSampleDir});
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                m_output += m_process.readAllStandardOutput();
+                return m_output.contains("ready\n") || m_process.state() == QProcess::NotRunning;
+            },
+            20000));
+        QVERIFY2(m_output.contains("ready\n"), m_output.constData());
+        QUrl auth;
+        for (const QByteArray& line : m_output.split('\n')) {
+            if (line.startsWith("auth "))
+                auth = QUrl(QString::fromLatin1(line.mid(5)));
+            if (line.startsWith("api "))
+                m_settings.apiBaseUrl = QUrl(QString::fromLatin1(line.mid(4)));
+        }
+        const Json admins = standInSampleFile(QStringLiteral("ops-admins.json"));
+        for (const Json& account : admins["accounts"]) {
+            if (account["status"] != "active")
+                continue;
+            const Json credentials{{"email", account["email"]}, {"password", account["password"]}};
+            const HttpReply reply = exchange(auth, "POST", QStringLiteral("/auth/ops/email/password"),
+                                             encodeJson(credentials), {});
+            QCOMPARE(reply.status, 200);
+            m_token = textOf(parseJson(reply.body)["session"]["token"]);
+            break;
+        }
+        QVERIFY(!m_token.isEmpty());
+    }
+    void cleanup() { stop(); }
+
+    void loadsTheSampleCatalogue() {
+        TripCatalogStore store(m_settings);
+        const TripCatalog catalog = runTask(store.load(m_token));
+        Json expected = Json::object();
+        Json versions = Json::object();
+        const Json sample = standInSampleFile(QStringLiteral("sandbox-trips.json"));
+        for (Json trip : sample["trips"]) {
+            const std::string id = trip["trip_id"];
+            versions[id] = trip["version"];
+            trip.erase("version");
+            expected[id] = trip;
+        }
+        QCOMPARE(encodeJson(catalog), encodeJson(expected));
+        QCOMPARE(encodeJson(store.versions()), encodeJson(versions));
+    }
+
+    void savesWithVersionsAndRefusesStaleOnes() {
+        TripCatalogStore store(m_settings);
+        TripCatalogStore stale(m_settings);
+        TripCatalog catalog = runTask(store.load(m_token));
+        runTask(stale.load(m_token));
+        const std::string id = "desert-wilderness-2027";
+        const qint64 version = store.versions()[id].get<qint64>();
+
+        TripConfiguration edited = catalog[id];
+        edited["filled_spots"] = 11;
+        runTask(store.save(m_token, edited));
+        QCOMPARE(store.versions()[id].get<qint64>(), version + 1);
+
+        // Another store still holds the old version: the service refuses its save.
+        TripConfiguration other = catalog[id];
+        other["title"] = "Desert Medicine";
+        QCOMPARE(
+            taskFailure(stale.save(m_token, other)),
+            QStringLiteral("Bad state: The trip changed elsewhere or its page is not saved. Load the saved "
+                           "website before saving again."));
+
+        TripCatalogStore reader(m_settings);
+        catalog = runTask(reader.load(m_token));
+        QCOMPARE(encodeJson(catalog[id]), encodeJson(edited));
+    }
+
+    void createsNewTrips() {
+        TripCatalogStore store(m_settings);
+        TripConfiguration trip = runTask(store.load(m_token))["coastal-rescue-2027"];
+        trip["trip_id"] = "river-rescue-2027";
+        runTask(store.save(m_token, trip));
+        QCOMPARE(store.versions()["river-rescue-2027"].get<qint64>(), 1);
+
+        TripCatalogStore reader(m_settings);
+        const TripCatalog catalog = runTask(reader.load(m_token));
+        QCOMPARE(QString::fromStdString(std::prev(catalog.end()).key()), QStringLiteral("river-rescue-2027"));
+        QCOMPARE(encodeJson(catalog["river-rescue-2027"]), encodeJson(trip));
+    }
+
+    void refusesRequestsWithoutSession() {
+        TripCatalogStore store(m_settings);
+        QCOMPARE(taskFailure(store.load(QStringLiteral("not-a-session"))),
+                 QStringLiteral("Bad state: Sandbox trip service failed (401). Your edits are still here."));
+    }
+
+    void refusesInvalidTrips_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("change"); // a merge patch of the saved body
+        QTest::newRow("trip of another id") << "/sandbox/trips/alpine-medicine-2027"
+                                            << R"({"trip": {"trip_id": "desert-wilderness-2027"}})";
+        QTest::newRow("more filled than total") << "/sandbox/trips/desert-wilderness-2027"
+                                                << R"({"trip": {"filled_spots": 13}})";
+        QTest::newRow("launched without spot types") << "/sandbox/trips/desert-wilderness-2027"
+                                                     << R"({"trip": {"spot_types": []}})";
+        QTest::newRow("live mode") << "/sandbox/trips/desert-wilderness-2027"
+                                   << R"({"mode": "live"})";
+    }
+    void refusesInvalidTrips() {
+        QFETCH(QString, path);
+        QFETCH(QString, change);
+        TripCatalogStore store(m_settings);
+        const TripCatalog catalog = runTask(store.load(m_token));
+        Json body{{"contract_version", "tarnwick-trips-v1"},
+                  {"mode", "sandbox"},
+                  {"expected_version", store.versions()["desert-wilderness-2027"]},
+                  {"trip", catalog["desert-wilderness-2027"]}};
+        body.merge_patch(parseJson(change.toUtf8()));
+        const HttpReply reply = exchange(m_settings.apiBaseUrl, "PUT", path, encodeJson(body), m_token);
+        QCOMPARE(reply.status, 400);
+        QCOMPARE(encodeJson(runTask(TripCatalogStore(m_settings).load(m_token))), encodeJson(catalog));
+    }
+};
+
+QTEST_GUILESS_MAIN(StandInTripCatalogTest)
+#include "stand-in-trip-catalog-test.moc"

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "foundation/errors.h"
+#include "support/run-task.h"
+
+#include <QString>
+
+// The display text of the failure a task ends with, as a screen would show it
+// ("Bad state: …"), or an empty text when the task succeeds.
+template <typename T> QString taskFailure(QCoro::Task<T> task) {
+    try {
+        runTask(std::move(task));
+    } catch (...) {
+        return errorText(std::current_exception());
+    }
+    return {};
+}

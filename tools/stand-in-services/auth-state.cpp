@@ -1,0 +1,146 @@
+#include "auth-state.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QByteArray digest(const QString& text) {
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+}
+
+// Compares two secrets in time that depends on neither: their digests are compared whole.
+bool sameSecret(const QString& given, const QString& expected) {
+    const QByteArray a = digest(given);
+    const QByteArray b = digest(expected);
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+// One sample file: a JSON object holding a list of entries.
+class SampleFile {
+  public:
+    SampleFile(const QString& dir, const char* name)
+        : m_path(QDir(dir).filePath(QString::fromLatin1(name))) {}
+
+    // The objects of the list `key` at the top of the file.
+    QList<Json> entries(const char* key) const {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw failure("cannot be read");
+        const QByteArray bytes = file.readAll();
+        Json document;
+        try {
+            document = Json::parse(bytes.constBegin(), bytes.constEnd());
+        } catch (const Json::exception& e) {
+            throw failure(std::string("is not valid JSON: ") + e.what());
+        }
+        if (!document.is_object() || !document.contains(key) || !document[key].is_array())
+            throw failure(std::string("has no \"") + key + "\" list");
+        QList<Json> entries;
+        for (const Json& entry : document[key]) {
+            if (!entry.is_object())
+                throw failure(std::string("has an entry in \"") + key + "\" that is not an object");
+            entries.append(entry);
+        }
+        return entries;
+    }
+
+    // The non-empty text `key` of an entry.
+    QString text(const Json& entry, const char* key) const {
+        const auto it = entry.find(key);
+        if (it == entry.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
+            throw failure(std::string("has an entry without the text \"") + key + "\"");
+        return QString::fromStdString(it->get<std::string>());
+    }
+
+    std::runtime_error failure(const std::string& what) const {
+        return std::runtime_error("The sample file " + m_path.toStdString() + " " + what + ".");
+    }
+
+  private:
+    QString m_path;
+};
+
+} // namespace
+
+AuthState AuthState::load(const QString& sampleDir) {
+    AuthState state;
+    const SampleFile admins(sampleDir, "ops-admins.json");
+    for (const Json& entry : admins.entries("accounts")) {
+        Account account{admins.text(entry, "email").trimmed().toLower(), admins.text(entry, "password"),
+                        admins.text(entry, "status"), admins.text(entry, "created_at"),
+                        admins.text(entry, "updated_at")};
+        if (account.status != QLatin1String("active") && account.status != QLatin1String("disabled"))
+            throw admins.failure("has an account whose status is not \"active\" or \"disabled\"");
+        state.m_accounts.append(account);
+    }
+    const SampleFile google(sampleDir, "google-identities.json");
+    for (const Json& entry : google.entries("identities"))
+        state.m_googleIdentities.append(
+            {google.text(entry, "idToken"), google.text(entry, "email").trimmed().toLower()});
+    return state;
+}
+
+const AuthState::Account* AuthState::account(const QString& email) const {
+    const QString wanted = email.toLower();
+    for (const Account& account : m_accounts) {
+        if (account.email == wanted)
+            return &account;
+    }
+    return nullptr;
+}
+
+const AuthState::Account* AuthState::accountWithPassword(const QString& email,
+                                                         const QString& password) const {
+    const Account* found = account(email);
+    // An unknown e-mail costs the same comparison as a known one.
+    const bool matches =
+        sameSecret(password, found ? found->password : QStringLiteral("\x01 no account \x01"));
+    return found && matches ? found : nullptr;
+}
+
+const AuthState::Account* AuthState::accountWithGoogleToken(const QString& idToken) const {
+    const Account* found = nullptr;
+    for (const auto& [token, email] : m_googleIdentities) {
+        if (sameSecret(idToken, token) && !found)
+            found = account(email);
+    }
+    return found;
+}
+
+QString AuthState::openSession(const Account& account) {
+    QByteArray bytes(32, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    const QString token =
+        QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const QDateTime expiresAt = QDateTime::currentDateTimeUtc().addSecs(
+        std::chrono::duration_cast<std::chrono::seconds>(sessionLifetime).count());
+    m_sessions.insert(digest(token), Session{account.email, expiresAt});
+    return token;
+}
+
+std::optional<AuthState::Session> AuthState::session(const QString& token) {
+    if (token.isEmpty())
+        return std::nullopt;
+    const auto it = m_sessions.find(digest(token));
+    if (it == m_sessions.end())
+        return std::nullopt;
+    if (it->expiresAt <= QDateTime::currentDateTimeUtc()) {
+        m_sessions.erase(it);
+        return std::nullopt;
+    }
+    return *it;
+}
+
+void AuthState::closeSession(const QString& token) {
+    m_sessions.remove(digest(token));
+}

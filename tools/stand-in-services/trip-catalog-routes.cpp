@@ -1,0 +1,49 @@
+#include "trip-catalog-routes.h"
+
+#include "api-routes.h"
+#include "route-table.h"
+#include "trip-catalog-state.h"
+
+namespace {
+
+const char* const contractVersion = "tarnwick-trips-v1";
+
+Json tripReply(const char* key, const Json& value) {
+    return Json{{"contract_version", contractVersion}, {"mode", "sandbox"}, {key, value}};
+}
+
+HttpServerResponse invalidTrip() {
+    return errorReply(400, "invalid_trip",
+                      QStringLiteral("Send a complete trip configuration with its expected version."));
+}
+
+} // namespace
+
+void addTripCatalogRoutes(RouteTable& routes, AuthState& auth, TripCatalogState& trips) {
+    const QString catalog = QStringLiteral("/sandbox/trips");
+
+    routes.add("GET", catalog, [&auth, &trips](const HttpServerRequest& request) {
+        if (const auto refused = apiAccessRefused(request, auth))
+            return *refused;
+        return jsonReply(200, tripReply("trips", trips.records()));
+    });
+
+    routes.addPrefix(
+        "PUT", catalog + QLatin1Char('/'), [&auth, &trips, catalog](const HttpServerRequest& request) {
+            if (const auto refused = apiAccessRefused(request, auth))
+                return *refused;
+            const QString tripId = request.path.mid(catalog.size() + 1);
+            const std::optional<Json> body = jsonObjectBody(request);
+            if (!body || body->value("contract_version", Json()) != contractVersion ||
+                body->value("mode", Json()) != "sandbox" ||
+                !body->value("expected_version", Json()).is_number_integer())
+                return invalidTrip();
+            const Json trip = body->value("trip", Json());
+            if (!TripCatalogState::isValidConfiguration(trip) || jsonString(trip["trip_id"]) != tripId)
+                return invalidTrip();
+            if ((*body)["expected_version"].get<qint64>() != trips.version(tripId))
+                return errorReply(409, "version_conflict",
+                                  QStringLiteral("The trip changed since the expected version."));
+            return jsonReply(200, tripReply("trip", trips.save(trip)));
+        });
+}

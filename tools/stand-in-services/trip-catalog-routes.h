@@ -1,0 +1,9 @@
+#pragma once
+
+class AuthState;
+class RouteTable;
+class TripCatalogState;
+
+// The sandbox trip catalogue ("tarnwick-trips-v1", mode "sandbox"): GET /sandbox/trips
+// and PUT /sandbox/trips/<trip id> with the expected version (409 when it is stale).
+void addTripCatalogRoutes(RouteTable& routes, AuthState& auth, TripCatalogState& trips);

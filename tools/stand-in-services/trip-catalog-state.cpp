@@ -1,0 +1,165 @@
+#include "trip-catalog-state.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <stdexcept>
+
+namespace {
+
+QString textOf(const Json& value) {
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+bool isId(const Json& value) {
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_-]{1,120}\\z"));
+    return value.is_string() && pattern.match(textOf(value)).hasMatch();
+}
+
+bool isLabel(const Json& value, qsizetype maxLength) {
+    const QString text = textOf(value);
+    return value.is_string() && !text.isEmpty() && text.size() <= maxLength && text.trimmed() == text;
+}
+
+bool isCount(const Json& value, qint64 min, qint64 max) {
+    return value.is_number_integer() && value.get<qint64>() >= min && value.get<qint64>() <= max;
+}
+
+bool isDay(const Json& value) {
+    const QString text = textOf(value);
+    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return day.isValid() && day.year() >= 2000 && day.year() <= 2099 &&
+           day.toString(QStringLiteral("yyyy-MM-dd")) == text;
+}
+
+bool isProduct(const Json& product, bool spotType) {
+    if (!product.is_object() || !isId(product.value("id", Json())) ||
+        !isLabel(product.value("title", Json()), 160))
+        return false;
+    const Json price = product.value("total_price", Json());
+    const Json deposit = product.value("deposit_price", Json());
+    if (!isCount(price, 50, 99999999) || !(deposit.is_null() || isCount(deposit, 50, price.get<qint64>())))
+        return false;
+    const Json category = product.value("category", Json());
+    return !spotType || category == "medical" || category == "non_medical";
+}
+
+QString availabilityLabel(qint64 remaining, qint64 threshold) {
+    if (remaining == 0)
+        return QStringLiteral("Sold out");
+    if (remaining <= threshold)
+        return QStringLiteral("%1 %2 Left!").arg(remaining).arg(remaining == 1 ? "Spot" : "Spots");
+    return QStringLiteral("Available");
+}
+
+// The record of a configuration at a version, with its derived values.
+Json recordOf(const Json& configuration, qint64 version) {
+    Json record = Json::object();
+    for (const char* key : TripCatalogState::configurationKeys())
+        record[key] = configuration[key];
+    const qint64 remaining = record["total_spots"].get<qint64>() - record["filled_spots"].get<qint64>();
+    record["version"] = version;
+    record["remaining_spots"] = remaining;
+    record["sold_out"] = remaining == 0;
+    record["availability_label"] =
+        availabilityLabel(remaining, record["limited_spots_threshold"].get<qint64>()).toStdString();
+    return record;
+}
+
+} // namespace
+
+const std::initializer_list<const char*>& TripCatalogState::configurationKeys() {
+    static const std::initializer_list<const char*> keys = {"trip_id",
+                                                            "title",
+                                                            "start_date",
+                                                            "end_date",
+                                                            "total_spots",
+                                                            "filled_spots",
+                                                            "limited_spots_threshold",
+                                                            "expiration_days",
+                                                            "publication",
+                                                            "currency",
+                                                            "spot_types",
+                                                            "add_ons"};
+    return keys;
+}
+
+bool TripCatalogState::isValidConfiguration(const Json& trip) {
+    if (!trip.is_object() || trip.size() != configurationKeys().size())
+        return false;
+    for (const char* key : configurationKeys()) {
+        if (!trip.contains(key))
+            return false;
+    }
+    if (!isId(trip["trip_id"]) || !isLabel(trip["title"], 200) || !isDay(trip["start_date"]) ||
+        !isDay(trip["end_date"]) || textOf(trip["end_date"]) < textOf(trip["start_date"]))
+        return false;
+    if (!isCount(trip["total_spots"], 1, 100000) ||
+        !isCount(trip["filled_spots"], 0, trip["total_spots"].get<qint64>()) ||
+        !isCount(trip["limited_spots_threshold"], 0, 100000) || !isCount(trip["expiration_days"], 0, 3650))
+        return false;
+    if ((trip["publication"] != "draft" && trip["publication"] != "launched") || trip["currency"] != "usd")
+        return false;
+    const Json& spotTypes = trip["spot_types"];
+    const Json& addOns = trip["add_ons"];
+    if (!spotTypes.is_array() || !addOns.is_array() || spotTypes.size() > 100 || addOns.size() > 100 ||
+        (trip["publication"] == "launched" && spotTypes.empty()))
+        return false;
+    QSet<QString> ids;
+    for (const auto& [products, spotType] : {std::pair{&spotTypes, true}, std::pair{&addOns, false}}) {
+        for (const Json& product : *products) {
+            if (!isProduct(product, spotType) || ids.contains(textOf(product["id"])))
+                return false;
+            ids.insert(textOf(product["id"]));
+        }
+    }
+    return true;
+}
+
+TripCatalogState TripCatalogState::load(const QString& sampleDir) {
+    const QString path = QDir(sampleDir).filePath(QStringLiteral("sandbox-trips.json"));
+    const auto failure = [&path](const char* what) {
+        return std::runtime_error("The sample file " + path.toStdString() + " " + what + ".");
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw failure("cannot be read");
+    const QByteArray bytes = file.readAll();
+    const Json sample = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (!sample.is_object() || !sample.contains("trips") || !sample["trips"].is_array())
+        throw failure("has no \"trips\" list");
+
+    TripCatalogState state;
+    for (Json entry : sample["trips"]) {
+        const Json version = entry.is_object() ? entry.value("version", Json()) : Json();
+        if (!isCount(version, 1, 9007199254740991))
+            throw failure("has a trip without a version from 1");
+        entry.erase("version");
+        if (!isValidConfiguration(entry) || state.version(textOf(entry["trip_id"])) != 0)
+            throw failure("has a trip that is not a valid configuration of its own id");
+        state.m_records.push_back(recordOf(entry, version.get<qint64>()));
+    }
+    return state;
+}
+
+qint64 TripCatalogState::version(const QString& tripId) const {
+    for (const Json& record : m_records) {
+        if (textOf(record["trip_id"]) == tripId)
+            return record["version"].get<qint64>();
+    }
+    return 0;
+}
+
+const Json& TripCatalogState::save(const Json& configuration) {
+    const QString id = textOf(configuration["trip_id"]);
+    for (Json& record : m_records) {
+        if (textOf(record["trip_id"]) == id) {
+            record = recordOf(configuration, record["version"].get<qint64>() + 1);
+            return record;
+        }
+    }
+    m_records.push_back(recordOf(configuration, 1));
+    return m_records.back();
+}
