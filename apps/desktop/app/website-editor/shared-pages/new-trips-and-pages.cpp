@@ -30,7 +30,9 @@ Json emptyParagraphBlock() {
 } // namespace
 
 QString newTripId(const QByteArray& randomBytes) {
-    return QStringLiteral("trip-") + QString::fromLatin1(randomBytes.toHex());
+    if (randomBytes.size() < 16)
+        throw StateError(QStringLiteral("The random source gave too few bytes for a trip id."));
+    return QStringLiteral("trip-") + QString::fromLatin1(randomBytes.left(16).toHex());
 }
 
 QString newPageSlug(const QString& title) {

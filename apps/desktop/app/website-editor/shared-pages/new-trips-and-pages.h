@@ -8,8 +8,8 @@
 // EditorState::addPage (editor-state.h) are defined in new-trips-and-pages.cpp
 // with the helpers below.
 
-// The id of a new trip: "trip-" and the 16 random bytes as 32 lower-case
-// hexadecimal digits.
+// The id of a new trip: "trip-" and 16 random bytes as 32 lower-case
+// hexadecimal digits. Fewer than 16 bytes raise StateError.
 QString newTripId(const QByteArray& randomBytes);
 // The slug of a new trip: the title's slug (see newPageSlug) joined by "-" to
 // the first 8 hexadecimal digits of the id, such as "alpine-medicine-3f9c0a1b".

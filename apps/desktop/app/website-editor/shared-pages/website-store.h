@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 // Client of the saved website documents of the API service (contract

@@ -86,6 +86,7 @@ class NewTripsAndPagesTest : public QObject {
     void idsAndStamps() {
         QCOMPARE(newTripId(QByteArray::fromHex("000102030405060708090a0b0c0d0eff")),
                  "trip-000102030405060708090a0b0c0d0eff");
+        QVERIFY_THROWS_EXCEPTION(StateError, newTripId(QByteArray(15, 'a')));
         QCOMPARE(newPageStamp(60466176), "100000");
         QCOMPARE(newPageStamp(now), "h8bmwgeukg");
     }
