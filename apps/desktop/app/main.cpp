@@ -1,19 +1,88 @@
 #include "main.h"
 
+#include "foundation/assets.h"
 #include "foundation/host-channels.h"
+#include "ops-auth/ops-sign-in.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QLocale>
+#include <QPalette>
+#include <QStyleFactory>
 #include <QVBoxLayout>
 #include <QWidget>
 
+namespace {
+
+// The application font: the "Ops" family installed in assets/fonts.
+void loadOpsFont() {
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    const QDir fonts(assetPath(QStringLiteral("fonts")));
+    for (const QString& name : fonts.entryList({QStringLiteral("Ops-*.otf")}, QDir::Files, QDir::Name))
+        QFontDatabase::addApplicationFont(fonts.filePath(name));
+}
+
+// A light theme whose font family is "Ops".
+void applyTheme() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0xf6, 0xf7, 0xf8));
+    palette.setColor(QPalette::WindowText, QColor(0x1f, 0x29, 0x33));
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::AlternateBase, QColor(0xf0, 0xf2, 0xf4));
+    palette.setColor(QPalette::Text, QColor(0x1f, 0x29, 0x33));
+    palette.setColor(QPalette::Button, Qt::white);
+    palette.setColor(QPalette::ButtonText, QColor(0x1f, 0x29, 0x33));
+    palette.setColor(QPalette::Highlight, QColor(0x1f, 0x5f, 0x8b));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, Qt::white);
+    palette.setColor(QPalette::ToolTipText, QColor(0x1f, 0x29, 0x33));
+    palette.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x94, 0x9c));
+    palette.setColor(QPalette::Link, QColor(0x1f, 0x5f, 0x8b));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x8a, 0x94, 0x9c));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x8a, 0x94, 0x9c));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x8a, 0x94, 0x9c));
+    QApplication::setPalette(palette);
+
+    loadOpsFont();
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Ops")});
+    QApplication::setFont(font);
+}
+
+} // namespace
+
+WorkspaceFactory workspaceFactory() {
+    // Stands in for the workspace shell until it exists.
+    return [](QWidget* parent) -> QWidget* {
+        auto* workspace = new QWidget(parent);
+        workspace->setObjectName(QStringLiteral("Workspace"));
+        auto* layout = new QVBoxLayout(workspace);
+        auto* label = new QLabel(QStringLiteral("Tarnwick Ops"), workspace);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+        return workspace;
+    };
+}
+
 QWidget* createTarnwickOps(BinaryMessenger* messenger, QWidget* parent) {
     setHostMessenger(messenger);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        applyTheme();
+
     auto* root = new QWidget(parent);
     root->setObjectName(QStringLiteral("TarnwickOps"));
+    root->setWindowTitle(QStringLiteral("Tarnwick Ops"));
     auto* layout = new QVBoxLayout(root);
-    auto* label = new QLabel(QStringLiteral("Tarnwick Ops"), root);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new OpsSignIn(workspaceFactory(), {}, OpsAuth(), root));
     return root;
 }

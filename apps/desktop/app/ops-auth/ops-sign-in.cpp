@@ -1,0 +1,381 @@
+#include "ops-auth/ops-sign-in.h"
+
+#include "foundation/assets.h"
+#include "foundation/errors.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString signInText = QStringLiteral("Sign in to Ops");
+const QString checkingText = QStringLiteral("Checking Ops session…");
+const QString otherFailure = QStringLiteral("Could not access the macOS Ops session. Sign in again.");
+
+const QString errorStyle = QStringLiteral("color: #c62828;");
+const QString filledStyle = QStringLiteral(
+    "QPushButton { background: #1f5f8b; color: white; border: none; border-radius: 6px; padding: 10px 16px; }"
+    "QPushButton:disabled { background: #c9d3da; color: #5f6b73; }");
+const QString outlinedStyle = QStringLiteral(
+    "QPushButton { background: white; color: #1f2933; border: 1px solid #aab4bc; border-radius: 6px;"
+    " padding: 8px 16px; }"
+    "QPushButton:disabled { color: #8a949c; border-color: #d5dbe0; }");
+
+// An image asset drawn at `size` logical pixels, sharp on high-density screens.
+QPixmap svgPixmap(const QString& asset, QSize size, qreal ratio) {
+    QPixmap pixmap(size * ratio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(assetPath(asset));
+    if (renderer.isValid()) {
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+    }
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+// A shield with a check mark: the account bar's signed-in sign.
+QPixmap verifiedUserPixmap(int size, qreal ratio) {
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.fill(Qt::transparent);
+    pixmap.setDevicePixelRatio(ratio);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 24.0, size / 24.0);
+    QPainterPath shield;
+    shield.moveTo(12, 1.5);
+    shield.lineTo(21, 5);
+    shield.lineTo(21, 11);
+    shield.cubicTo(21, 16.5, 17.2, 21, 12, 22.5);
+    shield.cubicTo(6.8, 21, 3, 16.5, 3, 11);
+    shield.lineTo(3, 5);
+    shield.closeSubpath();
+    painter.fillPath(shield, QColor(0x2e, 0x7d, 0x32));
+    QPen pen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.drawPolyline(QPolygonF({QPointF(8, 12), QPointF(11, 15), QPointF(16.5, 9)}));
+    return pixmap;
+}
+
+QPushButton* makeButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    // Inside a dialog, Return in a field must not press a button of its own accord.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+} // namespace
+
+OpsSignIn::OpsSignIn(ChildFactory makeChild, SignedInCallback onSignedIn, OpsAuth auth, QWidget* parent)
+    : QWidget(parent), m_makeChild(std::move(makeChild)), m_onSignedIn(std::move(onSignedIn)),
+      m_auth(std::move(auth)) {
+    setObjectName(QStringLiteral("OpsSignIn"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(buildForm());
+    m_signedInPage = buildSignedIn();
+    m_pages->addWidget(m_signedInPage);
+    layout->addWidget(m_pages);
+    refresh();
+}
+
+OpsSignIn::~OpsSignIn() {
+    // The typed texts go with the gate.
+    if (m_password)
+        m_password->setText(QString());
+}
+
+QWidget* OpsSignIn::buildForm() {
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("SignInForm"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+
+    auto* outer = new QWidget(scroll);
+    auto* outerLayout = new QHBoxLayout(outer);
+    auto* column = new QWidget(outer);
+    column->setFixedWidth(420);
+    outerLayout->addStretch(1);
+    outerLayout->addWidget(column, 0, Qt::AlignVCenter);
+    outerLayout->addStretch(1);
+
+    column->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: white; border: 1px solid #aab4bc; border-radius: 6px; padding: 7px 9px; }"
+        "QLineEdit:focus { border-color: #1f5f8b; }"
+        "QLineEdit:disabled { background: #eef1f3; color: #5f6b73; }"));
+    auto* form = new QVBoxLayout(column);
+    form->setSpacing(12);
+    form->addStretch(1);
+
+    auto* logo = new QLabel(column);
+    logo->setObjectName(QStringLiteral("OpsLogo"));
+    QPixmap logoImage(assetPath(QStringLiteral("ops-login.png")));
+    if (!logoImage.isNull()) {
+        const qreal ratio = qMax<qreal>(1.0, devicePixelRatioF());
+        QPixmap scaled =
+            logoImage.scaledToWidth(qMin(logoImage.width(), int(420 * ratio)), Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(ratio);
+        logo->setPixmap(scaled);
+    }
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setAccessibleName(QStringLiteral("Tarnwick Ops"));
+    form->addWidget(logo);
+
+    auto* intro = new QLabel(QStringLiteral("Sign in with your existing Ops administrator account."), column);
+    intro->setTextFormat(Qt::PlainText);
+    intro->setWordWrap(true);
+    intro->setAlignment(Qt::AlignCenter);
+    form->addWidget(intro);
+
+    auto* emailLabel = new QLabel(QStringLiteral("Ops email"), column);
+    emailLabel->setTextFormat(Qt::PlainText);
+    m_email = new QLineEdit(column);
+    m_email->setObjectName(QStringLiteral("OpsEmail"));
+    m_email->setAccessibleName(emailLabel->text());
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
+                                 Qt::ImhPreferLowercase);
+    emailLabel->setBuddy(m_email);
+    form->addWidget(emailLabel);
+    form->addWidget(m_email);
+
+    auto* passwordLabel = new QLabel(QStringLiteral("Password"), column);
+    passwordLabel->setTextFormat(Qt::PlainText);
+    m_password = new QLineEdit(column);
+    m_password->setObjectName(QStringLiteral("OpsPassword"));
+    m_password->setAccessibleName(passwordLabel->text());
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+    m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
+                                    Qt::ImhNoAutoUppercase);
+    passwordLabel->setBuddy(m_password);
+    connect(m_password, &QLineEdit::returnPressed, this, [this] {
+        if (!m_busy)
+            startSignIn();
+    });
+    form->addWidget(passwordLabel);
+    form->addWidget(m_password);
+
+    m_formError = new QLabel(column);
+    m_formError->setObjectName(QStringLiteral("SignInError"));
+    m_formError->setTextFormat(Qt::PlainText);
+    m_formError->setWordWrap(true);
+    m_formError->setStyleSheet(errorStyle);
+    form->addWidget(m_formError);
+
+    m_signInButton = makeButton(signInText, column);
+    m_signInButton->setObjectName(QStringLiteral("SignInButton"));
+    m_signInButton->setStyleSheet(filledStyle);
+    connect(m_signInButton, &QPushButton::clicked, this, [this] {
+        if (!m_busy)
+            startSignIn();
+    });
+    form->addWidget(m_signInButton);
+
+    auto* rule = new QHBoxLayout();
+    auto makeLine = [column] {
+        auto* line = new QFrame(column);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Plain);
+        line->setStyleSheet(QStringLiteral("color: #d5dbe0;"));
+        return line;
+    };
+    auto* orLabel = new QLabel(QStringLiteral("or"), column);
+    orLabel->setTextFormat(Qt::PlainText);
+    rule->addWidget(makeLine(), 1);
+    rule->addWidget(orLabel);
+    rule->addWidget(makeLine(), 1);
+    form->addLayout(rule);
+
+    m_googleButton = makeButton(QStringLiteral("Sign in with Google"), column);
+    m_googleButton->setObjectName(QStringLiteral("GoogleButton"));
+    m_googleButton->setStyleSheet(outlinedStyle);
+    m_googleButton->setIconSize(QSize(22, 22));
+    m_googleButton->setIcon(QIcon(
+        svgPixmap(QStringLiteral("google-color.svg"), QSize(22, 22), qMax<qreal>(1.0, devicePixelRatioF()))));
+    connect(m_googleButton, &QPushButton::clicked, this, [this] {
+        if (!m_busy)
+            startGoogle();
+    });
+    form->addWidget(m_googleButton);
+    form->addStretch(1);
+
+    scroll->setWidget(outer);
+    return scroll;
+}
+
+QWidget* OpsSignIn::buildSignedIn() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("SignedIn"));
+    m_signedInLayout = new QVBoxLayout(page);
+    m_signedInLayout->setContentsMargins(0, 0, 0, 0);
+    m_signedInLayout->setSpacing(0);
+
+    auto* bar = new QFrame(page);
+    bar->setObjectName(QStringLiteral("AccountBar"));
+    bar->setStyleSheet(
+        QStringLiteral("QFrame#AccountBar { background: white; border-bottom: 1px solid #e3e7ea; }"));
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(16, 4, 8, 4);
+
+    auto* icon = new QLabel(bar);
+    icon->setPixmap(verifiedUserPixmap(18, qMax<qreal>(1.0, devicePixelRatioF())));
+    barLayout->addWidget(icon);
+
+    m_accountLabel = new QLabel(bar);
+    m_accountLabel->setObjectName(QStringLiteral("AccountLabel"));
+    m_accountLabel->setTextFormat(Qt::PlainText);
+    barLayout->addWidget(m_accountLabel);
+
+    m_barError = new QLabel(bar);
+    m_barError->setObjectName(QStringLiteral("AccountError"));
+    m_barError->setTextFormat(Qt::PlainText);
+    m_barError->setStyleSheet(errorStyle);
+    m_barError->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_barError->setMinimumWidth(0);
+    barLayout->addWidget(m_barError, 1);
+
+    m_signOutButton = makeButton(QStringLiteral("Sign out"), bar);
+    m_signOutButton->setObjectName(QStringLiteral("SignOutButton"));
+    m_signOutButton->setFlat(true);
+    connect(m_signOutButton, &QPushButton::clicked, this, &OpsSignIn::confirmSignOut);
+    barLayout->addWidget(m_signOutButton);
+
+    m_signedInLayout->addWidget(bar);
+    return page;
+}
+
+void OpsSignIn::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_restoreStarted) {
+        m_restoreStarted = true;
+        startRestore();
+    }
+}
+
+QCoro::Task<> OpsSignIn::run(QPointer<OpsSignIn> self, Action action, bool clearsPassword) {
+    self->m_busy = true;
+    self->m_error.reset();
+    self->refresh();
+    try {
+        std::optional<OpsSession> session = co_await action();
+        if (self) {
+            self->setSession(std::move(session));
+            if (self->m_session && self->m_onSignedIn)
+                self->m_onSignedIn(*self->m_session);
+        }
+    } catch (const OpsAuthException& error) {
+        if (self)
+            self->m_error = error.message();
+    } catch (...) {
+        if (self)
+            self->m_error = otherFailure;
+    }
+    if (!self)
+        co_return;
+    if (clearsPassword)
+        self->m_password->setText(QString());
+    self->m_busy = false;
+    self->refresh();
+}
+
+void OpsSignIn::startRestore() {
+    run(
+        this, [auth = m_auth] { return auth.restore(); }, false);
+}
+
+void OpsSignIn::startSignIn() {
+    // The texts are sent as they are: the service decides about empty ones.
+    run(
+        this,
+        [auth = m_auth, email = m_email->text(),
+         password = m_password->text()]() mutable -> QCoro::Task<std::optional<OpsSession>> {
+            co_return co_await auth.signIn(email, std::exchange(password, QString()));
+        },
+        true);
+}
+
+void OpsSignIn::startGoogle() {
+    run(
+        this, [auth = m_auth] { return auth.providerLogin(); }, false);
+}
+
+void OpsSignIn::confirmSignOut() {
+    if (m_busy || !m_session)
+        return;
+    auto* dialog = new QMessageBox(this);
+    dialog->setObjectName(QStringLiteral("SignOutDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Sign out of Ops?"));
+    dialog->setText(
+        QStringLiteral("Unsaved website changes will be discarded. Save your drafts before signing out."));
+    dialog->setTextFormat(Qt::PlainText);
+    QPushButton* cancel = dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* signOut = dialog->addButton(QStringLiteral("Sign out"), QMessageBox::AcceptRole);
+    signOut->setStyleSheet(filledStyle);
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
+    const std::optional<OpsSession> drawnFor = m_session;
+    connect(dialog, &QMessageBox::finished, this, [this, dialog, signOut, drawnFor] {
+        if (dialog->clickedButton() != signOut || m_busy || !m_session ||
+            m_session->token() != drawnFor->token())
+            return;
+        startSignOut();
+    });
+    dialog->open();
+}
+
+void OpsSignIn::startSignOut() {
+    run(
+        this,
+        [auth = m_auth, session = *m_session]() -> QCoro::Task<std::optional<OpsSession>> {
+            co_await auth.signOut(session);
+            co_return std::nullopt;
+        },
+        false);
+}
+
+void OpsSignIn::setSession(std::optional<OpsSession> session) {
+    const bool wasSignedIn = m_session.has_value();
+    m_session = std::move(session);
+    if (m_session && !wasSignedIn) {
+        m_child = m_makeChild ? m_makeChild(m_signedInPage) : nullptr;
+        if (!m_child)
+            m_child = new QWidget(m_signedInPage);
+        m_signedInLayout->addWidget(m_child, 1);
+    } else if (!m_session && m_child) {
+        delete m_child;
+    }
+}
+
+void OpsSignIn::refresh() {
+    if (m_session) {
+        m_accountLabel->setText(QStringLiteral("Tarnwick Ops · ") + m_session->primaryEmail());
+        // Empty, the error text still takes the bar's free width, keeping "Sign out" at the right.
+        m_barError->setText(m_error.value_or(QString()));
+        m_barError->setToolTip(m_error.value_or(QString()));
+        m_signOutButton->setEnabled(!m_busy);
+        m_pages->setCurrentWidget(m_signedInPage);
+    } else {
+        m_email->setEnabled(!m_busy);
+        m_password->setEnabled(!m_busy);
+        m_formError->setText(m_error.value_or(QString()));
+        m_formError->setVisible(m_error.has_value());
+        m_signInButton->setText(m_busy ? checkingText : signInText);
+        m_signInButton->setEnabled(!m_busy);
+        m_googleButton->setEnabled(!m_busy);
+        m_pages->setCurrentIndex(0);
+    }
+}

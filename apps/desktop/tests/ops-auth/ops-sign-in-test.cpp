@@ -1,0 +1,359 @@
+#include "ops-auth/google-sign-in.h"
+#include "ops-auth/ops-sign-in.h"
+#include "support/fake-browser-path.h"
+#include "support/fake-http-service.h"
+#include "support/find-widgets.h"
+#include "support/ops-auth-fixtures.h"
+#include "support/session-host-fixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString sessionPath = QStringLiteral("/auth/admin-session");
+const QString passwordPath = QStringLiteral("/auth/ops/email/password");
+const QString logoutPath = QStringLiteral("/auth/logout");
+const QString unreachable =
+    QStringLiteral("Could not reach Ops authentication. No automatic retry was made.");
+const QString unauthorised =
+    QStringLiteral("Sign-in failed or the session expired. Check your Ops credentials.");
+
+// The texts shown in red, visible to the user.
+QStringList redTexts(QWidget* root) {
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(root) && label->styleSheet().contains(QLatin1String("color: #c62828")) &&
+            !label->text().isEmpty())
+            texts << label->text();
+    }
+    return texts;
+}
+
+// The account bar's text, when it is shown.
+QString accountBar(QWidget* root) {
+    return shownTextStartingWith(root, QStringLiteral("Tarnwick Ops · "));
+}
+
+} // namespace
+
+class OpsSignInTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeHttpService> service;
+    std::unique_ptr<SessionHostFixture> channel;
+    std::unique_ptr<GoogleSignIn> google;
+    std::unique_ptr<OpsSignIn> gate;
+    int childrenMade = 0;
+    QList<QString> signedIn;
+
+    void makeGate(const Settings& settings) {
+        google = std::make_unique<GoogleSignIn>(settings);
+        gate = std::make_unique<OpsSignIn>(
+            [this](QWidget* parent) {
+                ++childrenMade;
+                auto* child = new QLabel(QStringLiteral("workspace"), parent);
+                child->setObjectName(QStringLiteral("Workspace"));
+                return child;
+            },
+            [this](const OpsSession& session) { signedIn << session.primaryEmail(); },
+            OpsAuth(settings, google.get()));
+        gate->resize(1040, 700);
+    }
+
+    void showGate(const Settings& settings) {
+        makeGate(settings);
+        gate->show();
+        QVERIFY(QTest::qWaitForWindowExposed(gate.get()));
+    }
+
+    void showGate() { showGate(settingsWithAuth(service->url())); }
+
+    void showSignedIn() {
+        channel->setToken(QStringLiteral("tok-1"));
+        service->route(
+            "GET", sessionPath,
+            FakeResponse::json(200, sessionReply(QStringLiteral("tok-1"), QStringLiteral("ops@x.test"))));
+        showGate();
+        QTRY_COMPARE(accountBar(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QVERIFY(!gate->isBusy());
+    }
+
+    QMessageBox* openSignOutDialog() {
+        QPushButton* signOut = buttonNamed(gate.get(), QStringLiteral("Sign out"));
+        if (!signOut || !signOut->isEnabled())
+            return nullptr;
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        auto* dialog = gate->findChild<QMessageBox*>();
+        if (!dialog || !dialog->isVisible())
+            return nullptr;
+        return dialog;
+    }
+
+  private slots:
+    void init() {
+        service = std::make_unique<FakeHttpService>();
+        channel = std::make_unique<SessionHostFixture>();
+        childrenMade = 0;
+        signedIn.clear();
+    }
+
+    void cleanup() {
+        gate.reset();
+        google.reset();
+        channel.reset();
+        service.reset();
+    }
+
+    void restoreWithoutStoredToken() {
+        showGate();
+        QPushButton* signIn = buttonNamed(gate.get(), QStringLiteral("Checking Ops session…"));
+        QVERIFY(signIn);
+        QVERIFY(!signIn->isEnabled());
+        QVERIFY(!fieldLabelled(gate.get(), QStringLiteral("Ops email"))->isEnabled());
+        QVERIFY(!fieldLabelled(gate.get(), QStringLiteral("Password"))->isEnabled());
+        QVERIFY(!buttonNamed(gate.get(), QStringLiteral("Sign in with Google"))->isEnabled());
+
+        QTRY_COMPARE(signIn->text(), QStringLiteral("Sign in to Ops"));
+        QVERIFY(signIn->isEnabled());
+        QVERIFY(fieldLabelled(gate.get(), QStringLiteral("Ops email"))->isEnabled());
+        QVERIFY(fieldLabelled(gate.get(), QStringLiteral("Password"))->isEnabled());
+        QVERIFY(redTexts(gate.get()).isEmpty());
+        QVERIFY(service->requests().isEmpty());
+        QCOMPARE(childrenMade, 0);
+        QVERIFY(signedIn.isEmpty());
+    }
+
+    void restoreWithStoredToken() {
+        showSignedIn();
+        QCOMPARE(signedIn, QList<QString>{QStringLiteral("ops@x.test")});
+        QCOMPARE(childrenMade, 1);
+        QVERIFY(gate->child() && gate->child()->isVisibleTo(gate.get()));
+        QVERIFY(buttonNamed(gate.get(), QStringLiteral("Sign out"))->isEnabled());
+        QVERIFY(!fieldLabelled(gate.get(), QStringLiteral("Ops email"))->isVisibleTo(gate.get()));
+        QCOMPARE(service->requests().size(), 1);
+        QCOMPARE(service->requests()[0].header("authorization"), QByteArray("Bearer tok-1"));
+    }
+
+    void restoreFailure_data() {
+        QTest::addColumn<bool>("channelFails");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("token rejected") << false << unauthorised;
+        QTest::newRow("session channel fails")
+            << true << QStringLiteral("Could not access the macOS Ops session. Sign in again.");
+    }
+
+    void restoreFailure() {
+        QFETCH(bool, channelFails);
+        QFETCH(QString, expected);
+        channel->setToken(QStringLiteral("tok-stale"));
+        if (channelFails)
+            channel->fail(MemorySecretStore::Operation::Read);
+        service->route("GET", sessionPath, FakeResponse::json(401, "{}"));
+        showGate();
+        QTRY_COMPARE(redTexts(gate.get()), QStringList{expected});
+        QCOMPARE(buttonNamed(gate.get(), QStringLiteral("Sign in to Ops"))->isEnabled(), true);
+        // The stored token stays until a sign-in replaces it.
+        QCOMPARE(channel->token(), QStringLiteral("tok-stale"));
+        QCOMPARE(childrenMade, 0);
+    }
+
+    void failedSignInKeepsEmailAndEmptiesPassword() {
+        service->route("POST", passwordPath, FakeResponse::json(401, "{}"));
+        showGate();
+        QLineEdit* email = fieldLabelled(gate.get(), QStringLiteral("Ops email"));
+        QLineEdit* password = fieldLabelled(gate.get(), QStringLiteral("Password"));
+        QTRY_VERIFY(email->isEnabled());
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+
+        QTest::keyClicks(email, QStringLiteral("  ops@x.test "));
+        QTest::keyClicks(password, QStringLiteral(" secret pw"));
+        QPushButton* signIn = buttonNamed(gate.get(), QStringLiteral("Sign in to Ops"));
+        QTest::mouseClick(signIn, Qt::LeftButton);
+        QCOMPARE(signIn->text(), QStringLiteral("Checking Ops session…"));
+        QVERIFY(!signIn->isEnabled());
+        QVERIFY(!email->isEnabled());
+
+        QTRY_COMPARE(redTexts(gate.get()), QStringList{unauthorised});
+        QCOMPARE(email->text(), QStringLiteral("  ops@x.test "));
+        QCOMPARE(password->text(), QString());
+        QVERIFY(signIn->isEnabled());
+        QCOMPARE(signIn->text(), QStringLiteral("Sign in to Ops"));
+        QCOMPARE(service->requests().size(), 1);
+        QCOMPARE(service->requests()[0].body,
+                 QByteArray(R"({"email":"ops@x.test","password":" secret pw"})"));
+        QVERIFY(channel->operations().filter(QStringLiteral("write")).isEmpty());
+    }
+
+    void returnSignsInOnlyFromThePassword() {
+        service->route("POST", passwordPath, FakeResponse::json(401, "{}"));
+        showGate();
+        QLineEdit* email = fieldLabelled(gate.get(), QStringLiteral("Ops email"));
+        QLineEdit* password = fieldLabelled(gate.get(), QStringLiteral("Password"));
+        QTRY_VERIFY(email->isEnabled());
+        QTest::keyClicks(email, QStringLiteral("ops@x.test"));
+        QTest::keyClick(email, Qt::Key_Return);
+        QTest::keyClicks(password, QStringLiteral("pw"));
+        QTest::keyClick(password, Qt::Key_Return);
+        // Return again while the first attempt runs starts nothing.
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_COMPARE(redTexts(gate.get()), QStringList{unauthorised});
+        QCOMPARE(service->requests().size(), 1);
+        QCOMPARE(service->requests()[0].body, QByteArray(R"({"email":"ops@x.test","password":"pw"})"));
+    }
+
+    void signInOpensTheWorkspace() {
+        const QByteArray reply = sessionReply(QStringLiteral("tok-new"), QStringLiteral("ops@x.test"));
+        service->route("POST", passwordPath, FakeResponse::json(200, reply));
+        service->route("GET", sessionPath, FakeResponse::json(200, reply));
+        showGate();
+        QLineEdit* email = fieldLabelled(gate.get(), QStringLiteral("Ops email"));
+        QTRY_VERIFY(email->isEnabled());
+        QTest::keyClicks(email, QStringLiteral("ops@x.test"));
+        QTest::keyClicks(fieldLabelled(gate.get(), QStringLiteral("Password")), QStringLiteral("pw"));
+        QTest::mouseClick(buttonNamed(gate.get(), QStringLiteral("Sign in to Ops")), Qt::LeftButton);
+
+        QTRY_COMPARE(accountBar(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QCOMPARE(fieldLabelled(gate.get(), QStringLiteral("Password"))->text(), QString());
+        QCOMPARE(signedIn, QList<QString>{QStringLiteral("ops@x.test")});
+        QCOMPARE(childrenMade, 1);
+        QCOMPARE(channel->token(), QStringLiteral("tok-new"));
+        QCOMPARE(service->requests().size(), 2);
+    }
+
+    void googleWithoutConfiguration() {
+        Settings settings = settingsWithAuth(service->url());
+        settings.googleClientId.clear();
+        showGate(settings);
+        QPushButton* googleButton = buttonNamed(gate.get(), QStringLiteral("Sign in with Google"));
+        QTRY_VERIFY(googleButton->isEnabled());
+        QTest::mouseClick(googleButton, Qt::LeftButton);
+        QTRY_COMPARE(redTexts(gate.get()),
+                     QStringList{QStringLiteral("Google sign-in could not complete. Check the macOS OAuth "
+                                                "registration and signing configuration.")});
+        QVERIFY(googleButton->isEnabled());
+        QVERIFY(service->requests().isEmpty());
+    }
+
+    void googleCancelled() {
+        FakeBrowserPath browser; // the user leaves Google's page without answering
+        Settings settings = settingsWithAuth(service->url());
+        settings.googleClientId = QStringLiteral("client-1");
+        settings.googleAuthorizationUrl = service->url().resolved(QUrl(QStringLiteral("/o/oauth2/v2/auth")));
+        settings.googleTokenUrl = service->url().resolved(QUrl(QStringLiteral("/token")));
+        showGate(settings);
+        QPushButton* googleButton = buttonNamed(gate.get(), QStringLiteral("Sign in with Google"));
+        QTRY_VERIFY(googleButton->isEnabled());
+        QTest::mouseClick(googleButton, Qt::LeftButton);
+        QVERIFY(!googleButton->isEnabled());
+        QVERIFY(buttonNamed(gate.get(), QStringLiteral("Checking Ops session…")));
+
+        QVERIFY(browser.waitForLaunches(1));
+        QDialog* waiting = nullptr;
+        QTRY_VERIFY((waiting = qobject_cast<QDialog*>(QApplication::activeModalWidget())));
+        QTest::mouseClick(buttonNamed(waiting, QStringLiteral("Cancel")), Qt::LeftButton);
+
+        QTRY_VERIFY(googleButton->isEnabled());
+        QVERIFY(redTexts(gate.get()).isEmpty());
+        QVERIFY(!gate->session());
+        QVERIFY(buttonNamed(gate.get(), QStringLiteral("Sign in to Ops"))->isEnabled());
+        QVERIFY(service->requests().isEmpty());
+        QCOMPARE(childrenMade, 0);
+    }
+
+    void signOutAnsweredCancel_data() {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("dialog closed") << true;
+    }
+
+    void signOutAnsweredCancel() {
+        QFETCH(bool, closeWindow);
+        showSignedIn();
+        QPointer<QMessageBox> dialog = openSignOutDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Sign out of Ops?"));
+        QCOMPARE(dialog->text(),
+                 QStringLiteral(
+                     "Unsaved website changes will be discarded. Save your drafts before signing out."));
+        if (closeWindow)
+            dialog->close();
+        else
+            QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(accountBar(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QVERIFY(!gate->isBusy());
+        QVERIFY(service->requests("POST", logoutPath).isEmpty());
+        QCOMPARE(channel->token(), QStringLiteral("tok-1"));
+    }
+
+    void signOutWithServiceUnreachable() {
+        showSignedIn();
+        FakeResponse dropped;
+        dropped.dropWithoutAnswer = true;
+        service->route("POST", logoutPath, dropped);
+        QPointer<QWidget> child = gate->child();
+        QMessageBox* dialog = openSignOutDialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Sign out")), Qt::LeftButton);
+        QTRY_COMPARE(redTexts(gate.get()), QStringList{unreachable});
+        QCOMPARE(accountBar(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QVERIFY(buttonNamed(gate.get(), QStringLiteral("Sign out"))->isEnabled());
+        QVERIFY(child);
+        QCOMPARE(channel->token(), QStringLiteral("tok-1"));
+        QVERIFY(!channel->operations().contains(QStringLiteral("remove")));
+    }
+
+    void signOutReturnsToTheForm() {
+        showSignedIn();
+        service->route("POST", logoutPath, FakeResponse::json(200, "{}"));
+        QPointer<QWidget> child = gate->child();
+        QMessageBox* dialog = openSignOutDialog();
+        QVERIFY(dialog);
+        QPushButton* confirm = buttonNamed(dialog, QStringLiteral("Sign out"));
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_VERIFY(fieldLabelled(gate.get(), QStringLiteral("Ops email"))->isVisibleTo(gate.get()));
+        QTRY_VERIFY(!gate->isBusy());
+        QVERIFY(!child);
+        QVERIFY(channel->token().isEmpty());
+        QCOMPARE(service->requests("POST", logoutPath).size(), 1);
+        QCOMPARE(service->requests("POST", logoutPath)[0].header("authorization"),
+                 QByteArray("Bearer tok-1"));
+        QCOMPARE(buttonNamed(gate.get(), QStringLiteral("Sign in to Ops"))->isEnabled(), true);
+        QVERIFY(redTexts(gate.get()).isEmpty());
+
+        // A new session makes a new workspace.
+        const QByteArray reply = sessionReply(QStringLiteral("tok-2"), QStringLiteral("ops@x.test"));
+        service->route("POST", passwordPath, FakeResponse::json(200, reply));
+        service->route("GET", sessionPath, FakeResponse::json(200, reply));
+        QTest::keyClicks(fieldLabelled(gate.get(), QStringLiteral("Password")), QStringLiteral("pw"));
+        QTest::keyClick(fieldLabelled(gate.get(), QStringLiteral("Password")), Qt::Key_Return);
+        QTRY_VERIFY(gate->child());
+        QCOMPARE(childrenMade, 2);
+    }
+
+    void resultForAGateThatWentAwayIsDropped() {
+        const QByteArray reply = sessionReply(QStringLiteral("tok-new"), QStringLiteral("ops@x.test"));
+        FakeResponse slow = FakeResponse::json(200, reply);
+        slow.delay = std::chrono::milliseconds(200);
+        service->route("POST", passwordPath, slow);
+        service->route("GET", sessionPath, FakeResponse::json(200, reply));
+        showGate();
+        QTRY_VERIFY(fieldLabelled(gate.get(), QStringLiteral("Password"))->isEnabled());
+        QTest::keyClicks(fieldLabelled(gate.get(), QStringLiteral("Password")), QStringLiteral("pw"));
+        QTest::mouseClick(buttonNamed(gate.get(), QStringLiteral("Sign in to Ops")), Qt::LeftButton);
+        gate.reset();
+        // The sign-in itself runs to its end; nothing is shown and nothing breaks.
+        QTRY_COMPARE(channel->token(), QStringLiteral("tok-new"));
+        QCOMPARE(childrenMade, 0);
+        QVERIFY(signedIn.isEmpty());
+    }
+};
+
+QTEST_MAIN(OpsSignInTest)
+#include "ops-sign-in-test.moc"

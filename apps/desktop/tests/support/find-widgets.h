@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+// Finding widgets in tests as a screen reader would: a button by its
+// accessible name (its visible text when it has none), a field by the text of
+// its label.
+
+// The button below `root` that `root` shows, named `name`; null when there is none.
+inline QPushButton* buttonNamed(QWidget* root, const QString& name) {
+    for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
+        if (!candidate->isVisibleTo(root))
+            continue;
+        const QString accessible =
+            candidate->accessibleName().isEmpty() ? candidate->text() : candidate->accessibleName();
+        if (accessible == name)
+            return candidate;
+    }
+    return nullptr;
+}
+
+// The field whose label reads `label`; null when there is none.
+inline QLineEdit* fieldLabelled(QWidget* root, const QString& label) {
+    for (QLabel* candidate : root->findChildren<QLabel*>()) {
+        if (candidate->text() == label)
+            return qobject_cast<QLineEdit*>(candidate->buddy());
+    }
+    return nullptr;
+}
+
+// The text of the first label `root` shows that starts with `prefix`; empty when there is none.
+inline QString shownTextStartingWith(QWidget* root, const QString& prefix) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(root) && label->text().startsWith(prefix))
+            return label->text();
+    }
+    return {};
+}
