@@ -3,9 +3,12 @@
 #include "auth-state.h"
 #include "route-table.h"
 #include "trip-catalog-routes.h"
+#include "website-document-routes.h"
 
-void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips) {
+void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
+                  WebsiteDocumentState& website) {
     addTripCatalogRoutes(routes, state, trips);
+    addWebsiteDocumentRoutes(routes, state, website);
 }
 
 std::optional<HttpServerResponse> apiAccessRefused(const HttpServerRequest& request, AuthState& state) {

@@ -14,6 +14,7 @@
 #include "auth-state.h"
 #include "route-table.h"
 #include "trip-catalog-state.h"
+#include "website-document-state.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -101,9 +102,11 @@ int main(int argc, char* argv[]) {
 
     std::optional<AuthState> state;
     std::optional<TripCatalogState> trips;
+    std::optional<WebsiteDocumentState> website;
     try {
         state = AuthState::load(parser.value(sample));
         trips = TripCatalogState::load(parser.value(sample));
+        website = WebsiteDocumentState::load(parser.value(sample));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "stand-in-services: %s\n", e.what());
         return 2;
@@ -125,7 +128,7 @@ int main(int argc, char* argv[]) {
     RouteTable authRoutes(QStringLiteral("auth"), printLine);
     RouteTable apiRoutes(QStringLiteral("api"), printLine);
     addAuthRoutes(authRoutes, *state);
-    addApiRoutes(apiRoutes, *state, *trips);
+    addApiRoutes(apiRoutes, *state, *trips, *website);
 
     HttpServerCore authServer([&](const HttpServerRequest& request) { return authRoutes.dispatch(request); });
     HttpServerCore apiServer([&](const HttpServerRequest& request) { return apiRoutes.dispatch(request); });

@@ -1,8 +1,8 @@
 #include "trip-catalog-state.h"
 
+#include "sample-file.h"
+
 #include <QDate>
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <stdexcept>
@@ -119,15 +119,9 @@ bool TripCatalogState::isValidConfiguration(const Json& trip) {
 }
 
 TripCatalogState TripCatalogState::load(const QString& sampleDir) {
-    const QString path = QDir(sampleDir).filePath(QStringLiteral("sandbox-trips.json"));
-    const auto failure = [&path](const char* what) {
-        return std::runtime_error("The sample file " + path.toStdString() + " " + what + ".");
-    };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw failure("cannot be read");
-    const QByteArray bytes = file.readAll();
-    const Json sample = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    QString path;
+    const Json sample = readSampleFile(sampleDir, "sandbox-trips.json", path);
+    const auto failure = [&path](const char* what) { return sampleFileError(path, what); };
     if (!sample.is_object() || !sample.contains("trips") || !sample["trips"].is_array())
         throw failure("has no \"trips\" list");
 

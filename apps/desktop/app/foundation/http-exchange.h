@@ -49,7 +49,7 @@ struct HttpReply {
 
 // How an exchange failed, for the client to turn into its own message.
 class HttpFailure : public std::exception {
-  public:
+public:
     enum class Kind {
         Oversize,        // the reply body grew past the cap
         TimedOut,        // the overall time-out expired
@@ -62,7 +62,7 @@ class HttpFailure : public std::exception {
     const QString& description() const { return m_description; }
     const char* what() const noexcept override;
 
-  private:
+private:
     Kind m_kind;
     QString m_description;
     std::string m_what;

@@ -1,6 +1,6 @@
 #include "channel/method-channel.h"
 #include "support/channel-call.h"
-#include "support/wait-for.h"
+#include "support/run-task.h"
 
 #include <QPointer>
 #include <QTest>
@@ -232,7 +232,7 @@ class MethodChannelTest : public QObject {
             });
         QCoro::Task<QVariant> call = channel.invokeMethod(QStringLiteral("ping"));
         delete messenger;
-        QVERIFY_THROWS_EXCEPTION(ChannelError, waitForTask(std::move(call)));
+        QVERIFY_THROWS_EXCEPTION(ChannelError, runTask(std::move(call)));
         QVERIFY(!handled);
     }
 
@@ -250,7 +250,7 @@ class MethodChannelTest : public QObject {
             });
         held.reset();
         try {
-            waitForTask(channel.invokeMethod(QStringLiteral("ping")));
+            runTask(channel.invokeMethod(QStringLiteral("ping")));
             QFAIL("the call succeeded");
         } catch (const ChannelError& error) {
             QCOMPARE(error.code(), QStringLiteral("unimplemented"));

@@ -1,81 +1,30 @@
 #include "foundation/errors.h"
 #include "foundation/http-exchange.h"
 #include "support/run-task.h"
+#include "support/stand-in-run.h"
 #include "support/stand-in-sample.h"
 #include "support/task-failure.h"
 #include "website-editor/trips/trip-catalog-store.h"
 
-#include <QProcess>
 #include <QTest>
-
-using namespace std::chrono_literals;
 
 // The sandbox trip catalogue of the stand-in services, driven by the console's own store.
 class StandInTripCatalogTest : public QObject {
     Q_OBJECT
   private:
-    QProcess m_process;
-    QByteArray m_output;
+    StandInRun m_standIn;
     Settings m_settings;
     QString m_token;
-
-    HttpReply exchange(const QUrl& base, const QByteArray& method, const QString& path,
-                       std::optional<QByteArray> body, const QString& token) {
-        HttpRequest request;
-        request.method = method;
-        request.url = serviceUrl(base, path);
-        request.body = std::move(body);
-        request.bearerToken = token;
-        return runTask(httpExchange(request, HttpLimits{2000ms, 10000ms, 1 << 20}));
-    }
-
-    void stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(20000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
 
   private slots:
     // A fresh service, seeded from the sample, and a session of its active account, per test.
     void init() {
-        stop();
-        m_output.clear();
-        m_token.clear();
-        m_process.start(standInProgram,
-                        {QStringLiteral("--auth-port"), QStringLiteral("0"), QStringLiteral("--api-port"),
-                         QStringLiteral("0"), QStringLiteral("--sample"), standInSampleDir});
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                m_output += m_process.readAllStandardOutput();
-                return m_output.contains("ready\n") || m_process.state() == QProcess::NotRunning;
-            },
-            20000));
-        QVERIFY2(m_output.contains("ready\n"), m_output.constData());
-        QUrl auth;
-        for (const QByteArray& line : m_output.split('\n')) {
-            if (line.startsWith("auth "))
-                auth = QUrl(QString::fromLatin1(line.mid(5)));
-            if (line.startsWith("api "))
-                m_settings.apiBaseUrl = QUrl(QString::fromLatin1(line.mid(4)));
-        }
-        const Json admins = standInSampleFile(QStringLiteral("ops-admins.json"));
-        for (const Json& account : admins["accounts"]) {
-            if (account["status"] != "active")
-                continue;
-            const Json credentials{{"email", account["email"]}, {"password", account["password"]}};
-            const HttpReply reply = exchange(auth, "POST", QStringLiteral("/auth/ops/email/password"),
-                                             encodeJson(credentials), {});
-            QCOMPARE(reply.status, 200);
-            m_token = textOf(parseJson(reply.body)["session"]["token"]);
-            break;
-        }
+        QVERIFY2(m_standIn.start(), m_standIn.output().constData());
+        m_settings.apiBaseUrl = m_standIn.apiUrl();
+        m_token = m_standIn.signIn();
         QVERIFY(!m_token.isEmpty());
     }
-    void cleanup() { stop(); }
+    void cleanup() { m_standIn.stop(); }
 
     void loadsTheSampleCatalogue() {
         TripCatalogStore store(m_settings);
@@ -160,7 +109,8 @@ class StandInTripCatalogTest : public QObject {
                   {"expected_version", store.versions()["desert-wilderness-2027"]},
                   {"trip", catalog["desert-wilderness-2027"]}};
         body.merge_patch(parseJson(change.toUtf8()));
-        const HttpReply reply = exchange(m_settings.apiBaseUrl, "PUT", path, encodeJson(body), m_token);
+        const HttpReply reply =
+            m_standIn.exchange(m_settings.apiBaseUrl, "PUT", path, encodeJson(body), m_token);
         QCOMPARE(reply.status, 400);
         QCOMPARE(encodeJson(runTask(TripCatalogStore(m_settings).load(m_token))), encodeJson(catalog));
     }

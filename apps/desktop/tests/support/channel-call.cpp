@@ -1,11 +1,11 @@
 #include "support/channel-call.h"
 
-#include "support/wait-for.h"
+#include "support/run-task.h"
 
 ChannelOutcome callChannel(const MethodChannel& channel, const QString& method, const QVariant& arguments) {
     ChannelOutcome outcome;
     try {
-        outcome.result = waitForTask(channel.invokeMethod(method, arguments));
+        outcome.result = runTask(channel.invokeMethod(method, arguments));
     } catch (const ChannelError& error) {
         outcome.failed = true;
         outcome.code = error.code();

@@ -18,20 +18,20 @@ class QTcpSocket;
 // One request as the fake service received it.
 struct RecordedRequest {
     QByteArray method;
-    QString path; // decoded path, without the query
+    QString path;                                     // decoded path, without the query
     QUrlQuery query;
-    QList<QPair<QByteArray, QByteArray>> headers;    // in the order sent, names as sent
-    QByteArray body;                                 // raw body bytes
-    QByteArray header(const QByteArray& name) const; // case-insensitive; empty when absent
+    QList<QPair<QByteArray, QByteArray>> headers;     // in the order sent, names as sent
+    QByteArray body;                                  // raw body bytes
+    QByteArray header(const QByteArray& name) const;  // case-insensitive; empty when absent
 };
 
 // What the fake service answers to one request, including faults on demand.
 struct FakeResponse {
     int status = 200;
-    QByteArray reason; // empty: a standard reason phrase
+    QByteArray reason;                                // empty: a standard reason phrase
     QByteArray body;
-    QList<QPair<QByteArray, QByteArray>> headers; // besides content-length and connection
-    QByteArray contentType = "application/json";  // empty: none sent
+    QList<QPair<QByteArray, QByteArray>> headers;     // besides content-length and connection
+    QByteArray contentType = "application/json";      // empty: none sent
     // Body sent in chunks of this size (0: all at once) ...
     qsizetype chunkSize = 0;
     // ... with this pause before the status line and between chunks.
@@ -47,8 +47,7 @@ struct FakeResponse {
     qsizetype stallAfterBodyBytes = -1;
 
     static FakeResponse json(int status, const QByteArray& jsonText);
-    static FakeResponse text(int status, const QByteArray& body,
-                             const QByteArray& contentType = "text/plain");
+    static FakeResponse text(int status, const QByteArray& body, const QByteArray& contentType = "text/plain");
     // A redirect to `location`.
     static FakeResponse redirect(int status, const QByteArray& location);
 };
@@ -60,7 +59,7 @@ struct FakeResponse {
 // each response.
 class FakeHttpService : public QObject {
     Q_OBJECT
-  public:
+public:
     using Handler = std::function<FakeResponse(const RecordedRequest&)>;
 
     explicit FakeHttpService(QObject* parent = nullptr);
@@ -84,10 +83,10 @@ class FakeHttpService : public QObject {
     // A port on 127.0.0.1 that refuses connections (nothing listens there).
     static quint16 refusedPort();
 
-  signals:
+signals:
     void requestReceived(const RecordedRequest& request);
 
-  private:
+private:
     struct Private;
     std::unique_ptr<Private> d;
 };

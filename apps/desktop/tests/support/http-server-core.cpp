@@ -295,7 +295,8 @@ class HttpServerCore::Connection : public QObject {
             m_buffer.remove(0, end + 1);
             switch (m_chunkStage) {
             case ChunkStage::Size: {
-                const QByteArray sizeText = line.left(line.indexOf(';')).trimmed();
+                const qsizetype semicolon = line.indexOf(';');
+                const QByteArray sizeText = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
                 bool ok = !sizeText.isEmpty() && sizeText.size() <= 15;
                 const qint64 size = ok ? sizeText.toLongLong(&ok, 16) : 0;
                 if (!ok || size < 0) {

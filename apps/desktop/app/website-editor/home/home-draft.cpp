@@ -234,6 +234,98 @@ QString HomeDraft::title() const {
     return documentText(titleDocument.get());
 }
 
+Json HomeDraft::toWebsiteContent() const {
+    if (!m_canonical)
+        throw StateError(QStringLiteral("This homepage has no canonical website content."));
+    Json content = *m_canonical;
+
+    // Every entry written below must already be there: check them all before the
+    // first write, so a failing check creates nothing.
+    {
+        const JsonRead stored(storedSubject, content);
+        stored.map();
+        stored["hero_image"].map();
+        stored["mobile_hero_image"].map();
+        const JsonRead storedButtons = stored["buttons"];
+        storedButtons.list();
+        for (qsizetype i = 0; i < buttons.size(); ++i)
+            storedButtons[std::size_t(i)].map();
+        const JsonRead tiles = stored["tiles"];
+        tiles.list();
+        for (qsizetype i = 0; i < links.size(); ++i)
+            tiles[std::size_t(i)]["image"].map();
+        stored["insurance"]["image"].map();
+    }
+
+    content["title"] = titleDocument.get();
+    content["mobile_title"] = mobileTitle ? mobileTitle->get() : Json();
+    content["subtitle"] = jsonText(subtitle);
+    content["hero_image"]["src"] = jsonText(heroImage);
+    content["mobile_hero_image"]["src"] = jsonText(mobileHeroImage);
+    content["trips_title"] = jsonText(tripsTitle);
+    content["trips_subtitle"] = jsonText(tripsSubtitle);
+    content["faq_eyebrow"] = jsonText(faqEyebrow);
+    content["faq_title"] = jsonText(faqTitle);
+    content["faq_subtitle"] = jsonText(faqSubtitle);
+    Json storedFaqs = Json::array();
+    for (const HomeFaq& faq : faqs)
+        storedFaqs.push_back({{"id", jsonText(faq.id)},
+                              {"question", jsonText(faq.question)},
+                              {"answer", faq.answerDocument.get()}});
+    content["faqs"] = std::move(storedFaqs);
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const HomeLink& button = buttons[i];
+        Json& stored = content["buttons"][std::size_t(i)];
+        stored["label"] = jsonText(button.label);
+        stored["href"] = button.url.isEmpty() ? Json() : jsonText(button.url);
+        // A button with a destination no longer opens a form.
+        if (!button.url.isEmpty())
+            stored["form_id"] = nullptr;
+    }
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const HomeLink& link = links[i];
+        Json& stored = content["tiles"][std::size_t(i)];
+        stored["label"] = jsonText(link.label);
+        stored["href"] = jsonText(link.url);
+        stored["image"]["src"] = jsonText(link.image);
+    }
+    Json& insurance = content["insurance"];
+    insurance["title"] = jsonText(insuranceTitle);
+    insurance["image"]["src"] = jsonText(insuranceImage);
+    insurance["href"] = jsonText(insuranceHref);
+    content["instagram_widget_id"] = jsonText(instagramFeedId);
+    content["reviews_widget_id"] = jsonText(reviewsFeedId);
+    return content;
+}
+
+Json HomeDraft::toJson() const {
+    const auto linkList = [](const QList<HomeLink>& items) {
+        Json list = Json::array();
+        for (const HomeLink& item : items)
+            list.push_back({{"label", jsonText(item.label)},
+                            {"url", jsonText(item.url)},
+                            {"image", jsonText(item.image)}});
+        return list;
+    };
+    Json form = Json::object();
+    form["title"] = jsonText(title());
+    form["subtitle"] = jsonText(subtitle);
+    form["heroImage"] = jsonText(heroImage);
+    form["buttons"] = linkList(buttons);
+    form["tripsTitle"] = jsonText(tripsTitle);
+    form["tripsSubtitle"] = jsonText(tripsSubtitle);
+    form["links"] = linkList(links);
+    form["faqTitle"] = jsonText(faqTitle);
+    form["faqSubtitle"] = jsonText(faqSubtitle);
+    Json questions = Json::array();
+    for (const HomeFaq& faq : faqs)
+        questions.push_back({{"id", jsonText(faq.id)},
+                             {"question", jsonText(faq.question)},
+                             {"answer", jsonText(faq.answer())}});
+    form["faqs"] = std::move(questions);
+    return form;
+}
+
 Json& HomeDraft::canonicalForWriting() {
     if (!m_canonical)
         throw StateError(QStringLiteral("This homepage has no canonical website content."));

@@ -102,6 +102,18 @@ class HomeDraft {
     // The plain text of the title document.
     QString title() const;
 
+    // The home content to save: a new copy of the canonical content with the
+    // draft written over it. Keys the draft does not model stay where they are;
+    // "mobile_title" is appended when the loaded content lacked it. The result
+    // shares nothing with the draft. StateError "This homepage has no canonical
+    // website content." without canonical content; FormatError naming the key
+    // when the canonical content lacks an object or list entry written here.
+    Json toWebsiteContent() const;
+    // The flat JSON form read by fromJson: "title" (plain text), "subtitle",
+    // "heroImage", "buttons", "tripsTitle", "tripsSubtitle", "links", "faqTitle",
+    // "faqSubtitle" and "faqs" (answers as plain text), in this order.
+    Json toJson() const;
+
     // The featured trip ids, one per slot; empty without canonical content or without the key.
     QStringList featuredTripIds() const;
     // Writes a trip id into an existing slot of the canonical "featured_trip_ids".

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
+#include "foundation/request-id.h"
 #include "website-editor/home/home-draft.h"
 #include "website-editor/shared-pages/page-draft.h"
 #include "website-editor/shared-pages/trip-draft.h"
@@ -16,10 +17,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using TripDraftPtr = std::shared_ptr<TripDraft>;
 using PageDraftPtr = std::shared_ptr<PageDraft>;
 using HomeDraftPtr = std::shared_ptr<HomeDraft>;
+
+// Document id → display title, in insertion order.
+using DocumentTitles = QList<std::pair<QString, QString>>;
 
 // Status groups and filters of the trips list.
 namespace TripFilter {
@@ -43,7 +48,12 @@ class EditorState : public QObject {
     // Today's date in local time; the trips list compares trip dates with it.
     using Clock = std::function<QDate()>;
 
+    // Microseconds since the epoch; new pages are stamped with it.
+    using MicrosecondClock = std::function<qint64()>;
+
     explicit EditorState(Clock today = &QDate::currentDate, QObject* parent = nullptr);
+    // `today` also gives new trips their listing year; `random` makes trip ids.
+    EditorState(Clock today, MicrosecondClock now, RandomBytes random, QObject* parent = nullptr);
     ~EditorState() override;
 
     // ---- fields
@@ -160,8 +170,28 @@ class EditorState : public QObject {
     // template outside the ten; changes nothing when any content fails.
     void loadImportedPages(const Json& contents);
 
-    // ---- saving
+    // ---- new trips and pages (new-trips-and-pages.cpp)
 
+    // Makes a trip draft with a new id ("trip-" and 32 hexadecimal digits), a slug
+    // from the title and an empty trip website record; it is appended with the
+    // status "Draft", marked changed and opened in the trip editor.
+    TripDraftPtr addTrip(const QString& title);
+    // Appends to `section` a copy of the first loaded page of the kind `kind` with
+    // a new id, the title and a path of its own, status "Draft". StateError "Load
+    // website content before adding a page." when no loaded page of that kind
+    // exists; StateError when `section` has no page list (1, Trips).
+    void addPage(int section, const QString& title, const QString& kind);
+
+    // ---- saving (website-save-records.cpp, except markDraftSaved)
+
+    // The documents to save, in this order: home, frame, listings, the pages by
+    // id, the trips, then the removed trips archived. StateError "Website content
+    // is still loading." before a complete load, and the first failing check of a
+    // trip (its dates, then its saved form); no partial list.
+    QList<Json> websiteSaveRecords() const;
+    // The documents links may point to: home, listings, pages and trips, each
+    // with its display title.
+    DocumentTitles websiteDocuments() const;
     // Clears every change mark after a save: removed trips are forgotten, the
     // navigation, trips and pages are no longer changed, and "Draft" becomes "Saved draft".
     void markDraftSaved();
@@ -190,6 +220,8 @@ class EditorState : public QObject {
     void dropYearWhenNotOffered();
 
     Clock m_today;
+    MicrosecondClock m_now;
+    RandomBytes m_random;
     std::function<QFuture<HomeDraftPtr>()> m_homeLoader;
     Json m_timelineDrafts = Json::object();
     TripCatalog m_tripCatalog = Json::object();

@@ -357,6 +357,180 @@ class HomeDraftTest : public QObject {
         QCOMPARE(::documentText(document), text.trimmed());
     }
 
+    void savedWithoutEdits() {
+        const Json content = sampleHome();
+        const HomeDraft draft = HomeDraft::fromWebsiteContent(content);
+
+        // Only the writer's own rules show: a missing "mobile_title" is appended as
+        // null, a question keeps only "id", "question" and "answer", and a tile
+        // image without a source gets the empty text.
+        Json expected = content;
+        expected["faqs"][1].erase("asked_by");
+        expected["tiles"][1]["image"]["src"] = "";
+        expected["mobile_title"] = nullptr;
+        QCOMPARE_JSON(draft.toWebsiteContent(), expected);
+        QCOMPARE_JSON(*draft.canonicalContent(), content);
+    }
+
+    void writesEveryEditedField() {
+        const Json content = sampleHome();
+        HomeDraft draft = HomeDraft::fromWebsiteContent(content);
+        draft.titleDocument.set(paragraphs({"Wild medicine"}));
+        draft.mobileTitle = HomeDocument(paragraphs({"Wild"}));
+        draft.subtitle = "New subtitle";
+        draft.heroImage = "/media/uploads/hero.jpg";
+        draft.mobileHeroImage = "/media/uploads/mobile.jpg";
+        draft.tripsTitle = "Trips";
+        draft.tripsSubtitle = "All of them";
+        draft.faqEyebrow = "FAQ";
+        draft.faqTitle = "Asked";
+        draft.faqSubtitle = "Often";
+        draft.buttons[0] = {"Nowhere", "", ""};
+        draft.buttons[1] = {"Trips", "/trips/", ""};
+        draft.links[0] = {"Hiking", "", "/media/uploads/hike.jpg"};
+        draft.links[1] = {"Diving", "/trips/?activity=dive", ""};
+        draft.insuranceTitle = "Insurance";
+        draft.insuranceImage = "/media/uploads/badge.jpg";
+        draft.insuranceHref = "https://cover.example/";
+        draft.instagramFeedId = "insta-1";
+        draft.reviewsFeedId = "reviews-1";
+        draft.faqs.removeFirst();
+        draft.faqs[0].question = "Partners?";
+        draft.faqs[0].setAnswer("Yes.");
+        draft.addFaq();
+
+        Json expected = content;
+        expected["title"] = paragraphs({"Wild medicine"});
+        expected["subtitle"] = "New subtitle";
+        expected["hero_image"]["src"] = "/media/uploads/hero.jpg";
+        expected["mobile_hero_image"]["src"] = "/media/uploads/mobile.jpg";
+        // An empty url stores a null href and leaves the button's form alone;
+        // a destination clears the form.
+        expected["buttons"][0] = {{"label", "Nowhere"}, {"href", nullptr}, {"form_id", nullptr}};
+        expected["buttons"][1] = {{"label", "Trips"}, {"href", "/trips/"}, {"form_id", nullptr}};
+        expected["trips_title"] = "Trips";
+        expected["trips_subtitle"] = "All of them";
+        // A tile's empty url stays an empty text; its image keeps its other keys.
+        expected["tiles"][0]["label"] = "Hiking";
+        expected["tiles"][0]["href"] = "";
+        expected["tiles"][0]["image"]["src"] = "/media/uploads/hike.jpg";
+        expected["tiles"][1]["label"] = "Diving";
+        expected["tiles"][1]["href"] = "/trips/?activity=dive";
+        expected["tiles"][1]["image"]["src"] = "";
+        expected["faq_eyebrow"] = "FAQ";
+        expected["faq_title"] = "Asked";
+        expected["faq_subtitle"] = "Often";
+        expected["faqs"] = Json::array({
+            {{"id", "new-1"}, {"question", "Partners?"}, {"answer", paragraphs({"Yes."})}},
+            {{"id", "new-0"}, {"question", ""}, {"answer", paragraphs({""})}},
+        });
+        expected["insurance"] = {{"title", "Insurance"},
+                                 {"image", {{"src", "/media/uploads/badge.jpg"}, {"alt", "Insurance badge"}}},
+                                 {"href", "https://cover.example/"}};
+        expected["instagram_widget_id"] = "insta-1";
+        expected["reviews_widget_id"] = "reviews-1";
+        expected["mobile_title"] = paragraphs({"Wild"});
+        QCOMPARE_JSON(draft.toWebsiteContent(), expected);
+        // A button without a destination keeps a form it opens.
+        QCOMPARE_JSON(content["buttons"][1]["form_id"], "waitlist");
+        HomeDraft keepsForm = HomeDraft::fromWebsiteContent(content);
+        QCOMPARE_JSON(keepsForm.toWebsiteContent()["buttons"][1],
+                      Json({{"label", "Join the waitlist"}, {"href", nullptr}, {"form_id", "waitlist"}}));
+    }
+
+    void mobileTitleKeepsItsPlace() {
+        Json content = sampleHome();
+        content["mobile_title"] = paragraphs({"Wild"});
+        content["seo_after"] = true;
+        HomeDraft draft = HomeDraft::fromWebsiteContent(content);
+        draft.mobileTitle.reset();
+        Json expected = content;
+        expected["faqs"][1].erase("asked_by");
+        expected["tiles"][1]["image"]["src"] = "";
+        expected["mobile_title"] = nullptr;
+        QCOMPARE_JSON(draft.toWebsiteContent(), expected);
+    }
+
+    void savedTreesAreIndependent() {
+        HomeDraft draft = HomeDraft::fromWebsiteContent(sampleHome());
+        const Json canonical = *draft.canonicalContent();
+        Json first = draft.toWebsiteContent();
+        const Json second = draft.toWebsiteContent();
+        QCOMPARE_JSON(first, second);
+        first["title"]["document"]["content"][0]["content"][0]["text"] = "Changed";
+        first["faqs"][0]["answer"]["document"] = nullptr;
+        first["hero_image"]["src"] = "changed";
+        QCOMPARE_JSON(draft.toWebsiteContent(), second);
+        QCOMPARE_JSON(*draft.canonicalContent(), canonical);
+        QCOMPARE(draft.title(), "Medicine in the wild");
+    }
+
+    void withoutCanonicalContent() {
+        const HomeDraft draft = HomeDraft::fromJson(HomeDraft::fromWebsiteContent(sampleHome()).toJson());
+        try {
+            draft.toWebsiteContent();
+            QFAIL("a draft without saved content was written");
+        } catch (const StateError& error) {
+            QCOMPARE(error.message(), "This homepage has no canonical website content.");
+        }
+    }
+
+    void missingEntriesCreateNothing_data() {
+        QTest::addColumn<QByteArray>("pointer");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("hero image") << QByteArray("/hero_image") << "hero_image";
+        QTest::newRow("mobile hero image") << QByteArray("/mobile_hero_image") << "mobile_hero_image";
+        QTest::newRow("insurance image") << QByteArray("/insurance/image") << "insurance.image";
+        QTest::newRow("second tile") << QByteArray("/tiles/1") << "tiles[1]";
+        QTest::newRow("tile image") << QByteArray("/tiles/0/image") << "tiles[0].image";
+        QTest::newRow("second button") << QByteArray("/buttons/1") << "buttons[1]";
+    }
+    void missingEntriesCreateNothing() {
+        QFETCH(QByteArray, pointer);
+        QFETCH(QString, key);
+        HomeDraft draft = HomeDraft::fromWebsiteContent(sampleHome());
+        Json& canonical = *draft.canonicalContent();
+        const Json::json_pointer place(pointer.toStdString());
+        canonical[place.parent_pointer()].erase(canonical[place.parent_pointer()].is_array()
+                                                    ? canonical[place.parent_pointer()].begin() + 1
+                                                    : canonical[place.parent_pointer()].find(place.back()));
+        const Json before = canonical;
+        try {
+            draft.toWebsiteContent();
+            QFAIL("a missing entry was created");
+        } catch (const FormatError& error) {
+            QVERIFY2(error.message().contains('"' + key + '"'), qPrintable(error.message()));
+        }
+        QCOMPARE_JSON(canonical, before);
+    }
+
+    void jsonForm() {
+        HomeDraft draft = HomeDraft::fromWebsiteContent(sampleHome());
+        draft.addFaq().question = "New?";
+        const Json form = draft.toJson();
+        const Json expected = parseJson(R"({
+            "title": "Medicine in the wild",
+            "subtitle": "Continuing medical education on trips worth taking.",
+            "heroImage": "/media/uploads/0000000000000000000000000000000000000000000000000000000000000001.jpg",
+            "buttons": [{"label": "See the trips", "url": "/trips/", "image": ""},
+                        {"label": "Join the waitlist", "url": "", "image": ""}],
+            "tripsTitle": "Upcoming trips",
+            "tripsSubtitle": "Small groups, real places.",
+            "links": [{"label": "Hiking & Mountaineering", "url": "/trips/?activity=hiking",
+                       "image": "/media/uploads/0000000000000000000000000000000000000000000000000000000000000003.jpg"},
+                      {"label": "Tropical & Dive", "url": "", "image": ""}],
+            "faqTitle": "Frequently asked",
+            "faqSubtitle": "What people ask before booking.",
+            "faqs": [{"id": "faq-credits", "question": "Do the trips carry CME credits?",
+                      "answer": "Yes.\n\nEach trip lists its credits."},
+                     {"id": "new-1", "question": "Can I bring a partner?", "answer": "Yes, as a non-medical guest."},
+                     {"id": "new-0", "question": "New?", "answer": ""}]
+        })");
+        QCOMPARE_JSON(form, expected);
+        // The flat form reads back into a draft that writes the same form.
+        QCOMPARE_JSON(HomeDraft::fromJson(form).toJson(), expected);
+    }
+
     void documentText_data() {
         QTest::addColumn<QByteArray>("tree");
         QTest::addColumn<QString>("text");

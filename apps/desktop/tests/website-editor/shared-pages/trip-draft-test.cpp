@@ -4,6 +4,7 @@
 #include "website-editor/shared-pages/trip-draft.h"
 
 #include <QTest>
+#include <stdexcept>
 
 namespace {
 
@@ -21,6 +22,42 @@ Json withSeats(const QByteArray& seats) {
     for (const auto& [key, value] : values.items())
         record[key] = value;
     return record;
+}
+
+// Sets the draft fields named in `edits` ({"totalSeats": "12", ...}) in the order given;
+// "remainingSeats" goes through the setter.
+void applyEdits(TripDraft& draft, const Json& edits) {
+    for (const auto& [key, value] : edits.items()) {
+        const QString text = textOf(value);
+        if (key == "totalSeats")
+            draft.totalSeats = text;
+        else if (key == "filledSeats")
+            draft.filledSeats = text;
+        else if (key == "remainingSeats")
+            draft.setRemainingSeats(text);
+        else if (key == "limitedSpotsThreshold")
+            draft.limitedSpotsThreshold = text;
+        else if (key == "expirationDays")
+            draft.expirationDays = text;
+        else if (key == "startDate")
+            draft.startDate = text;
+        else if (key == "endDate")
+            draft.endDate = text;
+        else
+            throw std::invalid_argument("unknown draft field " + key);
+    }
+}
+
+// The keys of a saved record that follow "listing", in their order.
+Json keysAfterListing(const Json& saved) {
+    Json tail = Json::object();
+    bool after = false;
+    for (const auto& [key, value] : saved.items()) {
+        if (after)
+            tail[key] = value;
+        after = after || key == "listing";
+    }
+    return tail;
 }
 
 } // namespace
@@ -311,6 +348,215 @@ class TripDraftTest : public QObject {
             QCOMPARE(failure.message(), error);
         }
         QVERIFY_THROWS_EXCEPTION(FormatError, TripDraft::fromWebsiteContent(Json::array()));
+    }
+
+    void savedSeats_data() {
+        QTest::addColumn<QByteArray>("seats"); // seat keys of the stored record
+        QTest::addColumn<QByteArray>("edits"); // draft fields set before saving
+        QTest::addColumn<QByteArray>("tail");  // the saved keys after "listing", in order
+        QTest::addColumn<QString>("availability");
+
+        QTest::newRow("unchanged") << QByteArray(R"({"total_seats":12,"remaining_seats":4})")
+                                   << QByteArray("{}")
+                                   << QByteArray(R"({"total_seats":12,"remaining_seats":4})") << "booking";
+        QTest::newRow("total with blanks")
+            << QByteArray("{}") << QByteArray(R"({"totalSeats":" 12 "})")
+            << QByteArray(R"({"total_seats":12,"remaining_seats":12,"filled_seats":0})") << "booking";
+        QTest::newRow("empty total removes the stored one")
+            << QByteArray(R"({"total_seats":12,"remaining_seats":4})") << QByteArray(R"({"totalSeats":" "})")
+            << QByteArray(R"({"remaining_seats":4,"filled_seats":8})") << "booking";
+        QTest::newRow("empty total with five filled")
+            << QByteArray(R"({"total_seats":10,"remaining_seats":5})")
+            << QByteArray(R"({"totalSeats":"","filledSeats":"5"})")
+            << QByteArray(R"({"remaining_seats":5,"filled_seats":5})") << "booking";
+        QTest::newRow("null total stays null") << QByteArray(R"({"total_seats":null})") << QByteArray("{}")
+                                               << QByteArray(R"({"total_seats":null})") << "booking";
+        QTest::newRow("filled seats edited")
+            << QByteArray(R"({"total_seats":12,"remaining_seats":4})") << QByteArray(R"({"filledSeats":"9"})")
+            << QByteArray(R"({"total_seats":12,"remaining_seats":3,"filled_seats":9})") << "booking";
+        QTest::newRow("new keys in the order of the steps")
+            << QByteArray("{}")
+            << QByteArray(
+                   R"({"expirationDays":"9","limitedSpotsThreshold":"5","filledSeats":"4","totalSeats":"10"})")
+            << QByteArray(
+                   R"({"total_seats":10,"remaining_seats":6,"filled_seats":4,"limited_spots_threshold":5,"expiration_days":9})")
+            << "booking";
+        QTest::newRow("badge threshold 3 adds nothing")
+            << QByteArray("{}") << QByteArray(R"({"limitedSpotsThreshold":"3","expirationDays":"7"})")
+            << QByteArray("{}") << "booking";
+        QTest::newRow("stored threshold and delay are rewritten")
+            << QByteArray(R"({"limited_spots_threshold":4,"expiration_days":14})")
+            << QByteArray(R"({"limitedSpotsThreshold":"3","expirationDays":"+7"})")
+            << QByteArray(R"({"limited_spots_threshold":3,"expiration_days":7})") << "booking";
+        QTest::newRow("none remaining")
+            << QByteArray(R"({"total_seats":10,"remaining_seats":0})") << QByteArray("{}")
+            << QByteArray(R"({"total_seats":10,"remaining_seats":0})") << "waitlist";
+        QTest::newRow("one remaining of a waitlisted trip")
+            << QByteArray(R"({"total_seats":10,"remaining_seats":1,"availability":"waitlist"})")
+            << QByteArray("{}") << QByteArray(R"({"total_seats":10,"remaining_seats":1})") << "booking";
+        QTest::newRow("largest counts")
+            << QByteArray("{}") << QByteArray(R"({"totalSeats":"100000","filledSeats":"100000"})")
+            << QByteArray(R"({"total_seats":100000,"remaining_seats":0,"filled_seats":100000})")
+            << "waitlist";
+    }
+    void savedSeats() {
+        QFETCH(QByteArray, seats);
+        QFETCH(QByteArray, edits);
+        QFETCH(QByteArray, tail);
+        QFETCH(QString, availability);
+        TripDraft draft = TripDraft::fromWebsiteContent(withSeats(seats));
+        applyEdits(draft, parseJson(edits));
+        const TripDraft before = draft;
+
+        const Json saved = draft.toWebsiteContent();
+        QCOMPARE_JSON(keysAfterListing(saved), parseJson(tail));
+        QCOMPARE(textOf(saved["availability"]), availability);
+        // The draft itself is not changed.
+        QCOMPARE_JSON(draft.websiteRecord, before.websiteRecord);
+        QCOMPARE(draft.filledSeats, before.filledSeats);
+    }
+
+    void savedRecordOfAnUneditedTrip() {
+        for (const char* id : {"trip-alpine-medicine-2026", "trip-bighorn-2026", "trip-reef-rescue-2025",
+                               "trip-backcountry-ski"}) {
+            const Json record = sampleTrip(id);
+            QCOMPARE_JSON(TripDraft::fromWebsiteContent(record).toWebsiteContent(), record);
+        }
+    }
+
+    void savedKeysKeepTheirPlace() {
+        // Bighorn stores its seats before "overview_position"; a new delay is appended.
+        TripDraft draft = TripDraft::fromWebsiteContent(sampleTrip("trip-bighorn-2026"));
+        draft.title = "Bighorn";
+        draft.slug = "bighorn";
+        draft.limitedSpotsThreshold = "6";
+        draft.expirationDays = "9";
+        Json expected = sampleTrip("trip-bighorn-2026");
+        expected["title"] = "Bighorn";
+        expected["slug"] = "bighorn";
+        expected["limited_spots_threshold"] = 6;
+        expected["expiration_days"] = 9;
+        QCOMPARE_JSON(draft.toWebsiteContent(), expected);
+    }
+
+    void savedDates_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("savedLabel");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("order");
+
+        const QString march = QStringLiteral("March 1st – March 8th, 2025");
+        // The stored listing of the record is year 2026, order 301.
+        QTest::newRow("dates moved") << march << "2025-04-05"
+                                     << "2025-04-12"
+                                     << "April 5th – April 12th, 2025" << 2025 << 405;
+        QTest::newRow("dates unchanged") << march << "2025-03-01"
+                                         << "2025-03-08" << march << 2026 << 301;
+        QTest::newRow("label of other words, dates given")
+            << "Spring 2025"
+            << "2025-12-28"
+            << "2026-01-04"
+            << "Dec. 28th, 2025 – Jan. 4th, 2026" << 2025 << 1228;
+        QTest::newRow("label of other words, no end") << "Spring 2025"
+                                                      << "2025-04-05"
+                                                      << ""
+                                                      << "Spring 2025" << 2025 << 405;
+        QTest::newRow("label of other words, no dates") << "Spring 2025"
+                                                        << ""
+                                                        << ""
+                                                        << "Spring 2025" << 2026 << 301;
+        QTest::newRow("end before start") << march << "2025-04-12"
+                                          << "2025-04-05" << march << 2025 << 412;
+    }
+    void savedDates() {
+        QFETCH(QString, label);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, savedLabel);
+        QFETCH(int, year);
+        QFETCH(int, order);
+        Json record = sampleTrip("trip-alpine-medicine-2026");
+        record["date_label"] = jsonText(label);
+        TripDraft draft = TripDraft::fromWebsiteContent(record);
+        draft.startDate = start;
+        draft.endDate = end;
+        const Json saved = draft.toWebsiteContent();
+        QCOMPARE(textOf(saved["date_label"]), savedLabel);
+        QCOMPARE_JSON(saved["listing"]["year"], year);
+        QCOMPARE_JSON(saved["listing"]["order"], order);
+        QCOMPARE_JSON(saved["listing"]["artwork"], record["listing"]["artwork"]);
+    }
+
+    // Each bad draft with the sentence it fails with, and what its archived
+    // record (the trip removed) keeps instead: the stored values.
+    void rejectedDrafts_data() {
+        QTest::addColumn<QByteArray>("seats");
+        QTest::addColumn<QByteArray>("edits");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QByteArray>("archivedTail");
+
+        const QString seatCounts = QStringLiteral("Seat counts must be whole numbers from 0 to 100000.");
+        const QString remaining = QStringLiteral("Remaining seats cannot exceed total seats.");
+        const QString filled =
+            QStringLiteral("Filled seats must be a whole number and cannot exceed total seats.");
+        const QString badge = QStringLiteral("The badge threshold must be a whole number from 0 to 100000.");
+        const QString delay = QStringLiteral("Removal delay must be a whole number from 0 to 3650 days.");
+        const QByteArray stored = R"({"total_seats":12,"remaining_seats":4})";
+
+        QTest::newRow("total in words")
+            << stored << QByteArray(R"({"totalSeats":"twelve"})") << seatCounts << stored;
+        QTest::newRow("total too large")
+            << stored << QByteArray(R"({"totalSeats":"100001"})") << seatCounts << stored;
+        QTest::newRow("total with a fraction")
+            << stored << QByteArray(R"({"totalSeats":"12.0"})") << seatCounts << stored;
+        QTest::newRow("negative remaining")
+            << QByteArray("{}") << QByteArray(R"({"totalSeats":"10","filledSeats":"12"})") << seatCounts
+            << QByteArray(R"({"total_seats":10})");
+        QTest::newRow("remaining in words")
+            << stored << QByteArray(R"({"totalSeats":"","remainingSeats":"four"})") << seatCounts
+            << QByteArray(R"({"remaining_seats":4,"filled_seats":8})");
+        QTest::newRow("remaining above total")
+            << stored << QByteArray(R"({"totalSeats":"10","filledSeats":"-3"})") << remaining << stored;
+        QTest::newRow("filled in words")
+            << QByteArray("{}") << QByteArray(R"({"totalSeats":"10","filledSeats":"abc"})") << filled
+            << QByteArray(R"({"total_seats":10})");
+        QTest::newRow("filled above the largest count")
+            << QByteArray("{}") << QByteArray(R"({"filledSeats":"100001"})") << filled << QByteArray("{}");
+        QTest::newRow("badge in words") << QByteArray(R"({"limited_spots_threshold":4})")
+                                        << QByteArray(R"({"limitedSpotsThreshold":"x"})") << badge
+                                        << QByteArray(R"({"limited_spots_threshold":4})");
+        QTest::newRow("badge negative") << QByteArray("{}") << QByteArray(R"({"limitedSpotsThreshold":"-1"})")
+                                        << badge << QByteArray("{}");
+        QTest::newRow("badge too large")
+            << QByteArray("{}") << QByteArray(R"({"limitedSpotsThreshold":"100001"})") << badge
+            << QByteArray("{}");
+        QTest::newRow("delay too long")
+            << QByteArray(R"({"expiration_days":14})") << QByteArray(R"({"expirationDays":"3651"})") << delay
+            << QByteArray(R"({"expiration_days":14})");
+        QTest::newRow("delay with a fraction")
+            << QByteArray("{}") << QByteArray(R"({"expirationDays":"2.5"})") << delay << QByteArray("{}");
+        QTest::newRow("first failing step wins")
+            << stored << QByteArray(R"({"expirationDays":"x","limitedSpotsThreshold":"x","totalSeats":"x"})")
+            << seatCounts << stored;
+    }
+    void rejectedDrafts() {
+        QFETCH(QByteArray, seats);
+        QFETCH(QByteArray, edits);
+        QFETCH(QString, error);
+        QFETCH(QByteArray, archivedTail);
+        TripDraft draft = TripDraft::fromWebsiteContent(withSeats(seats));
+        applyEdits(draft, parseJson(edits));
+        const Json before = draft.websiteRecord;
+        try {
+            draft.toWebsiteContent();
+            QFAIL("the draft was saved");
+        } catch (const StateError& failure) {
+            QCOMPARE(failure.message(), error);
+        }
+        QCOMPARE_JSON(draft.websiteRecord, before);
+        QCOMPARE_JSON(keysAfterListing(draft.toArchivedWebsiteContent()), parseJson(archivedTail));
     }
 
     void wholeNumbers_data() {

@@ -1,0 +1,141 @@
+#include "website-editor/shared-pages/website-store.h"
+
+#include "foundation/errors.h"
+#include "foundation/http-exchange.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char* const contractVersion = "website-edit-v1";
+
+// This client's own limits: 16 MiB is still read, one byte more is refused.
+HttpLimits websiteLimits() {
+    HttpLimits limits;
+    limits.connectTimeout = std::chrono::seconds(20);
+    limits.overallTimeout = std::chrono::seconds(45);
+    limits.replyCap = 16777216;
+    return limits;
+}
+
+[[noreturn]] void fail(const char* sentence) {
+    throw StateError(QString::fromUtf8(sentence));
+}
+
+[[noreturn]] void failInvalidResponse() {
+    fail("The website service returned an invalid response.");
+}
+
+// A content version as an integer: a fraction is truncated; a value beyond
+// 64 bits makes the reply invalid.
+qint64 versionOf(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto version = value.get<std::uint64_t>();
+        if (version > std::uint64_t(std::numeric_limits<qint64>::max()))
+            failInvalidResponse();
+        return qint64(version);
+    }
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    const double version = std::trunc(value.get<double>());
+    if (!(version >= -9223372036854775808.0 && version < 9223372036854775808.0))
+        failInvalidResponse();
+    return qint64(version);
+}
+
+// Document id → content version of every saved document of a reply, a later
+// entry of the same id winning. The whole list is checked before anything is
+// taken over: an entry that is not a map with a text "document_id" and a
+// numeric "content_version" makes the reply invalid.
+QMap<QString, qint64> versionsOf(const Json& documents) {
+    QMap<QString, qint64> versions;
+    for (const Json& document : documents) {
+        const Json& id = member(document, "document_id");
+        const Json& version = member(document, "content_version");
+        if (!id.is_string() || !version.is_number())
+            failInvalidResponse();
+        versions.insert(textOf(id), versionOf(version));
+    }
+    return versions;
+}
+
+} // namespace
+
+WebsiteStore::WebsiteStore(Settings settings, RandomBytes random)
+    : m_settings(std::move(settings)), m_random(std::move(random)) {}
+
+QCoro::Task<QList<Json>> WebsiteStore::load(QString token) {
+    const Json reply = co_await request(token, "GET", std::nullopt);
+    const Json& documents = reply["documents"];
+    QMap<QString, qint64> versions = versionsOf(documents);
+    m_versions = std::move(versions);
+    m_loaded = true;
+    co_return QList<Json>(documents.begin(), documents.end());
+}
+
+QCoro::Task<void> WebsiteStore::save(QString token, QList<Json> records) {
+    if (!m_loaded) {
+        // A first save without a load may only start a website that does not exist yet.
+        const QList<Json> existing = co_await load(token);
+        if (!existing.isEmpty())
+            fail("A saved website already exists. Use Load saved website before making a new save.");
+    }
+
+    Json documents = Json::array();
+    for (const Json& record : std::as_const(records)) {
+        Json document = record;
+        document.erase("expected_version");
+        document["expected_version"] = m_versions.value(textOf(member(record, "document_id")), 0);
+        documents.push_back(std::move(document));
+    }
+    Json body = Json::object();
+    body["contract_version"] = contractVersion;
+    body["operation_id"] = jsonText(newRequestId(m_random));
+    body["initialize"] = m_versions.isEmpty();
+    body["documents"] = std::move(documents);
+
+    const Json reply = co_await request(token, "POST", std::move(body));
+    const QMap<QString, qint64> saved = versionsOf(reply["documents"]);
+    for (auto it = saved.begin(); it != saved.end(); ++it)
+        m_versions.insert(it.key(), it.value());
+}
+
+QCoro::Task<Json> WebsiteStore::request(QString token, QByteArray method, std::optional<Json> body) {
+    HttpRequest http;
+    http.method = method;
+    http.url = serviceUrl(m_settings.apiBaseUrl, QStringLiteral("/website/documents"));
+    http.bearerToken = token;
+    if (body)
+        http.body = encodeJson(*body);
+    if (!isSecureServiceUrl(http.url))
+        fail("The website service address is not secure, so the session was not sent.");
+
+    HttpReply reply;
+    try {
+        reply = co_await httpExchange(std::move(http), websiteLimits());
+    } catch (const HttpFailure& failure) {
+        if (failure.kind() == HttpFailure::Kind::Oversize)
+            fail("The saved website response is too large.");
+        throw PlatformError(failure.description());
+    }
+
+    if (reply.status == 401 || reply.status == 403)
+        throw OpsAuthException(
+            QStringLiteral("An active Ops administrator session is required to save the website."));
+    if (reply.status == 409)
+        fail("A newer website draft was saved elsewhere. Load the saved website before saving your changes.");
+    if (reply.status < 200 || reply.status > 299) {
+        const QString sentence =
+            method == "GET" ? QStringLiteral("Website loading failed (%1). Your current edits have not "
+                                             "been discarded.")
+                            : QStringLiteral("Website saving failed (%1). Your current edits have not "
+                                             "been discarded.");
+        throw StateError(sentence.arg(reply.status));
+    }
+    Json result = parseJson(reply.body);
+    if (!result.is_object() || member(result, "contract_version") != contractVersion ||
+        !member(result, "documents").is_array())
+        failInvalidResponse();
+    co_return result;
+}

@@ -1,0 +1,70 @@
+#include "support/stand-in-run.h"
+
+#include "support/run-task.h"
+#include "support/stand-in-sample.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+StandInRun::~StandInRun() {
+    stop();
+}
+
+bool StandInRun::start() {
+    stop();
+    m_output.clear();
+    m_process.start(standInProgram,
+                    {QStringLiteral("--auth-port"), QStringLiteral("0"), QStringLiteral("--api-port"),
+                     QStringLiteral("0"), QStringLiteral("--sample"), standInSampleDir});
+    QTest::qWaitFor(
+        [&] {
+            m_output += m_process.readAllStandardOutput();
+            return m_output.contains("ready\n") || m_process.state() == QProcess::NotRunning;
+        },
+        20000);
+    if (!m_output.contains("ready\n"))
+        return false;
+    for (const QByteArray& line : m_output.split('\n')) {
+        if (line.startsWith("auth "))
+            m_auth = QUrl(QString::fromLatin1(line.mid(5)));
+        if (line.startsWith("api "))
+            m_api = QUrl(QString::fromLatin1(line.mid(4)));
+    }
+    return m_auth.isValid() && m_api.isValid();
+}
+
+void StandInRun::stop() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(20000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+QString StandInRun::signIn() {
+    const Json admins = standInSampleFile(QStringLiteral("ops-admins.json"));
+    for (const Json& account : admins["accounts"]) {
+        if (account["status"] != "active")
+            continue;
+        const Json credentials{{"email", account["email"]}, {"password", account["password"]}};
+        const HttpReply reply =
+            exchange(m_auth, "POST", QStringLiteral("/auth/ops/email/password"), encodeJson(credentials));
+        if (reply.status != 200)
+            return {};
+        return textOf(parseJson(reply.body)["session"]["token"]);
+    }
+    return {};
+}
+
+HttpReply StandInRun::exchange(const QUrl& base, const QByteArray& method, const QString& path,
+                               std::optional<QByteArray> body, const QString& token) {
+    HttpRequest request;
+    request.method = method;
+    request.url = serviceUrl(base, path);
+    request.body = std::move(body);
+    request.bearerToken = token;
+    return runTask(httpExchange(request, HttpLimits{2000ms, 10000ms, 1 << 20}));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "foundation/http-exchange.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+// The stand-in services program run for a test: both services on free loopback
+// ports, seeded from the sample, stopped when the run ends.
+class StandInRun {
+  public:
+    StandInRun() = default;
+    StandInRun(const StandInRun&) = delete;
+    StandInRun& operator=(const StandInRun&) = delete;
+    ~StandInRun();
+
+    // Starts a fresh program (stopping one that runs); false when it does not
+    // report "ready", with what it printed in output().
+    bool start();
+    void stop();
+
+    const QUrl& authUrl() const { return m_auth; }
+    const QUrl& apiUrl() const { return m_api; }
+    const QByteArray& output() const { return m_output; }
+
+    // Signs in the sample's first active account by e-mail and password and
+    // returns the session token; empty when that fails.
+    QString signIn();
+
+    // One request to a service, with short limits.
+    HttpReply exchange(const QUrl& base, const QByteArray& method, const QString& path,
+                       std::optional<QByteArray> body = std::nullopt, const QString& token = QString());
+
+  private:
+    QProcess m_process;
+    QByteArray m_output;
+    QUrl m_auth;
+    QUrl m_api;
+};

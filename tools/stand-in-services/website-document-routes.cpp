@@ -1,0 +1,43 @@
+#include "website-document-routes.h"
+
+#include "api-routes.h"
+#include "route-table.h"
+#include "website-document-state.h"
+
+namespace {
+
+const char* const contractVersion = "website-edit-v1";
+
+Json documentsReply(const Json& documents) {
+    return Json{{"contract_version", contractVersion}, {"documents", documents}};
+}
+
+} // namespace
+
+void addWebsiteDocumentRoutes(RouteTable& routes, AuthState& auth, WebsiteDocumentState& website) {
+    const QString path = QStringLiteral("/website/documents");
+
+    routes.add("GET", path, [&auth, &website](const HttpServerRequest& request) {
+        if (const auto refused = apiAccessRefused(request, auth))
+            return *refused;
+        return jsonReply(200, documentsReply(website.documents()));
+    });
+
+    routes.add("POST", path, [&auth, &website](const HttpServerRequest& request) {
+        if (const auto refused = apiAccessRefused(request, auth))
+            return *refused;
+        const std::optional<Json> body = jsonObjectBody(request);
+        Json saved;
+        switch (body ? website.save(*body, saved) : WebsiteDocumentState::SaveOutcome::Invalid) {
+        case WebsiteDocumentState::SaveOutcome::Saved:
+            return jsonReply(200, documentsReply(saved));
+        case WebsiteDocumentState::SaveOutcome::Conflict:
+            return errorReply(409, "version_conflict",
+                              QStringLiteral("A document changed since the expected version."));
+        case WebsiteDocumentState::SaveOutcome::Invalid:
+            break;
+        }
+        return errorReply(400, "invalid_documents",
+                          QStringLiteral("Send the website documents with their expected versions."));
+    });
+}
