@@ -1,0 +1,258 @@
+// The workspace's session: cached, restored, signed in through the dialog,
+// dismissed, and shared between operations that ask at the same time.
+#include "foundation/errors.h"
+#include "support/fake-http-service.h"
+#include "support/find-widgets.h"
+#include "support/ops-auth-fixtures.h"
+#include "support/run-task.h"
+#include "support/session-host-fixture.h"
+#include "website-editor/shared-pages/notice.h"
+#include "website-editor/shared-pages/workspace-session.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPromise>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+// A restore and a sign-in dialog that count their calls, answer what the test
+// says, and wait for the test's go when it holds them back.
+struct FakeSession {
+    std::optional<OpsSession> stored;
+    bool restoreFails = false;
+    std::optional<OpsSession> signedIn;
+    int restores = 0;
+    int dialogs = 0;
+    std::shared_ptr<QPromise<void>> restoreGate;
+    std::shared_ptr<QPromise<void>> dialogGate;
+
+    static std::shared_ptr<QPromise<void>> gate() {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        return promise;
+    }
+
+    OpsConnection::Restore restore() {
+        return [this]() -> QCoro::Task<std::optional<OpsSession>> {
+            ++restores;
+            if (restoreGate)
+                co_await restoreGate->future();
+            if (restoreFails)
+                throw OpsAuthException(
+                    QStringLiteral("Sign-in failed or the session expired. Check your Ops credentials."));
+            co_return stored;
+        };
+    }
+
+    OpsConnection::SignInDialog dialog() {
+        return [this](QWidget*) -> QCoro::Task<std::optional<OpsSession>> {
+            ++dialogs;
+            if (dialogGate)
+                co_await dialogGate->future();
+            co_return signedIn;
+        };
+    }
+};
+
+const OpsSession storedSession(QStringLiteral("stored-token"), QStringLiteral("ops.admin@tarnwick.test"));
+const OpsSession newSession(QStringLiteral("new-token"), QStringLiteral("ops.admin@tarnwick.test"));
+const QString restoreNotice = QStringLiteral("Ops session could not be restored. Sign in to connect.");
+
+} // namespace
+
+class WorkspaceSessionTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void connects_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("restoreFails");
+        QTest::addColumn<bool>("signsIn");
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<int>("dialogs");
+        QTest::addColumn<QString>("notice");
+
+        QTest::newRow("restored") << true << false << false << false << "stored-token" << 0 << "";
+        QTest::newRow("restored, automatic") << true << false << false << true << "stored-token" << 0 << "";
+        QTest::newRow("nothing stored: dialog at once")
+            << false << false << true << false << "new-token" << 1 << "";
+        QTest::newRow("nothing stored, dismissed") << false << false << false << false << "" << 1 << "";
+        QTest::newRow("nothing stored, automatic") << false << false << true << true << "" << 0 << "";
+        QTest::newRow("rejected: notice, then dialog")
+            << false << true << true << false << "new-token" << 1 << restoreNotice;
+        QTest::newRow("rejected, automatic: notice only")
+            << false << true << true << true << "" << 0 << restoreNotice;
+    }
+
+    void connects() {
+        QFETCH(bool, stored);
+        QFETCH(bool, restoreFails);
+        QFETCH(bool, signsIn);
+        QFETCH(bool, automatic);
+        QFETCH(QString, token);
+        QFETCH(int, dialogs);
+        QFETCH(QString, notice);
+        FakeSession fake;
+        if (stored)
+            fake.stored = storedSession;
+        fake.restoreFails = restoreFails;
+        if (signsIn)
+            fake.signedIn = newSession;
+        QWidget screen;
+        OpsConnection connection(&screen, fake.restore(), fake.dialog());
+        const std::optional<QString> result = runTask(connection.connectOps(automatic));
+        QCOMPARE(result.value_or(QString()), token);
+        QCOMPARE(result.has_value(), !token.isEmpty());
+        QCOMPARE(fake.restores, 1);
+        QCOMPARE(fake.dialogs, dialogs);
+        QCOMPARE(NoticeArea::of(&screen)->current(), notice);
+        QCOMPARE(connection.session().has_value(), !token.isEmpty());
+    }
+
+    void cachedSessionAnswersAtOnce() {
+        FakeSession fake;
+        fake.stored = storedSession;
+        QWidget screen;
+        OpsConnection connection(&screen, fake.restore(), fake.dialog());
+        QCOMPARE(runTask(connection.connectOps()), std::optional<QString>(QStringLiteral("stored-token")));
+        fake.stored.reset();                    // a restore now would find nothing
+        fake.restoreGate = FakeSession::gate(); // and would never end
+        QCOMPARE(runTask(connection.connectOps()), std::optional<QString>(QStringLiteral("stored-token")));
+        QCOMPARE(fake.restores, 1);
+    }
+
+    void forgottenSessionIsRestoredAgain() {
+        FakeSession fake;
+        fake.stored = storedSession;
+        QWidget screen;
+        OpsConnection connection(&screen, fake.restore(), fake.dialog());
+        runTask(connection.connectOps());
+        connection.forgetSession();
+        fake.stored.reset();
+        fake.signedIn = newSession;
+        QCOMPARE(runTask(connection.connectOps()), std::optional<QString>(QStringLiteral("new-token")));
+        QCOMPARE(fake.restores, 2);
+        QCOMPARE(fake.dialogs, 1);
+    }
+
+    // Operations asking while no session is cached share one restore and one dialog.
+    void concurrentOperationsShareOneRestoreAndOneDialog() {
+        FakeSession fake;
+        fake.restoreFails = true;
+        fake.signedIn = newSession;
+        fake.restoreGate = FakeSession::gate();
+        fake.dialogGate = FakeSession::gate();
+        QWidget screen;
+        OpsConnection connection(&screen, fake.restore(), fake.dialog());
+
+        QList<std::optional<QString>> results(4);
+        QList<bool> done(4, false);
+        auto ask = [&](int i, bool automatic) -> QCoro::Task<> {
+            results[i] = co_await connection.connectOps(automatic);
+            done[i] = true;
+        };
+        ask(0, false);
+        ask(1, false);
+        ask(2, true);
+        QCOMPARE(fake.restores, 1);
+        fake.restoreGate->finish();
+        QTRY_VERIFY(done[2]); // the automatic one gives up after the restore
+        QVERIFY(!results[2]);
+        QCOMPARE(fake.dialogs, 1);
+        ask(3, false); // asks while the dialog is open: waits for the same dialog
+        QCOMPARE(fake.restores, 1);
+        QCOMPARE(fake.dialogs, 1);
+        fake.dialogGate->finish();
+        QTRY_VERIFY(done[0] && done[1] && done[3]);
+        for (int i : {0, 1, 3})
+            QCOMPARE(results[i], std::optional<QString>(QStringLiteral("new-token")));
+        QCOMPARE(NoticeArea::of(&screen)->current(), restoreNotice);
+        QVERIFY(NoticeArea::of(&screen)->waiting().isEmpty()); // one restore, one notice
+    }
+
+    void dismissedDialogAnswersEveryoneWithNone() {
+        FakeSession fake;
+        fake.dialogGate = FakeSession::gate();
+        QWidget screen;
+        OpsConnection connection(&screen, fake.restore(), fake.dialog());
+        QList<std::optional<QString>> results(2, QStringLiteral("unset"));
+        auto ask = [&](int i) -> QCoro::Task<> { results[i] = co_await connection.connectOps(); };
+        ask(0);
+        ask(1);
+        fake.dialogGate->finish();
+        QTRY_VERIFY(!results[0] && !results[1]);
+        QCOMPARE(fake.dialogs, 1);
+        // The next operation asks again.
+        fake.dialogGate.reset();
+        fake.signedIn = newSession;
+        QCOMPARE(runTask(connection.connectOps()), std::optional<QString>(QStringLiteral("new-token")));
+        QCOMPARE(fake.restores, 2);
+        QCOMPARE(fake.dialogs, 2);
+    }
+
+    // The sign-in gate in its dialog: closed, it gives nothing; signed in, the session.
+    void signInDialog_data() {
+        QTest::addColumn<bool>("signsIn");
+        QTest::newRow("closed") << false;
+        QTest::newRow("signed in") << true;
+    }
+
+    void signInDialog() {
+        QFETCH(bool, signsIn);
+        FakeHttpService auth;
+        const Settings settings = settingsWithAuth(auth.url());
+        SessionHostFixture channel(settings); // nothing stored: the form shows
+        const QByteArray reply = sessionReply(QStringLiteral("tok-new"), QStringLiteral("ops@tarnwick.test"));
+        auth.route("POST", "/auth/ops/email/password", FakeResponse::json(200, reply));
+        auth.route("GET", "/auth/admin-session", FakeResponse::json(200, reply));
+        QWidget screen;
+        screen.show();
+        std::optional<std::optional<OpsSession>> result;
+        auto ask = [&]() -> QCoro::Task<> { result = co_await opsSignInDialog(&screen, settings); };
+        ask();
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = screen.findChild<QDialog*>(QStringLiteral("OpsSignInDialog"))) &&
+                    dialog->isVisible());
+        QCOMPARE(dialog->size(), QSize(1040, 720));
+        QPushButton* signIn = nullptr;
+        QTRY_VERIFY((signIn = buttonNamed(dialog, QStringLiteral("Sign in to Ops"))) && signIn->isEnabled());
+        if (signsIn) {
+            QTest::keyClicks(fieldLabelled(dialog, QStringLiteral("Ops email")),
+                             QStringLiteral("ops@tarnwick.test"));
+            QTest::keyClicks(fieldLabelled(dialog, QStringLiteral("Password")), QStringLiteral("secret"));
+            QTest::mouseClick(signIn, Qt::LeftButton);
+        } else {
+            dialog->reject();
+        }
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(result->has_value(), signsIn);
+        if (signsIn) {
+            QCOMPARE((*result)->token(), QStringLiteral("tok-new"));
+            QCOMPARE(channel.token(), QStringLiteral("tok-new"));
+        }
+    }
+
+    void screenGoneDuringTheRestoreEndsWithNone() {
+        FakeSession fake;
+        fake.stored = storedSession;
+        fake.restoreGate = FakeSession::gate();
+        auto* screen = new QWidget;
+        auto* connection = new OpsConnection(screen, fake.restore(), fake.dialog());
+        std::optional<std::optional<QString>> result;
+        auto ask = [&]() -> QCoro::Task<> { result = co_await connection->connectOps(); };
+        ask();
+        delete screen; // takes the connection with it
+        fake.restoreGate->finish();
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(!*result);
+        QCOMPARE(fake.dialogs, 0);
+    }
+};
+
+QTEST_MAIN(WorkspaceSessionTest)
+#include "workspace-session-test.moc"
