@@ -3,12 +3,13 @@
 #include "foundation/assets.h"
 #include "foundation/host-channels.h"
 #include "ops-auth/ops-sign-in.h"
+#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/editor-workspace.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
-#include <QLabel>
 #include <QLocale>
 #include <QPalette>
 #include <QStyleFactory>
@@ -28,7 +29,7 @@ void loadOpsFont() {
         QFontDatabase::addApplicationFont(fonts.filePath(name));
 }
 
-// A light theme whose font family is "Ops".
+// A light theme whose font family is "Ops", with the console's style sheet.
 void applyTheme() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette palette;
@@ -54,22 +55,13 @@ void applyTheme() {
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Ops")});
     QApplication::setFont(font);
+    qApp->setStyleSheet(opsStyleSheet());
 }
 
 } // namespace
 
 WorkspaceFactory workspaceFactory() {
-    // Stands in for the workspace shell until it exists.
-    return [](QWidget* parent) -> QWidget* {
-        auto* workspace = new QWidget(parent);
-        workspace->setObjectName(QStringLiteral("Workspace"));
-        auto* layout = new QVBoxLayout(workspace);
-        auto* label = new QLabel(QStringLiteral("Tarnwick Ops"), workspace);
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-        return workspace;
-    };
+    return [](QWidget* parent) -> QWidget* { return new EditorWorkspace(WorkspaceServices(), parent); };
 }
 
 QWidget* createTarnwickOps(BinaryMessenger* messenger, QWidget* parent) {

@@ -68,6 +68,11 @@ QString opsStyleSheet() {
     return QString::fromUtf8(file.readAll());
 }
 
+QString buttonText(const QString& text) {
+    QString shown = text;
+    return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 Panel::Panel(QWidget* child, int padding, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Panel"));
     auto* layout = new QVBoxLayout(this);
@@ -172,6 +177,7 @@ DraftField::DraftField(const QString& label, const QString& value, ChangeHandler
                        const QString& hint, const QString& help, QWidget* parent)
     : QWidget(parent), m_label(label), m_onChanged(std::move(onChanged)) {
     setObjectName(QStringLiteral("DraftField"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 16);
     layout->setSpacing(6);
@@ -296,7 +302,7 @@ QDialog* messageDialog(QWidget* parent, const QString& title, const QString& tex
     row->setSpacing(8);
     row->addStretch(1);
     for (const DialogButton& button : buttons) {
-        auto* push = new QPushButton(button.text, dialog);
+        auto* push = new QPushButton(buttonText(button.text), dialog);
         push->setProperty("variant", button.filled ? QStringLiteral("filled") : QStringLiteral("text"));
         push->setAccessibleName(button.text);
         push->setAutoDefault(false);
@@ -311,7 +317,8 @@ QDialog* messageDialog(QWidget* parent, const QString& title, const QString& tex
 
 QCoro::Task<int> dialogResult(QDialog* dialog) {
     DialogOutcome outcome;
-    QObject::connect(dialog, &QDialog::finished, &outcome, [&outcome](int result) { outcome.finish(result); });
+    QObject::connect(dialog, &QDialog::finished, &outcome,
+                     [&outcome](int result) { outcome.finish(result); });
     QObject::connect(dialog, &QObject::destroyed, &outcome, [&outcome] { outcome.finish(0); });
     dialog->open();
     if (!outcome.done())

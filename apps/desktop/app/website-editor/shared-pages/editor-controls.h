@@ -21,6 +21,10 @@ class QPushButton;
 // The application style sheet of the console.
 QString opsStyleSheet();
 
+// `text` as a button or tab shows it: "&" doubled, so that it is not taken for
+// a shortcut mark. The accessible name keeps the text itself.
+QString buttonText(const QString& text);
+
 // `child` inside a white box with a thin light border and rounded corners,
 // `padding` on all four sides (24, or 0 when the content brings its own spacing).
 class Panel : public QFrame {

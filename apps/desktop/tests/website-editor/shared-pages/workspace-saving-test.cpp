@@ -4,6 +4,7 @@
 #include "foundation/errors.h"
 #include "support/json-compare.h"
 #include "support/sample-website.h"
+#include "support/workspace-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/workspace-saving.h"
 
@@ -30,38 +31,11 @@ QString failureOf(const std::function<void()>& step) {
 
 // A valid catalogue row of the sample trip `id`.
 Json catalogRow(const char* id, qint64 total, qint64 filled) {
-    return Json{{"trip_id", id},
-                {"title", "Catalogue title"},
-                {"start_date", "2026-03-01"},
-                {"end_date", "2026-03-08"},
-                {"total_spots", total},
-                {"filled_spots", filled},
-                {"limited_spots_threshold", 3},
-                {"expiration_days", 7},
-                {"publication", "draft"},
-                {"currency", "usd"},
-                {"spot_types", Json::array()},
-                {"add_ons", Json::array()}};
+    return tripConfiguration(id, "Catalogue title", "2026-03-01", "2026-03-08", total, filled);
 }
 
 void loadSample(EditorState& state) {
     state.loadSavedSnapshot(savedWebsiteSnapshot(listOf(sampleWebsiteDocuments())));
-}
-
-TripDraftPtr tripOf(const EditorState& state, const QString& id) {
-    for (const TripDraftPtr& trip : state.trips()) {
-        if (trip->id == id)
-            return trip;
-    }
-    return nullptr;
-}
-
-PageDraftPtr pageOf(const EditorState& state, int section, const QString& title) {
-    for (const PageDraftPtr& page : state.pages().value(section)) {
-        if (page->title == title)
-            return page;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -155,7 +129,7 @@ class WorkspaceSavingTest : public QObject {
         catalog["trip-bighorn-2026"]["expiration_days"] = 10;
         applyTripCatalog(state, catalog);
 
-        const TripDraftPtr trip = tripOf(state, "trip-bighorn-2026");
+        const TripDraftPtr trip = tripWithId(state, QStringLiteral("trip-bighorn-2026"));
         QCOMPARE(trip->startDate, QStringLiteral("2026-03-01"));
         QCOMPARE(trip->endDate, QStringLiteral("2026-03-08"));
         QCOMPARE(trip->totalSeats, QString::number(total));
@@ -187,7 +161,7 @@ class WorkspaceSavingTest : public QObject {
         Json catalog = Json::object();
         catalog["trip-alpine-medicine-2026"] = catalogRow("trip-alpine-medicine-2026", 12, 12);
         applyTripCatalog(state, catalog);
-        const TripDraftPtr trip = tripOf(state, "trip-alpine-medicine-2026");
+        const TripDraftPtr trip = tripWithId(state, QStringLiteral("trip-alpine-medicine-2026"));
         state.editTrip(*trip, [&] {
             trip->title = QStringLiteral("Alpine Medicine, Dolomites");
             trip->startDate = QStringLiteral("2026-04-02");
@@ -215,7 +189,7 @@ class WorkspaceSavingTest : public QObject {
         Json catalog = Json::object();
         catalog["trip-reef-rescue-2025"] = catalogRow("trip-reef-rescue-2025", 10, 10);
         applyTripCatalog(state, catalog);
-        const TripDraftPtr trip = tripOf(state, "trip-reef-rescue-2025");
+        const TripDraftPtr trip = tripWithId(state, QStringLiteral("trip-reef-rescue-2025"));
         state.editTrip(*trip, [&] {
             trip->startDate = QStringLiteral("2026-05-08");
             trip->endDate = QStringLiteral("2026-05-01"); // before the start
@@ -234,10 +208,10 @@ class WorkspaceSavingTest : public QObject {
     void saveClearsOnlyWhatItCovered() {
         EditorState state;
         loadSample(state);
-        const TripDraftPtr alpine = tripOf(state, "trip-alpine-medicine-2026");
-        const TripDraftPtr bighorn = tripOf(state, "trip-bighorn-2026");
-        const TripDraftPtr reef = tripOf(state, "trip-reef-rescue-2025");
-        const PageDraftPtr team = pageOf(state, WebsiteSection::aboutUs, "Our Team");
+        const TripDraftPtr alpine = tripWithId(state, QStringLiteral("trip-alpine-medicine-2026"));
+        const TripDraftPtr bighorn = tripWithId(state, QStringLiteral("trip-bighorn-2026"));
+        const TripDraftPtr reef = tripWithId(state, QStringLiteral("trip-reef-rescue-2025"));
+        const PageDraftPtr team = pageTitled(state, QStringLiteral("Our Team"));
         QVERIFY(alpine && bighorn && reef && team);
         state.editTrip(*alpine, [&] { alpine->title = QStringLiteral("Alpine 2"); });
         state.editPage(*team, PageDraft::browserTitleField, QStringLiteral("Team"));
@@ -250,7 +224,7 @@ class WorkspaceSavingTest : public QObject {
         // edited, one is removed, and the menu changes.
         state.editPage(*team, PageDraft::browserTitleField, QStringLiteral("Team 2"));
         state.editTrip(*bighorn, [&] { bighorn->title = QStringLiteral("Bighorn 2"); });
-        const TripDraftPtr ski = tripOf(state, "trip-backcountry-ski");
+        const TripDraftPtr ski = tripWithId(state, QStringLiteral("trip-backcountry-ski"));
         state.removeTrip(*ski);
         state.editNavigation([] {});
 
@@ -272,10 +246,10 @@ class WorkspaceSavingTest : public QObject {
     void aFullLoadForgetsEditsOfTheOldDrafts() {
         EditorState state;
         loadSample(state);
-        const TripDraftPtr old = tripOf(state, "trip-alpine-medicine-2026");
+        const TripDraftPtr old = tripWithId(state, QStringLiteral("trip-alpine-medicine-2026"));
         state.editTrip(*old, [] {});
         loadSample(state); // replaces every draft and clears every mark
-        const TripDraftPtr fresh = tripOf(state, "trip-alpine-medicine-2026");
+        const TripDraftPtr fresh = tripWithId(state, QStringLiteral("trip-alpine-medicine-2026"));
         state.editTrip(*fresh, [] {});
         state.markDraftSaved(state.savePoint());
         QCOMPARE(state.pendingCount(), 0);

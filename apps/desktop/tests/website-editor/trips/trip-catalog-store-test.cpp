@@ -2,6 +2,7 @@
 #include "support/fake-http-service.h"
 #include "support/run-task.h"
 #include "support/task-failure.h"
+#include "support/workspace-fixtures.h"
 #include "website-editor/trips/trip-catalog-store.h"
 
 #include <QTest>
@@ -66,19 +67,6 @@ QString failureOf(const TripConfiguration& configuration) {
         return error.message();
     }
     return {};
-}
-
-// The record the catalogue returns for a configuration.
-TripCatalogRecord recordOf(const TripConfiguration& configuration, qint64 version) {
-    TripCatalogRecord record = configuration;
-    const qint64 total = record["total_spots"].get<qint64>();
-    const qint64 filled = record["filled_spots"].get<qint64>();
-    record["version"] = version;
-    record["remaining_spots"] = total - filled;
-    record["sold_out"] = total == filled;
-    record["availability_label"] =
-        tripAvailabilityLabel(total, filled, record["limited_spots_threshold"].get<qint64>()).toStdString();
-    return record;
 }
 
 TripConfiguration trip(const QString& id, const QString& title) {
@@ -273,9 +261,10 @@ class TripCatalogStoreTest : public QObject {
     void cleanup() { m_service.reset(); }
 
     void loadsCatalogue() {
-        const Json first = recordOf(trip(QStringLiteral("alpine"), QStringLiteral("Alpine")), 4);
-        const Json second = recordOf(trip(QStringLiteral("desert"), QStringLiteral("Desert")), 2);
-        const Json alpineAgain = recordOf(trip(QStringLiteral("alpine"), QStringLiteral("Alpine Again")), 7);
+        const Json first = tripCatalogRecord(trip(QStringLiteral("alpine"), QStringLiteral("Alpine")), 4);
+        const Json second = tripCatalogRecord(trip(QStringLiteral("desert"), QStringLiteral("Desert")), 2);
+        const Json alpineAgain =
+            tripCatalogRecord(trip(QStringLiteral("alpine"), QStringLiteral("Alpine Again")), 7);
         Json reply = parseJson(catalogReply(Json::array({first, second, alpineAgain})));
         reply["served_at"] = "2025-03-01T00:00:00Z"; // other reply keys are ignored
         m_service->route("GET", catalogPath, FakeResponse::json(200, encodeJson(reply)));
@@ -302,7 +291,7 @@ class TripCatalogStoreTest : public QObject {
     void savesChangedTripsOnly() {
         const TripConfiguration loaded = alpine();
         m_service->route("GET", catalogPath,
-                         FakeResponse::json(200, catalogReply(Json::array({recordOf(loaded, 4)}))));
+                         FakeResponse::json(200, catalogReply(Json::array({tripCatalogRecord(loaded, 4)}))));
         TripCatalogStore store(m_settings);
         runTask(store.load(token));
 
@@ -312,7 +301,8 @@ class TripCatalogStoreTest : public QObject {
 
         TripConfiguration edited = alpine();
         edited["add_ons"][0]["title"] = "Private room";
-        m_service->route("PUT", alpinePath, FakeResponse::json(200, savedReply(recordOf(edited, 5))));
+        m_service->route("PUT", alpinePath,
+                         FakeResponse::json(200, savedReply(tripCatalogRecord(edited, 5))));
         runTask(store.save(token, edited));
 
         const QList<RecordedRequest> puts = m_service->requests("PUT", alpinePath);
@@ -330,7 +320,8 @@ class TripCatalogStoreTest : public QObject {
     }
 
     void savesNewTripWithVersionZero() {
-        m_service->route("PUT", alpinePath, FakeResponse::json(200, savedReply(recordOf(alpine(), 1))));
+        m_service->route("PUT", alpinePath,
+                         FakeResponse::json(200, savedReply(tripCatalogRecord(alpine(), 1))));
         TripCatalogStore store(m_settings);
         runTask(store.save(token, alpine()));
         const QList<RecordedRequest> puts = m_service->requests("PUT", alpinePath);
@@ -385,7 +376,7 @@ class TripCatalogStoreTest : public QObject {
         QTest::newRow("401 like any failure")
             << 401 << QByteArray(R"({"error": "unauthorized"})") << failed.arg(401);
         QTest::newRow("403 like any failure") << 403 << QByteArray() << failed.arg(403);
-        QTest::newRow("201") << 201 << savedReply(recordOf(alpine(), 5)) << failed.arg(201);
+        QTest::newRow("201") << 201 << savedReply(tripCatalogRecord(alpine(), 5)) << failed.arg(201);
         QTest::newRow("500") << 500 << QByteArray() << failed.arg(500);
         QTest::newRow("200 of another contract")
             << 200 << QByteArray(R"({"contract_version": "tarnwick-trips-v2", "mode": "sandbox"})")
@@ -399,10 +390,11 @@ class TripCatalogStoreTest : public QObject {
             << 200 << QByteArray(R"({"contract_version": "tarnwick-trips-v1", "mode": "sandbox"})")
             << stateError(QStringLiteral("Invalid trip record."));
         QTest::newRow("200 with another trip")
-            << 200 << savedReply(recordOf(trip(QStringLiteral("desert"), QStringLiteral("Desert")), 5))
+            << 200
+            << savedReply(tripCatalogRecord(trip(QStringLiteral("desert"), QStringLiteral("Desert")), 5))
             << stateError(QStringLiteral("Saved trip identity mismatch."));
         QTest::newRow("200 with a trip of 17 keys") << 200 << [] {
-            Json record = recordOf(alpine(), 5);
+            Json record = tripCatalogRecord(alpine(), 5);
             record["notes"] = "";
             return savedReply(record);
         }() << stateError(QStringLiteral("Invalid trip message fields."));
@@ -411,8 +403,9 @@ class TripCatalogStoreTest : public QObject {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
-        m_service->route("GET", catalogPath,
-                         FakeResponse::json(200, catalogReply(Json::array({recordOf(alpine(), 4)}))));
+        m_service->route(
+            "GET", catalogPath,
+            FakeResponse::json(200, catalogReply(Json::array({tripCatalogRecord(alpine(), 4)}))));
         m_service->route("PUT", alpinePath, FakeResponse::json(status, body));
         TripCatalogStore store(m_settings);
         runTask(store.load(token));
@@ -465,14 +458,14 @@ class TripCatalogStoreTest : public QObject {
     void rejectsCatalogues() {
         QFETCH(QStringList, patch);
         QFETCH(QString, expected);
-        const Json first = recordOf(trip(QStringLiteral("first"), QStringLiteral("First")), 1);
+        const Json first = tripCatalogRecord(trip(QStringLiteral("first"), QStringLiteral("First")), 1);
         m_service->route("GET", catalogPath, FakeResponse::json(200, catalogReply(Json::array({first}))));
         TripCatalogStore store(m_settings);
         runTask(store.load(token));
 
-        const Json second = recordOf(trip(QStringLiteral("second"), QStringLiteral("Second")), 2);
+        const Json second = tripCatalogRecord(trip(QStringLiteral("second"), QStringLiteral("Second")), 2);
         const Json third =
-            patched(recordOf(trip(QStringLiteral("third"), QStringLiteral("Third")), 3), patch);
+            patched(tripCatalogRecord(trip(QStringLiteral("third"), QStringLiteral("Third")), 3), patch);
         m_service->route("GET", catalogPath,
                          FakeResponse::json(200, catalogReply(Json::array({first, second, third}))));
 
@@ -513,9 +506,9 @@ class TripCatalogStoreTest : public QObject {
     }
 
     void recoversWhenSchedulingIsNotConfirmed() {
-        m_service->route(
-            "GET", catalogPath,
-            QList<FakeResponse>{FakeResponse::json(200, catalogReply(Json::array({recordOf(alpine(), 4)})))});
+        m_service->route("GET", catalogPath,
+                         QList<FakeResponse>{FakeResponse::json(
+                             200, catalogReply(Json::array({tripCatalogRecord(alpine(), 4)})))});
         TripCatalogStore store(m_settings);
         runTask(store.load(token));
         const QByteArray loadedText = store.canonicalJson().value(QStringLiteral("alpine-medicine-2025"));
@@ -523,7 +516,7 @@ class TripCatalogStoreTest : public QObject {
         TripConfiguration edited = alpine();
         edited["total_spots"] = 12;
         // The reload holds what was sent, its product keys in another order.
-        Json reloaded = recordOf(edited, 5);
+        Json reloaded = tripCatalogRecord(edited, 5);
         reloaded["spot_types"][0] = parseJson(R"({"category": "medical", "deposit_price": 50000,
             "id": "medical", "title": "Medical participant", "total_price": 250000})");
         m_service->route("GET", catalogPath, FakeResponse::json(200, catalogReply(Json::array({reloaded}))));
@@ -531,7 +524,7 @@ class TripCatalogStoreTest : public QObject {
             "PUT", alpinePath,
             QList<FakeResponse>{
                 FakeResponse::json(503, R"({"error": "trip_saved_email_scheduling_needs_attention"})"),
-                FakeResponse::json(200, savedReply(recordOf(edited, 6)))});
+                FakeResponse::json(200, savedReply(tripCatalogRecord(edited, 6)))});
 
         QCOMPARE(
             taskFailure(store.save(token, edited)),
@@ -550,8 +543,9 @@ class TripCatalogStoreTest : public QObject {
     }
 
     void keepsVersionWhenChangedWhileScheduling() {
-        m_service->route("GET", catalogPath,
-                         FakeResponse::json(200, catalogReply(Json::array({recordOf(alpine(), 4)}))));
+        m_service->route(
+            "GET", catalogPath,
+            FakeResponse::json(200, catalogReply(Json::array({tripCatalogRecord(alpine(), 4)}))));
         TripCatalogStore store(m_settings);
         runTask(store.load(token));
 
@@ -560,7 +554,7 @@ class TripCatalogStoreTest : public QObject {
         TripConfiguration other = alpine();
         other["total_spots"] = 20;
         m_service->route("GET", catalogPath,
-                         FakeResponse::json(200, catalogReply(Json::array({recordOf(other, 6)}))));
+                         FakeResponse::json(200, catalogReply(Json::array({tripCatalogRecord(other, 6)}))));
         m_service->route(
             "PUT", alpinePath,
             FakeResponse::json(503, R"({"error": "trip_saved_email_scheduling_needs_attention"})"));

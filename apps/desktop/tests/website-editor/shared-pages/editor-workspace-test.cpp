@@ -1,0 +1,725 @@
+// The workspace driven as a user would: it loads the saved website and the trip
+// catalogue from fake services, navigates, and saves through "Save & publish".
+#include "foundation/errors.h"
+#include "support/fake-browser-path.h"
+#include "support/fake-http-service.h"
+#include "support/find-widgets.h"
+#include "support/json-compare.h"
+#include "support/run-task.h"
+#include "support/sample-website.h"
+#include "support/workspace-fixtures.h"
+#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/editor-workspace.h"
+#include "website-editor/shared-pages/notice.h"
+#include "website-editor/trips/trip-catalog-store.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const OpsSession session(QStringLiteral("workspace-token"), QStringLiteral("ops.admin@tarnwick.test"));
+
+// The website and catalogue services on loopback, holding what was saved.
+class FakeServices {
+  public:
+    FakeHttpService api;
+    Json documents = sampleWebsiteDocuments();
+    Json catalog = Json::array({
+        tripCatalogRecord(tripConfiguration("trip-alpine-medicine-2026", "Alpine Medicine", "2026-03-01",
+                                            "2026-03-08", 12, 12),
+                          3),
+        tripCatalogRecord(tripConfiguration("trip-bighorn-2026", "Bighorn Wilderness Medicine", "2026-07-10",
+                                            "2026-07-16", 12, 5),
+                          2),
+        tripCatalogRecord(tripConfiguration("trip-reef-rescue-2025", "Reef Rescue Medicine", "2025-11-02",
+                                            "2025-11-09", 10, 4),
+                          1),
+        tripCatalogRecord(tripConfiguration("trip-backcountry-ski", "Backcountry Ski Medicine", "2027-01-18",
+                                            "2027-01-24", 10, 2),
+                          1),
+    });
+    std::chrono::milliseconds saveDelay{0};
+    int failingTripSave = 0; // the n-th trip save (1-based) fails with 500
+    int savedTrips = 0;
+    std::optional<OpsSession> stored = session;
+    std::optional<OpsSession> signedIn;
+    int restores = 0;
+    int dialogs = 0;
+    QStringList publishedWith;
+    bool publicationWorks = false;
+
+    FakeServices() {
+        api.route("GET", "/website/documents", [this](const RecordedRequest&) {
+            return FakeResponse::json(
+                200, encodeJson(Json{{"contract_version", "website-edit-v1"}, {"documents", documents}}));
+        });
+        api.route("POST", "/website/documents", [this](const RecordedRequest& request) {
+            const Json body = parseJson(request.body);
+            Json saved = Json::array();
+            for (const Json& record : body["documents"]) {
+                Json document = {
+                    {"document_id", record["document_id"]},
+                    {"document_type", record["document_type"]},
+                    {"content", record["content"]},
+                    {"content_version", record["expected_version"].get<qint64>() + 1},
+                    {"archived_at", record["archived"] == true ? Json("2026-01-01T00:00:00Z") : Json()}};
+                replaceDocument(document);
+                saved.push_back(document);
+            }
+            FakeResponse response = FakeResponse::json(
+                200, encodeJson(Json{{"contract_version", "website-edit-v1"}, {"documents", saved}}));
+            response.delay = saveDelay;
+            return response;
+        });
+        api.route("GET", "/sandbox/trips", [this](const RecordedRequest&) {
+            return FakeResponse::json(200, encodeJson(Json{{"contract_version", "tarnwick-trips-v1"},
+                                                           {"mode", "sandbox"},
+                                                           {"trips", catalog}}));
+        });
+        api.routePrefix("PUT", "/sandbox/trips/", [this](const RecordedRequest& request) {
+            if (++savedTrips == failingTripSave)
+                return FakeResponse::json(500, "{}");
+            const Json body = parseJson(request.body);
+            Json record = tripCatalogRecord(body["trip"], body["expected_version"].get<qint64>() + 1);
+            for (Json& existing : catalog) {
+                if (existing["trip_id"] == record["trip_id"])
+                    existing = record;
+            }
+            return FakeResponse::json(200, encodeJson(Json{{"contract_version", "tarnwick-trips-v1"},
+                                                           {"mode", "sandbox"},
+                                                           {"trip", record}}));
+        });
+    }
+
+    void replaceDocument(const Json& document) {
+        for (Json& existing : documents) {
+            if (existing["document_id"] == document["document_id"]) {
+                existing = document;
+                return;
+            }
+        }
+        documents.push_back(document);
+    }
+
+    WorkspaceServices services() {
+        WorkspaceServices result;
+        result.settings.apiBaseUrl = api.url();
+        result.settings.publicSiteOrigin = QUrl(QStringLiteral("https://www.tarnwick.test"));
+        result.restoreSession = [this]() -> QCoro::Task<std::optional<OpsSession>> {
+            ++restores;
+            co_return stored;
+        };
+        result.signInDialog = [this](QWidget*) -> QCoro::Task<std::optional<OpsSession>> {
+            ++dialogs;
+            co_return signedIn;
+        };
+        if (publicationWorks) {
+            result.publishSavedWebsite = [this](QString token) -> QCoro::Task<Json> {
+                publishedWith.append(token);
+                co_return Json::object();
+            };
+        }
+        return result;
+    }
+
+    int count(const QByteArray& method, const QString& path) const {
+        return api.requests(method, path).size();
+    }
+    int tripSaves() const {
+        int saves = 0;
+        for (const RecordedRequest& request : api.requests())
+            saves += request.method == "PUT" ? 1 : 0;
+        return saves;
+    }
+};
+
+std::unique_ptr<EditorWorkspace> openWorkspace(FakeServices& fake, QSize size = QSize(1280, 820)) {
+    return openWorkspace(fake.services(), size);
+}
+
+QString labelText(QWidget* root, const char* objectName) {
+    auto* label = root->findChild<QLabel*>(QString::fromLatin1(objectName));
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+// The visible dialog named `objectName` and its title and text.
+QDialog* openDialog(const char* objectName) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible() && dialog->objectName() == QLatin1String(objectName))
+            return dialog;
+    }
+    return nullptr;
+}
+
+void closeDialogs() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+}
+
+void clickSave(EditorWorkspace& workspace) {
+    QPushButton* save = buttonNamed(&workspace, QStringLiteral("Save & publish"));
+    QVERIFY(save);
+    QTest::mouseClick(save, Qt::LeftButton);
+}
+
+void triggerMenu(EditorWorkspace& workspace, const char* button, const QString& entry) {
+    auto* tool = workspace.findChild<QToolButton*>(QString::fromLatin1(button));
+    QVERIFY(tool && tool->menu());
+    for (QAction* action : tool->menu()->actions()) {
+        if (action->text() == entry)
+            action->trigger();
+    }
+}
+
+const Json* sentDocument(const RecordedRequest& request, const char* id) {
+    static Json body;
+    body = parseJson(request.body);
+    for (const Json& record : body["documents"]) {
+        if (record["document_id"] == id)
+            return &record;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class EditorWorkspaceTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void cleanup() { closeDialogs(); }
+
+    // ---------------------------------------------------------------- loading
+
+    void firstLoadGivesTheTripsTheirCatalogueSpots() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        QVERIFY(workspace->websiteLoaded());
+        QVERIFY(!workspace->loadError());
+        QCOMPARE(workspace->saveStatus(), QStringLiteral("Changes saved"));
+        QCOMPARE(NoticeArea::of(workspace.get())->current(),
+                 QStringLiteral("Saved website loaded. Preview opens the approved design."));
+        EditorState& state = workspace->editorState();
+        QCOMPARE(state.trips().size(), 4);
+        QCOMPARE(state.pendingCount(), 0);
+
+        const TripDraftPtr alpine = tripWithId(state, QStringLiteral("trip-alpine-medicine-2026"));
+        QCOMPARE(alpine->startDate, QStringLiteral("2026-03-01"));
+        QCOMPARE(alpine->endDate, QStringLiteral("2026-03-08"));
+        QCOMPARE(alpine->totalSeats, QStringLiteral("12"));
+        QCOMPARE(alpine->filledSeats, QStringLiteral("12"));
+        QCOMPARE(alpine->storedRemainingSeats, std::optional<QString>(QStringLiteral("0")));
+        QCOMPARE(textOf(alpine->websiteRecord["availability"]), QStringLiteral("waitlist"));
+        const TripDraftPtr bighorn = tripWithId(state, QStringLiteral("trip-bighorn-2026"));
+        QCOMPARE(bighorn->storedRemainingSeats, std::optional<QString>(QStringLiteral("7")));
+        QCOMPARE(textOf(bighorn->websiteRecord["availability"]), QStringLiteral("booking"));
+        QVERIFY(state.tripCatalog().contains("trip-reef-rescue-2025"));
+
+        // The app opens on the Trips section with nothing pending.
+        QCOMPARE(labelText(workspace.get(), "BreadcrumbArea"), QStringLiteral("Public Content"));
+        QCOMPARE(labelText(workspace.get(), "BreadcrumbPlace"), QStringLiteral("Trips"));
+        QCOMPARE(labelText(workspace.get(), "SaveStatus"), QStringLiteral("Changes saved"));
+        QVERIFY(buttonNamed(workspace.get(), QStringLiteral("Trips"))->property("selected").toBool());
+        QVERIFY(!buttonNamed(workspace.get(), QStringLiteral("Pages"))->property("selected").toBool());
+        QCOMPARE(fake.dialogs, 0);
+    }
+
+    void firstLoadWithoutASessionShowsTheErrorViewAndNeverAsksForSignIn() {
+        FakeServices fake;
+        fake.stored.reset();
+        auto workspace = openWorkspace(fake);
+        QCOMPARE(
+            workspace->loadError(),
+            std::optional<QString>(QStringLiteral(
+                "The saved Tarnwick website could not be loaded. Check your connection and try again.")));
+        QCOMPARE(labelText(workspace.get(), "LoadErrorText"), *workspace->loadError());
+        QCOMPARE(fake.dialogs, 0);
+        QCOMPARE(fake.count("GET", "/website/documents"), 0);
+
+        fake.stored = session; // "Try again" restores again
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Try again")), Qt::LeftButton);
+        QTRY_VERIFY(workspace->websiteLoaded());
+        QVERIFY(!workspace->loadError());
+        QCOMPARE(fake.restores, 2);
+        QCOMPARE(fake.dialogs, 0);
+    }
+
+    void loadFailuresEndInANotice_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("everything archived")
+            << "archived"
+            << "Could not load saved website: Bad state: No saved Tarnwick website was found.";
+        QTest::newRow("two live homes") << "two homes"
+                                        << "Could not load saved website: Bad state: Too many elements";
+        QTest::newRow("catalogue refused")
+            << "catalogue"
+            << "Could not load saved website: Bad state: Sandbox trip service failed (500). "
+               "Your edits are still here.";
+    }
+
+    void loadFailuresEndInANotice() {
+        QFETCH(QString, fault);
+        QFETCH(QString, notice);
+        FakeServices fake;
+        if (fault == "archived") {
+            for (Json& document : fake.documents)
+                document["archived_at"] = "2026-01-01T00:00:00Z";
+        } else if (fault == "two homes") {
+            Json home = savedDocument(fake.documents, "home");
+            home["document_id"] = "home-2";
+            fake.documents.push_back(home);
+        } else {
+            fake.api.route("GET", "/sandbox/trips", FakeResponse::json(500, "{}"));
+        }
+        auto workspace = openWorkspace(fake);
+        QCOMPARE(NoticeArea::of(workspace.get())->current(), notice);
+        QVERIFY(!workspace->websiteLoaded());
+        QVERIFY(workspace->loadError()); // the first load shows the error view
+        QVERIFY(!workspace->busy());
+        QCOMPARE(workspace->saveStatus(), QStringLiteral("Unsaved changes"));
+    }
+
+    void reloadAsksFirstOnlyWhenEditsArePending() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        QCOMPARE(fake.count("GET", "/website/documents"), 1);
+
+        triggerMenu(*workspace, "MoreMenu", QStringLiteral("Reload saved changes"));
+        QTRY_COMPARE(fake.count("GET", "/website/documents"), 2); // nothing pending: no question
+        QTRY_VERIFY(!workspace->busy());
+
+        EditorState& state = workspace->editorState();
+        const PageDraftPtr story = pageTitled(state, QStringLiteral("Our Story"));
+        state.editPage(*story, PageDraft::browserTitleField, QStringLiteral("Our story so far"));
+        triggerMenu(*workspace, "MoreMenu", QStringLiteral("Reload saved changes"));
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog("LoadSavedWebsiteDialog")));
+        QCOMPARE(labelText(dialog, "DialogTitle"), QStringLiteral("Load the saved website?"));
+        QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Keep editing")), Qt::LeftButton);
+        QTRY_VERIFY(!openDialog("LoadSavedWebsiteDialog"));
+        QCoreApplication::processEvents();
+        QCOMPARE(fake.count("GET", "/website/documents"), 2);
+        QCOMPARE(state.pendingCount(), 1);
+
+        triggerMenu(*workspace, "MoreMenu", QStringLiteral("Reload saved changes"));
+        QTRY_VERIFY((dialog = openDialog("LoadSavedWebsiteDialog")));
+        QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Load saved website")), Qt::LeftButton);
+        QTRY_COMPARE(fake.count("GET", "/website/documents"), 3);
+        QTRY_VERIFY(workspace->websiteLoaded());
+        QCOMPARE(state.pendingCount(), 0);
+        QCOMPARE(pageTitled(state, QStringLiteral("Our Story"))->field(PageDraft::browserTitleField),
+                 std::optional<QString>(QStringLiteral("Our Story")));
+    }
+
+    // ---------------------------------------------------------------- saving
+
+    void saveSendsTheDocumentsAndTheChangedTrips() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        EditorState& state = workspace->editorState();
+        const TripDraftPtr bighorn = tripWithId(state, QStringLiteral("trip-bighorn-2026"));
+        state.editTrip(*bighorn, [&] { bighorn->title = QStringLiteral("Bighorn Backcountry Medicine"); });
+        const PageDraftPtr team = pageTitled(state, QStringLiteral("Our Team"));
+        state.editPage(*team, PageDraft::browserTitleField, QStringLiteral("Meet the team"));
+        QCOMPARE(labelText(workspace.get(), "SaveStatus"), QStringLiteral("2 unsaved changes"));
+
+        clickSave(*workspace);
+        QTRY_VERIFY(!workspace->busy());
+        QCOMPARE(fake.count("POST", "/website/documents"), 1);
+        // Only the trip whose row changed is sent to the catalogue.
+        QCOMPARE(fake.tripSaves(), 1);
+        QCOMPARE(fake.count("PUT", "/sandbox/trips/trip-bighorn-2026"), 1);
+        const Json put = parseJson(fake.api.requests("PUT", "/sandbox/trips/trip-bighorn-2026").first().body);
+        QCOMPARE(textOf(put["trip"]["title"]), QStringLiteral("Bighorn Backcountry Medicine"));
+        QCOMPARE_JSON(put["expected_version"], 2);
+        // The saved trip record carries the catalogue's spots.
+        const RecordedRequest post = fake.api.requests("POST", "/website/documents").first();
+        const Json* alpine = sentDocument(post, "trip-alpine-medicine-2026");
+        QVERIFY(alpine);
+        QCOMPARE_JSON((*alpine)["content"]["total_seats"], 12);
+        QCOMPARE_JSON((*alpine)["content"]["remaining_seats"], 0);
+        QCOMPARE(textOf((*alpine)["content"]["availability"]), QStringLiteral("waitlist"));
+        QCOMPARE(post.header("authorization"), QByteArray("Bearer workspace-token"));
+
+        // Saved, but this build cannot publish.
+        QCOMPARE(state.pendingCount(), 0);
+        QCOMPARE(workspace->saveStatus(), QStringLiteral("Saved · not published"));
+        QCOMPARE(labelText(workspace.get(), "SaveStatus"), QStringLiteral("Saved · not published"));
+        QDialog* dialog = openDialog("SaveFailedDialog");
+        QVERIFY(dialog);
+        QCOMPARE(labelText(dialog, "DialogTitle"),
+                 QStringLiteral("Changes saved; publishing needs attention"));
+        QCOMPARE(labelText(dialog, "DialogText"),
+                 QStringLiteral("Website publishing is not available in this build yet."));
+        QVERIFY(workspace->connection().session()); // kept
+    }
+
+    void publishedSaveNamesThePublicSite() {
+        FakeServices fake;
+        fake.publicationWorks = true;
+        auto workspace = openWorkspace(fake);
+        EditorState& state = workspace->editorState();
+        state.editPage(*pageTitled(state, QStringLiteral("Our Team")), PageDraft::browserTitleField,
+                       QStringLiteral("Team"));
+        clickSave(*workspace);
+        QTRY_VERIFY(!workspace->busy());
+        QCOMPARE(fake.publishedWith, QStringList{QStringLiteral("workspace-token")});
+        QCOMPARE(workspace->saveStatus(), QStringLiteral("Published"));
+        QCOMPARE(labelText(workspace.get(), "SaveStatus"), QStringLiteral("Published"));
+        NoticeArea* notices = NoticeArea::of(workspace.get());
+        QVERIFY(notices->current() == QStringLiteral("Changes published to www.tarnwick.test") ||
+                notices->waiting().contains(QStringLiteral("Changes published to www.tarnwick.test")));
+        QVERIFY(!openDialog("SaveFailedDialog"));
+    }
+
+    void invalidTripRowStopsTheSaveBeforeAnyRequest() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        fake.api.clearRequests();
+        EditorState& state = workspace->editorState();
+        const TripDraftPtr reef = tripWithId(state, QStringLiteral("trip-reef-rescue-2025"));
+        state.editTrip(*reef, [&] {
+            reef->startDate = QStringLiteral("2025-11-09");
+            reef->endDate = QStringLiteral("2025-11-02");
+        });
+        clickSave(*workspace);
+        QTRY_VERIFY(!workspace->busy());
+        QVERIFY(fake.api.requests().isEmpty());
+        QCOMPARE(workspace->saveStatus(), QStringLiteral("Changes not saved"));
+        QCOMPARE(state.pendingCount(), 1);
+        const Json& row = state.tripCatalog()["trip-reef-rescue-2025"];
+        QCOMPARE(textOf(row["start_date"]), QStringLiteral("2025-11-09")); // the copied dates stay
+        QCOMPARE(textOf(row["end_date"]), QStringLiteral("2025-11-02"));
+        QDialog* dialog = openDialog("SaveFailedDialog");
+        QVERIFY(dialog);
+        QCOMPARE(labelText(dialog, "DialogTitle"), QStringLiteral("Changes were not saved"));
+        QCOMPARE(labelText(dialog, "DialogText"),
+                 QStringLiteral("Bad state: Invalid saved trip configuration."));
+    }
+
+    void failedCatalogueSaveAfterTheDocumentsReadsNotSaved() {
+        FakeServices fake;
+        fake.failingTripSave = 3;
+        auto workspace = openWorkspace(fake);
+        EditorState& state = workspace->editorState();
+        for (const char* id : {"trip-alpine-medicine-2026", "trip-bighorn-2026", "trip-reef-rescue-2025"}) {
+            const TripDraftPtr trip = tripWithId(state, id);
+            state.editTrip(*trip, [&] { trip->title += QStringLiteral(" (new)"); });
+        }
+        clickSave(*workspace);
+        QTRY_VERIFY(!workspace->busy());
+        QCOMPARE(fake.count("POST", "/website/documents"), 1);
+        QCOMPARE(fake.tripSaves(), 3);
+        QCOMPARE(workspace->saveStatus(), QStringLiteral("Changes not saved"));
+        QCOMPARE(state.pendingCount(), 3);
+        QDialog* dialog = openDialog("SaveFailedDialog");
+        QVERIFY(dialog);
+        QCOMPARE(labelText(dialog, "DialogTitle"), QStringLiteral("Changes were not saved"));
+        QCOMPARE(labelText(dialog, "DialogText"),
+                 QStringLiteral("Bad state: Sandbox trip service failed (500). Your edits are still here."));
+    }
+
+    // An edit typed while the save waits on the network is not marked saved.
+    void editTypedDuringTheSaveStaysPending() {
+        FakeServices fake;
+        fake.saveDelay = std::chrono::milliseconds(1500);
+        auto workspace = openWorkspace(fake);
+        EditorState& state = workspace->editorState();
+        const PageDraftPtr team = pageTitled(state, QStringLiteral("Our Team"));
+        const PageDraftPtr story = pageTitled(state, QStringLiteral("Our Story"));
+        state.editPage(*team, PageDraft::browserTitleField, QStringLiteral("Team"));
+        state.editPage(*story, PageDraft::browserTitleField, QStringLiteral("Story"));
+
+        clickSave(*workspace);
+        QTRY_COMPARE(fake.count("POST", "/website/documents"), 1);
+        QVERIFY(workspace->busy());
+        state.editPage(*team, PageDraft::browserTitleField, QStringLiteral("Team, typed during the save"));
+        const TripDraftPtr ski = tripWithId(state, QStringLiteral("trip-backcountry-ski"));
+        state.removeTrip(*ski);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->busy(), 10000);
+
+        QVERIFY(!story->dirty);
+        QVERIFY(team->dirty);
+        QCOMPARE(state.removedTrips(), QList<TripDraftPtr>{ski});
+        QCOMPARE(state.pendingCount(), 2);
+        QCOMPARE(labelText(workspace.get(), "SaveStatus"), QStringLiteral("2 unsaved changes"));
+        // What was sent is what the team page held when the save began.
+        const Json* sent = sentDocument(fake.api.requests("POST", "/website/documents").first(), "page-team");
+        QCOMPARE(textOf((*sent)["content"]["title"]), QStringLiteral("Team"));
+    }
+
+    // While a save runs: one save only, no reload, and the header says so.
+    void saveRunsAlone() {
+        FakeServices fake;
+        fake.saveDelay = std::chrono::milliseconds(1500);
+        auto workspace = openWorkspace(fake);
+        EditorState& state = workspace->editorState();
+        state.editPage(*pageTitled(state, QStringLiteral("Our Team")), PageDraft::browserTitleField,
+                       QStringLiteral("Team"));
+
+        QPushButton* save = buttonNamed(workspace.get(), QStringLiteral("Save & publish"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        workspace->saveDraft(); // as a second click or an editor's own save would
+        QVERIFY(workspace->busy());
+        QTRY_COMPARE(fake.count("POST", "/website/documents"), 1);
+        QVERIFY(buttonNamed(workspace.get(), QStringLiteral("Saving & publishing…")));
+        QVERIFY(!buttonNamed(workspace.get(), QStringLiteral("Saving & publishing…"))->isEnabled());
+        QVERIFY(!buttonNamed(workspace.get(), QStringLiteral("Publish website"))->isEnabled());
+        triggerMenu(*workspace, "MoreMenu", QStringLiteral("Reload saved changes"));
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->busy(), 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(fake.count("POST", "/website/documents"), 1);
+        QCOMPARE(fake.count("GET", "/website/documents"), 1); // the reload was refused
+        QVERIFY(!openDialog("LoadSavedWebsiteDialog"));
+        QVERIFY(buttonNamed(workspace.get(), QStringLiteral("Save & publish"))->isEnabled());
+    }
+
+    void manualReloadSaysItIsLoading() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        fake.api.route("GET", "/website/documents", [&fake](const RecordedRequest&) {
+            FakeResponse response = FakeResponse::json(
+                200,
+                encodeJson(Json{{"contract_version", "website-edit-v1"}, {"documents", fake.documents}}));
+            response.delay = std::chrono::milliseconds(1500);
+            return response;
+        });
+        triggerMenu(*workspace, "MoreMenu", QStringLiteral("Reload saved changes"));
+        QTRY_VERIFY(workspace->busy());
+        QVERIFY(buttonNamed(workspace.get(), QStringLiteral("Loading saved website…")));
+        workspace->saveDraft(); // refused: the website is being loaded
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->busy(), 10000);
+        QCOMPARE(fake.count("POST", "/website/documents"), 0);
+        QVERIFY(buttonNamed(workspace.get(), QStringLiteral("Save & publish")));
+    }
+
+    void saveBeforeAnyLoadIsRefused() {
+        FakeServices fake;
+        fake.api.route("GET", "/sandbox/trips", FakeResponse::json(500, "{}"));
+        auto workspace = openWorkspace(fake);
+        NoticeArea::of(workspace.get())->dismiss();
+        workspace->saveDraft();
+        QCOMPARE(NoticeArea::of(workspace.get())->current(),
+                 QStringLiteral("Load the saved website and sandbox trip catalog before saving."));
+        QVERIFY(!workspace->busy());
+        QCOMPARE(fake.count("POST", "/website/documents"), 0);
+    }
+
+    void rejectedSessionIsForgottenBySave() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        EditorState& state = workspace->editorState();
+        state.editPage(*pageTitled(state, QStringLiteral("Our Team")), PageDraft::browserTitleField,
+                       QStringLiteral("Team"));
+        fake.api.route("POST", "/website/documents", FakeResponse::json(401, "{}"));
+        clickSave(*workspace);
+        QTRY_VERIFY(!workspace->busy());
+        QVERIFY(!workspace->connection().session());
+        QCOMPARE(workspace->saveStatus(), QStringLiteral("Changes not saved"));
+        QCOMPARE(labelText(openDialog("SaveFailedDialog"), "DialogText"),
+                 QStringLiteral("An active Ops administrator session is required to save the website."));
+        // The next save restores again.
+        const int restores = fake.restores;
+        fake.api.route("POST", "/website/documents", FakeResponse::json(500, "{}"));
+        closeDialogs();
+        clickSave(*workspace);
+        QTRY_VERIFY(!workspace->busy());
+        QCOMPARE(fake.restores, restores + 1);
+    }
+
+    void dismissedSignInDuringASaveSendsNothing() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        workspace->connection().forgetSession();
+        fake.stored.reset();
+        EditorState& state = workspace->editorState();
+        state.editPage(*pageTitled(state, QStringLiteral("Our Team")), PageDraft::browserTitleField,
+                       QStringLiteral("Team"));
+        clickSave(*workspace);
+        QTRY_VERIFY(!workspace->busy());
+        QCOMPARE(fake.dialogs, 1);
+        QCOMPARE(fake.count("POST", "/website/documents"), 0);
+        QCOMPARE(state.pendingCount(), 1);
+        QCOMPARE(workspace->saveStatus(), QStringLiteral("Changes saved"));
+        QVERIFY(!openDialog("SaveFailedDialog"));
+    }
+
+    // ---------------------------------------------------------------- navigation
+
+    void pagesTabsAndTheSaveArea() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        EditorState& state = workspace->editorState();
+        auto* saveArea = workspace->findChild<QWidget*>(QStringLiteral("SaveArea"));
+
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Pages")), Qt::LeftButton);
+        QCOMPARE(state.section(), WebsiteSection::home); // Pages from Trips opens Home
+        QCOMPARE(labelText(workspace.get(), "BreadcrumbPlace"), QStringLiteral("Pages"));
+        QVERIFY(buttonNamed(workspace.get(), QStringLiteral("Home"))->property("selected").toBool());
+
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Favicon & Links")), Qt::LeftButton);
+        QVERIFY(workspace->faviconSelected());
+        QVERIFY(!buttonNamed(workspace.get(), QStringLiteral("Home"))->property("selected").toBool());
+        QVERIFY(saveArea->isHidden());
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Trips")), Qt::LeftButton);
+        QVERIFY(!saveArea->isHidden());
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Pages")), Qt::LeftButton);
+        QVERIFY(workspace->faviconSelected()); // the tab survives
+        QVERIFY(saveArea->isHidden());
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Media")), Qt::LeftButton);
+        QVERIFY(!saveArea->isHidden()); // Media keeps the save area
+        QCOMPARE(labelText(workspace.get(), "BreadcrumbPlace"), QStringLiteral("Media"));
+        QVERIFY(!buttonNamed(workspace.get(), QStringLiteral("Pages"))->property("selected").toBool());
+
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Pages")), Qt::LeftButton);
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("About Us")), Qt::LeftButton);
+        QCOMPARE(state.section(), WebsiteSection::aboutUs);
+        QVERIFY(!workspace->faviconSelected());
+        QVERIFY(!saveArea->isHidden());
+    }
+
+    void tripsClosesTheOpenTrip() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        EditorState& state = workspace->editorState();
+        state.openTrip(tripWithId(state, QStringLiteral("trip-bighorn-2026")));
+        QVERIFY(workspace->findChild<QLabel*>()); // redrawn for the trip
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Media")), Qt::LeftButton);
+        QVERIFY(buttonNamed(workspace.get(), QStringLiteral("Trips"))->property("emphasis").toBool());
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Trips")), Qt::LeftButton);
+        QVERIFY(!state.selectedTrip());
+        QCOMPARE(workspace->activeTool(), WorkspaceTool::None);
+    }
+
+    void emailScreenIsKeptAndHidesTheSaveArea() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Email")), Qt::LeftButton);
+        QTRY_COMPARE(workspace->activeTool(), WorkspaceTool::Email);
+        QPointer<QWidget> email = workspace->emailsPage();
+        QVERIFY(email && email->isVisible());
+        QCOMPARE(email->objectName(), QStringLiteral("ops-email-page"));
+        QVERIFY(workspace->findChild<QWidget*>(QStringLiteral("SaveArea"))->isHidden());
+        QCOMPARE(labelText(workspace.get(), "BreadcrumbArea"), QStringLiteral("Operations"));
+
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Media")), Qt::LeftButton);
+        QVERIFY(!email->isVisible());
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Email")), Qt::LeftButton);
+        QTRY_COMPARE(workspace->activeTool(), WorkspaceTool::Email);
+        QCOMPARE(workspace->emailsPage(), email.data()); // the same screen, as it was left
+        QVERIFY(email->isVisible());
+    }
+
+    void toolOpeningsNeedASession() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        workspace->connection().forgetSession();
+        fake.stored.reset();
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Forms")), Qt::LeftButton);
+        QTRY_COMPARE(fake.dialogs, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(workspace->activeTool(), WorkspaceTool::None); // dismissed: the screen stays
+        triggerMenu(*workspace, "ops-settings-menu", QStringLiteral("Ops Users"));
+        QTRY_COMPARE(fake.dialogs, 2);
+        QCOMPARE(workspace->activeTool(), WorkspaceTool::None);
+
+        fake.signedIn = session;
+        triggerMenu(*workspace, "ops-settings-menu", QStringLiteral("Ops Users"));
+        QTRY_COMPARE(workspace->activeTool(), WorkspaceTool::OpsUsers);
+        QCOMPARE(labelText(workspace.get(), "BreadcrumbArea"), QStringLiteral("Settings"));
+        QVERIFY(workspace->findChild<QWidget*>(QStringLiteral("ops-users-page")));
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Forms")), Qt::LeftButton);
+        QTRY_COMPARE(workspace->activeTool(), WorkspaceTool::Forms);
+        QVERIFY(workspace->findChild<QWidget*>(QStringLiteral("ops-forms-page")));
+        QCOMPARE(fake.dialogs, 3);
+    }
+
+    void narrowWindowScrollsSideways() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake, QSize(900, 700));
+        auto* scroll = workspace->findChild<QScrollArea*>(QStringLiteral("WorkspaceScroll"));
+        QVERIFY(scroll->horizontalScrollBar()->isVisible());
+        QCOMPARE(scroll->widget()->width(), EditorWorkspace::minimumLayoutWidth);
+        QCOMPARE(workspace->findChild<QWidget*>(QStringLiteral("Sidebar"))->width(),
+                 EditorWorkspace::sidebarWidth);
+        QCOMPARE(workspace->findChild<QWidget*>(QStringLiteral("WorkspaceHeader"))->height(),
+                 EditorWorkspace::headerHeight);
+        workspace->resize(1280, 700);
+        QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
+    }
+
+    void previewOpensThePublicHomePage() {
+        FakeServices fake;
+        FakeBrowserPath browser;
+        auto workspace = openWorkspace(fake);
+        NoticeArea::of(workspace.get())->dismiss();
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Preview website")), Qt::LeftButton);
+        QVERIFY(browser.waitForLaunches(1));
+        QCOMPARE(browser.launches(),
+                 QList<QStringList>{QStringList{QStringLiteral("https://www.tarnwick.test/")}});
+        QCOMPARE(NoticeArea::of(workspace.get())->current(),
+                 QStringLiteral("Hosted preview opened. Save & publish to show your latest changes."));
+    }
+
+    // ---------------------------------------------------------------- bindings
+
+    void tripBindingsStayWithTheirTrip() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        EditorState& state = workspace->editorState();
+        state.openTrip(tripWithId(state, QStringLiteral("trip-bighorn-2026")));
+        const TripEditorBindings bighorn = workspace->tripEditorBindings("trip-bighorn-2026");
+        const TripDraftPtr glacier = state.addTrip(QStringLiteral("Glacier Medicine")); // opens it
+        const TripEditorBindings fresh = workspace->tripEditorBindings(glacier->id);
+        QCOMPARE(state.selectedTrip(), glacier);
+        QCOMPARE(bighorn.tripId, QStringLiteral("trip-bighorn-2026"));
+        QCOMPARE(bighorn.trip, tripWithId(state, QStringLiteral("trip-bighorn-2026")));
+        QVERIFY(bighorn.inSavedCatalog());
+        QCOMPARE(fresh.trip, glacier);
+        QVERIFY(!fresh.inSavedCatalog());
+        QVERIFY(bighorn.websiteLoaded());
+        QVERIFY(!bighorn.busy());
+        QCOMPARE(bighorn.state, &state);
+    }
+
+    void tokenCallsFailWithoutASessionAndForgetItOnlyWhenAsked() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        auto rejected = [](QString) -> QCoro::Task<int> {
+            throw OpsAuthException(QStringLiteral("An Ops connection was rejected."));
+            co_return 0;
+        };
+        auto echo = [](QString token) -> QCoro::Task<QString> { co_return token; };
+
+        QCOMPARE(runTask(workspace->withToken<QString>(echo, true)), QStringLiteral("workspace-token"));
+        QVERIFY_THROWS_EXCEPTION(OpsAuthException, runTask(workspace->withToken<int>(rejected, false)));
+        QVERIFY(workspace->connection().session()); // kept
+        QVERIFY_THROWS_EXCEPTION(OpsAuthException, runTask(workspace->withToken<int>(rejected, true)));
+        QVERIFY(!workspace->connection().session()); // forgotten
+
+        fake.stored.reset(); // and the dialog is dismissed
+        try {
+            runTask(workspace->withToken<QString>(echo, true));
+            QFAIL("no error");
+        } catch (const StateError& error) {
+            QCOMPARE(error.displayText(), QStringLiteral("Bad state: An Ops connection is required."));
+        }
+    }
+};
+
+QTEST_MAIN(EditorWorkspaceTest)
+#include "editor-workspace-test.moc"
