@@ -47,7 +47,7 @@ class StandInTripCatalogTest : public QObject {
         TripCatalogStore stale(m_settings);
         TripCatalog catalog = runTask(store.load(m_token));
         runTask(stale.load(m_token));
-        const std::string id = "desert-wilderness-2027";
+        const std::string id = "trip-bighorn-2026";
         const qint64 version = store.versions()[id].get<qint64>();
 
         TripConfiguration edited = catalog[id];
@@ -57,7 +57,7 @@ class StandInTripCatalogTest : public QObject {
 
         // Another store still holds the old version: the service refuses its save.
         TripConfiguration other = catalog[id];
-        other["title"] = "Desert Medicine";
+        other["title"] = "Bighorn Medicine";
         QCOMPARE(
             taskFailure(stale.save(m_token, other)),
             QStringLiteral("Bad state: The trip changed elsewhere or its page is not saved. Load the saved "
@@ -70,7 +70,7 @@ class StandInTripCatalogTest : public QObject {
 
     void createsNewTrips() {
         TripCatalogStore store(m_settings);
-        TripConfiguration trip = runTask(store.load(m_token))["coastal-rescue-2027"];
+        TripConfiguration trip = runTask(store.load(m_token))["trip-backcountry-ski"];
         trip["trip_id"] = "river-rescue-2027";
         runTask(store.save(m_token, trip));
         QCOMPARE(store.versions()["river-rescue-2027"].get<qint64>(), 1);
@@ -90,13 +90,13 @@ class StandInTripCatalogTest : public QObject {
     void refusesInvalidTrips_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("change"); // a merge patch of the saved body
-        QTest::newRow("trip of another id") << "/sandbox/trips/alpine-medicine-2027"
-                                            << R"({"trip": {"trip_id": "desert-wilderness-2027"}})";
-        QTest::newRow("more filled than total") << "/sandbox/trips/desert-wilderness-2027"
+        QTest::newRow("trip of another id") << "/sandbox/trips/trip-alpine-medicine-2026"
+                                            << R"({"trip": {"trip_id": "trip-bighorn-2026"}})";
+        QTest::newRow("more filled than total") << "/sandbox/trips/trip-bighorn-2026"
                                                 << R"({"trip": {"filled_spots": 13}})";
-        QTest::newRow("launched without spot types") << "/sandbox/trips/desert-wilderness-2027"
+        QTest::newRow("launched without spot types") << "/sandbox/trips/trip-bighorn-2026"
                                                      << R"({"trip": {"spot_types": []}})";
-        QTest::newRow("live mode") << "/sandbox/trips/desert-wilderness-2027"
+        QTest::newRow("live mode") << "/sandbox/trips/trip-bighorn-2026"
                                    << R"({"mode": "live"})";
     }
     void refusesInvalidTrips() {
@@ -106,8 +106,8 @@ class StandInTripCatalogTest : public QObject {
         const TripCatalog catalog = runTask(store.load(m_token));
         Json body{{"contract_version", "tarnwick-trips-v1"},
                   {"mode", "sandbox"},
-                  {"expected_version", store.versions()["desert-wilderness-2027"]},
-                  {"trip", catalog["desert-wilderness-2027"]}};
+                  {"expected_version", store.versions()["trip-bighorn-2026"]},
+                  {"trip", catalog["trip-bighorn-2026"]}};
         body.merge_patch(parseJson(change.toUtf8()));
         const HttpReply reply =
             m_standIn.exchange(m_settings.apiBaseUrl, "PUT", path, encodeJson(body), m_token);
