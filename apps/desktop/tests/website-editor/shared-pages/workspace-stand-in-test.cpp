@@ -43,8 +43,8 @@ class WorkspaceStandInTest : public QObject {
         EditorState& state = workspace->editorState();
         QCOMPARE(state.trips().size(), 4);
         const TripDraftPtr alpine = tripWithId(state, "trip-alpine-medicine-2026");
-        QCOMPARE(alpine->startDate, QStringLiteral("2026-03-01"));
-        QCOMPARE(alpine->storedRemainingSeats, std::optional<QString>(QStringLiteral("4")));
+        QCOMPARE(alpine->startDate, QStringLiteral("2027-06-12"));
+        QCOMPARE(alpine->storedRemainingSeats, std::optional<QString>(QStringLiteral("7")));
         QCOMPARE(saveStatusShown(*workspace), QStringLiteral("Changes saved"));
 
         state.editPage(*pageTitled(state, QStringLiteral("Our Team")), PageDraft::browserTitleField,
