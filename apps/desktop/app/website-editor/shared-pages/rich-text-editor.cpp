@@ -4,6 +4,7 @@
 #include "foundation/contract.h"
 #include "foundation/errors.h"
 #include "foundation/http-exchange.h"
+#include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/native-rich-editor.h"
 
 #include <QDialog>
@@ -14,7 +15,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
+#include <memory>
 
 namespace {
 
@@ -94,29 +95,6 @@ class RichEditorDialog : public QDialog {
     bool m_closed = false;
 };
 
-// Lives in the waiting coroutine and wakes it once, when the dialog finishes
-// or is destroyed with its parent.
-class DialogOutcome : public QObject {
-    Q_OBJECT
-  public:
-    void finish(std::optional<Json> result) {
-        if (m_done)
-            return;
-        m_done = true;
-        m_result = std::move(result);
-        emit finished();
-    }
-    bool done() const { return m_done; }
-    std::optional<Json> take() { return std::move(m_result); }
-
-  signals:
-    void finished();
-
-  private:
-    bool m_done = false;
-    std::optional<Json> m_result;
-};
-
 } // namespace
 
 QString richEditorHtml(const Json& document, bool inlineEditing) {
@@ -156,16 +134,15 @@ std::optional<Json> richEditorResult(const QString& message) {
 }
 
 QCoro::Task<std::optional<Json>> editRichContent(QWidget* context, Json document) {
-    DialogOutcome outcome;
     auto* dialog = new RichEditorDialog(std::move(document), context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::finished, &outcome,
-                     [&outcome, dialog] { outcome.finish(dialog->appliedDocument()); });
-    QObject::connect(dialog, &QObject::destroyed, &outcome, [&outcome] { outcome.finish(std::nullopt); });
-    dialog->open();
-    if (!outcome.done())
-        co_await qCoro(&outcome, &DialogOutcome::finished);
-    co_return outcome.take();
+    // Taken when the dialog finishes, before it goes away; a dialog destroyed
+    // with its parent leaves nothing.
+    auto applied = std::make_shared<std::optional<Json>>();
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [applied, dialog] { *applied = dialog->appliedDocument(); });
+    co_await dialogResult(dialog);
+    co_return std::move(*applied);
 }
 
 RichContentInput::RichContentInput(Json document, std::function<void(const Json&)> onChanged, QWidget* parent)
@@ -181,5 +158,3 @@ RichContentInput::RichContentInput(Json document, std::function<void(const Json&
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_editor);
 }
-
-#include "rich-text-editor.moc"
