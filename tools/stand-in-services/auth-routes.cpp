@@ -5,11 +5,12 @@
 
 namespace {
 
-bool hasExactly(const Json& object, std::initializer_list<const char*> keys) {
-    if (object.size() != keys.size())
+// An object with exactly these keys, each holding a text.
+bool hasExactTexts(const Json& object, std::initializer_list<const char*> keys) {
+    if (!hasExactKeys(object, keys))
         return false;
     for (const char* key : keys) {
-        if (!object.contains(key) || !object[key].is_string())
+        if (!object[key].is_string())
             return false;
     }
     return true;
@@ -65,7 +66,7 @@ void addAuthRoutes(RouteTable& routes, AuthState& state) {
     routes.add("POST", QStringLiteral("/auth/ops/email/password"),
                [&state](const HttpServerRequest& request) {
                    const std::optional<Json> body = jsonObjectBody(request);
-                   if (!body || !hasExactly(*body, {"email", "password"}))
+                   if (!body || !hasExactTexts(*body, {"email", "password"}))
                        return errorReply(400, "invalid_request",
                                          QStringLiteral("Send {\"email\", \"password\"} as JSON."));
                    return signedIn(state, state.accountWithPassword(jsonString((*body)["email"]),
@@ -74,7 +75,7 @@ void addAuthRoutes(RouteTable& routes, AuthState& state) {
 
     routes.add("POST", QStringLiteral("/auth/ops/google"), [&state](const HttpServerRequest& request) {
         const std::optional<Json> body = jsonObjectBody(request);
-        if (!body || !hasExactly(*body, {"idToken"}) || jsonString((*body)["idToken"]).isEmpty())
+        if (!body || !hasExactTexts(*body, {"idToken"}) || jsonString((*body)["idToken"]).isEmpty())
             return errorReply(400, "invalid_request", QStringLiteral("Send {\"idToken\"} as JSON."));
         return signedIn(state, state.accountWithGoogleToken(jsonString((*body)["idToken"])));
     });

@@ -86,10 +86,3 @@ QString bearerToken(const HttpServerRequest& request) {
         return {};
     return QString::fromUtf8(value.mid(7));
 }
-
-QString jsonString(const Json& value) {
-    if (!value.is_string())
-        return {};
-    const auto& text = value.get_ref<const std::string&>();
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "json-values.h"
 #include "support/http-server-core.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 
-using Json = nlohmann::ordered_json;
 using RouteHandler = std::function<HttpServerResponse(const HttpServerRequest&)>;
 
 // The routes of one stand-in service, by method and path. A path without a
@@ -42,4 +41,3 @@ HttpServerResponse errorReply(int status, const char* code, const QString& messa
 std::optional<Json> jsonObjectBody(const HttpServerRequest& request);
 // The bearer token of the "authorization" header; empty when there is none.
 QString bearerToken(const HttpServerRequest& request);
-QString jsonString(const Json& value);

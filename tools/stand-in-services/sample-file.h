@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <nlohmann/json.hpp>
-#include <stdexcept>
+#include "json-values.h"
 
-using Json = nlohmann::ordered_json;
+#include <QString>
+#include <stdexcept>
 
 // The failure of a sample file: "The sample file <path> <what>."
 std::runtime_error sampleFileError(const QString& path, const char* what);

@@ -9,26 +9,18 @@
 
 namespace {
 
-QString textOf(const Json& value) {
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-
 bool isId(const Json& value) {
     static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_-]{1,120}\\z"));
-    return value.is_string() && pattern.match(textOf(value)).hasMatch();
+    return value.is_string() && pattern.match(jsonString(value)).hasMatch();
 }
 
 bool isLabel(const Json& value, qsizetype maxLength) {
-    const QString text = textOf(value);
+    const QString text = jsonString(value);
     return value.is_string() && !text.isEmpty() && text.size() <= maxLength && text.trimmed() == text;
 }
 
-bool isCount(const Json& value, qint64 min, qint64 max) {
-    return value.is_number_integer() && value.get<qint64>() >= min && value.get<qint64>() <= max;
-}
-
 bool isDay(const Json& value) {
-    const QString text = textOf(value);
+    const QString text = jsonString(value);
     const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     return day.isValid() && day.year() >= 2000 && day.year() <= 2099 &&
            day.toString(QStringLiteral("yyyy-MM-dd")) == text;
@@ -40,7 +32,8 @@ bool isProduct(const Json& product, bool spotType) {
         return false;
     const Json price = product.value("total_price", Json());
     const Json deposit = product.value("deposit_price", Json());
-    if (!isCount(price, 50, 99999999) || !(deposit.is_null() || isCount(deposit, 50, price.get<qint64>())))
+    if (!isWholeNumber(price, 50, 99999999) ||
+        !(deposit.is_null() || isWholeNumber(deposit, 50, price.get<qint64>())))
         return false;
     const Json category = product.value("category", Json());
     return !spotType || category == "medical" || category == "non_medical";
@@ -87,18 +80,15 @@ const std::initializer_list<const char*>& TripCatalogState::configurationKeys() 
 }
 
 bool TripCatalogState::isValidConfiguration(const Json& trip) {
-    if (!trip.is_object() || trip.size() != configurationKeys().size())
+    if (!hasExactKeys(trip, configurationKeys()))
         return false;
-    for (const char* key : configurationKeys()) {
-        if (!trip.contains(key))
-            return false;
-    }
     if (!isId(trip["trip_id"]) || !isLabel(trip["title"], 200) || !isDay(trip["start_date"]) ||
-        !isDay(trip["end_date"]) || textOf(trip["end_date"]) < textOf(trip["start_date"]))
+        !isDay(trip["end_date"]) || jsonString(trip["end_date"]) < jsonString(trip["start_date"]))
         return false;
-    if (!isCount(trip["total_spots"], 1, 100000) ||
-        !isCount(trip["filled_spots"], 0, trip["total_spots"].get<qint64>()) ||
-        !isCount(trip["limited_spots_threshold"], 0, 100000) || !isCount(trip["expiration_days"], 0, 3650))
+    if (!isWholeNumber(trip["total_spots"], 1, 100000) ||
+        !isWholeNumber(trip["filled_spots"], 0, trip["total_spots"].get<qint64>()) ||
+        !isWholeNumber(trip["limited_spots_threshold"], 0, 100000) ||
+        !isWholeNumber(trip["expiration_days"], 0, 3650))
         return false;
     if ((trip["publication"] != "draft" && trip["publication"] != "launched") || trip["currency"] != "usd")
         return false;
@@ -110,9 +100,9 @@ bool TripCatalogState::isValidConfiguration(const Json& trip) {
     QSet<QString> ids;
     for (const auto& [products, spotType] : {std::pair{&spotTypes, true}, std::pair{&addOns, false}}) {
         for (const Json& product : *products) {
-            if (!isProduct(product, spotType) || ids.contains(textOf(product["id"])))
+            if (!isProduct(product, spotType) || ids.contains(jsonString(product["id"])))
                 return false;
-            ids.insert(textOf(product["id"]));
+            ids.insert(jsonString(product["id"]));
         }
     }
     return true;
@@ -128,10 +118,10 @@ TripCatalogState TripCatalogState::load(const QString& sampleDir) {
     TripCatalogState state;
     for (Json entry : sample["trips"]) {
         const Json version = entry.is_object() ? entry.value("version", Json()) : Json();
-        if (!isCount(version, 1, 9007199254740991))
+        if (!isWholeNumber(version, 1, 9007199254740991))
             throw failure("has a trip without a version from 1");
         entry.erase("version");
-        if (!isValidConfiguration(entry) || state.version(textOf(entry["trip_id"])) != 0)
+        if (!isValidConfiguration(entry) || state.version(jsonString(entry["trip_id"])) != 0)
             throw failure("has a trip that is not a valid configuration of its own id");
         state.m_records.push_back(recordOf(entry, version.get<qint64>()));
     }
@@ -140,16 +130,16 @@ TripCatalogState TripCatalogState::load(const QString& sampleDir) {
 
 qint64 TripCatalogState::version(const QString& tripId) const {
     for (const Json& record : m_records) {
-        if (textOf(record["trip_id"]) == tripId)
+        if (jsonString(record["trip_id"]) == tripId)
             return record["version"].get<qint64>();
     }
     return 0;
 }
 
 const Json& TripCatalogState::save(const Json& configuration) {
-    const QString id = textOf(configuration["trip_id"]);
+    const QString id = jsonString(configuration["trip_id"]);
     for (Json& record : m_records) {
-        if (textOf(record["trip_id"]) == id) {
+        if (jsonString(record["trip_id"]) == id) {
             record = recordOf(configuration, record["version"].get<qint64>() + 1);
             return record;
         }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <nlohmann/json.hpp>
+#include "json-values.h"
 
-using Json = nlohmann::ordered_json;
+#include <QString>
 
 // The sandbox trip catalogue: the trips of the sample file, in their order, each
 // with its record version. Saving a trip stores it as its next version; a new

@@ -16,27 +16,19 @@ bool isDocumentId(const Json& value) {
     return value.is_string() && !value.get_ref<const std::string&>().empty();
 }
 
-bool isVersion(const Json& value, qint64 min) {
-    return value.is_number_integer() && value.get<qint64>() >= min;
-}
-
 bool isOperationId(const Json& value) {
     static const QRegularExpression pattern(
         QStringLiteral("\\A[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\z"));
-    return value.is_string() && pattern.match(QString::fromStdString(value.get<std::string>())).hasMatch();
+    return value.is_string() && pattern.match(jsonString(value)).hasMatch();
 }
 
 // One document of a save request: exactly its five keys, of their kinds.
 bool isSaveRecord(const Json& record) {
-    if (!record.is_object() || record.size() != 5)
-        return false;
-    for (const char* key : {"document_id", "document_type", "content", "archived", "expected_version"}) {
-        if (!record.contains(key))
-            return false;
-    }
-    return isDocumentId(record["document_id"]) && isDocumentType(record["document_type"]) &&
+    return hasExactKeys(record,
+                        {"document_id", "document_type", "content", "archived", "expected_version"}) &&
+           isDocumentId(record["document_id"]) && isDocumentType(record["document_type"]) &&
            record["content"].is_object() && record["archived"].is_boolean() &&
-           isVersion(record["expected_version"], 0);
+           isWholeNumber(record["expected_version"], 0);
 }
 
 } // namespace
@@ -53,7 +45,7 @@ WebsiteDocumentState WebsiteDocumentState::load(const QString& sampleDir) {
         if (!document.is_object() || !isDocumentId(document.value("document_id", Json())) ||
             !isDocumentType(document.value("document_type", Json())) ||
             !document.value("content", Json()).is_object() ||
-            !isVersion(document.value("content_version", Json()), 1) ||
+            !isWholeNumber(document.value("content_version", Json()), 1) ||
             !(document.value("archived_at", Json()).is_null() || document["archived_at"].is_string()))
             throw failure("has a malformed document");
         if (state.indexOf(document["document_id"]))
@@ -81,7 +73,7 @@ WebsiteDocumentState::SaveOutcome WebsiteDocumentState::save(const Json& request
     for (const Json& record : records) {
         if (!isSaveRecord(record))
             return SaveOutcome::Invalid;
-        const QString id = QString::fromStdString(record["document_id"].get<std::string>());
+        const QString id = jsonString(record["document_id"]);
         if (ids.contains(id))
             return SaveOutcome::Invalid;
         ids.insert(id);

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <nlohmann/json.hpp>
-#include <optional>
+#include "json-values.h"
 
-using Json = nlohmann::ordered_json;
+#include <QString>
+#include <optional>
 
 // The saved website documents ("website-edit-v1"): the documents of the sample
 // file, in their order, each with its content version and, once archived, the
