@@ -1,13 +1,9 @@
 #include "auth-state.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QRandomGenerator>
-#include <nlohmann/json.hpp>
-#include <stdexcept>
+#include "sample-file.h"
 
-using Json = nlohmann::ordered_json;
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -24,51 +20,6 @@ bool sameSecret(const QString& given, const QString& expected) {
         difference |= static_cast<unsigned char>(a[i] ^ b[i]);
     return difference == 0;
 }
-
-// One sample file: a JSON object holding a list of entries.
-class SampleFile {
-  public:
-    SampleFile(const QString& dir, const char* name)
-        : m_path(QDir(dir).filePath(QString::fromLatin1(name))) {}
-
-    // The objects of the list `key` at the top of the file.
-    QList<Json> entries(const char* key) const {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw failure("cannot be read");
-        const QByteArray bytes = file.readAll();
-        Json document;
-        try {
-            document = Json::parse(bytes.constBegin(), bytes.constEnd());
-        } catch (const Json::exception& e) {
-            throw failure(std::string("is not valid JSON: ") + e.what());
-        }
-        if (!document.is_object() || !document.contains(key) || !document[key].is_array())
-            throw failure(std::string("has no \"") + key + "\" list");
-        QList<Json> entries;
-        for (const Json& entry : document[key]) {
-            if (!entry.is_object())
-                throw failure(std::string("has an entry in \"") + key + "\" that is not an object");
-            entries.append(entry);
-        }
-        return entries;
-    }
-
-    // The non-empty text `key` of an entry.
-    QString text(const Json& entry, const char* key) const {
-        const auto it = entry.find(key);
-        if (it == entry.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
-            throw failure(std::string("has an entry without the text \"") + key + "\"");
-        return QString::fromStdString(it->get<std::string>());
-    }
-
-    std::runtime_error failure(const std::string& what) const {
-        return std::runtime_error("The sample file " + m_path.toStdString() + " " + what + ".");
-    }
-
-  private:
-    QString m_path;
-};
 
 } // namespace
 

@@ -109,20 +109,15 @@ bool TripCatalogState::isValidConfiguration(const Json& trip) {
 }
 
 TripCatalogState TripCatalogState::load(const QString& sampleDir) {
-    QString path;
-    const Json sample = readSampleFile(sampleDir, "sandbox-trips.json", path);
-    const auto failure = [&path](const char* what) { return sampleFileError(path, what); };
-    if (!sample.is_object() || !sample.contains("trips") || !sample["trips"].is_array())
-        throw failure("has no \"trips\" list");
-
+    const SampleFile sample(sampleDir, "sandbox-trips.json");
     TripCatalogState state;
-    for (Json entry : sample["trips"]) {
-        const Json version = entry.is_object() ? entry.value("version", Json()) : Json();
+    for (Json entry : sample.entries("trips")) {
+        const Json version = entry.value("version", Json());
         if (!isWholeNumber(version, 1, 9007199254740991))
-            throw failure("has a trip without a version from 1");
+            throw sample.failure("has a trip without a version from 1");
         entry.erase("version");
         if (!isValidConfiguration(entry) || state.version(jsonString(entry["trip_id"])) != 0)
-            throw failure("has a trip that is not a valid configuration of its own id");
+            throw sample.failure("has a trip that is not a valid configuration of its own id");
         state.m_records.push_back(recordOf(entry, version.get<qint64>()));
     }
     return state;

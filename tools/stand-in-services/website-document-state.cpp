@@ -34,22 +34,20 @@ bool isSaveRecord(const Json& record) {
 } // namespace
 
 WebsiteDocumentState WebsiteDocumentState::load(const QString& sampleDir) {
-    QString path;
-    const Json sample = readSampleFile(sampleDir, "website-documents.json", path);
-    const auto failure = [&path](const char* what) { return sampleFileError(path, what); };
-    if (!sample.is_array())
-        throw failure("is not a list of saved documents");
+    const SampleFile sample(sampleDir, "website-documents.json");
+    if (!sample.json().is_array())
+        throw sample.failure("is not a list of saved documents");
 
     WebsiteDocumentState state;
-    for (const Json& document : sample) {
+    for (const Json& document : sample.json()) {
         if (!document.is_object() || !isDocumentId(document.value("document_id", Json())) ||
             !isDocumentType(document.value("document_type", Json())) ||
             !document.value("content", Json()).is_object() ||
             !isWholeNumber(document.value("content_version", Json()), 1) ||
             !(document.value("archived_at", Json()).is_null() || document["archived_at"].is_string()))
-            throw failure("has a malformed document");
+            throw sample.failure("has a malformed document");
         if (state.indexOf(document["document_id"]))
-            throw failure("has a document id twice");
+            throw sample.failure("has a document id twice");
         state.m_documents.push_back(document);
     }
     return state;
