@@ -2,6 +2,7 @@
 
 #include "auth-state.h"
 #include "route-table.h"
+#include "session-check.h"
 
 namespace {
 
@@ -30,21 +31,12 @@ HttpServerResponse sessionReply(const QString& token, const AuthState::Session& 
     return jsonReply(200, body);
 }
 
-HttpServerResponse notSignedIn() {
-    return errorReply(401, "unauthorized",
-                      QStringLiteral("Sign in again: the session is missing or expired."));
-}
-
-HttpServerResponse notAuthorized() {
-    return errorReply(403, "forbidden", QStringLiteral("This account may not use Tarnwick Ops."));
-}
-
 // Opens a session for a signed-in account, unless its access was removed.
 HttpServerResponse signedIn(AuthState& state, const AuthState::Account* account) {
     if (!account)
         return errorReply(401, "invalid_credentials", QStringLiteral("The sign-in details are not valid."));
     if (account->status != QLatin1String("active"))
-        return notAuthorized();
+        return notAuthorizedReply();
     const QString token = state.openSession(*account);
     return sessionReply(token, *state.session(token), *account);
 }
@@ -53,14 +45,10 @@ HttpServerResponse signedIn(AuthState& state, const AuthState::Account* account)
 
 void addAuthRoutes(RouteTable& routes, AuthState& state) {
     routes.add("GET", QStringLiteral("/auth/admin-session"), [&state](const HttpServerRequest& request) {
-        const QString token = bearerToken(request);
-        const std::optional<AuthState::Session> session = state.session(token);
-        if (!session)
-            return notSignedIn();
-        const AuthState::Account* account = state.account(session->email);
-        if (!account || account->status != QLatin1String("active"))
-            return notAuthorized();
-        return sessionReply(token, *session, *account);
+        const SessionCheck check = checkSession(request, state);
+        if (check.refusal)
+            return *check.refusal;
+        return sessionReply(check.token, check.session, *check.account);
     });
 
     routes.add("POST", QStringLiteral("/auth/ops/email/password"),
@@ -83,7 +71,7 @@ void addAuthRoutes(RouteTable& routes, AuthState& state) {
     routes.add("POST", QStringLiteral("/auth/logout"), [&state](const HttpServerRequest& request) {
         const QString token = bearerToken(request);
         if (!state.session(token))
-            return notSignedIn();
+            return notSignedInReply();
         state.closeSession(token);
         return jsonReply(200, Json{{"authenticated", false}});
     });

@@ -1,7 +1,7 @@
 #include "trip-catalog-routes.h"
 
-#include "api-routes.h"
 #include "route-table.h"
+#include "session-check.h"
 #include "trip-catalog-state.h"
 
 namespace {
@@ -23,14 +23,14 @@ void addTripCatalogRoutes(RouteTable& routes, AuthState& auth, TripCatalogState&
     const QString catalog = QStringLiteral("/sandbox/trips");
 
     routes.add("GET", catalog, [&auth, &trips](const HttpServerRequest& request) {
-        if (const auto refused = apiAccessRefused(request, auth))
+        if (const auto refused = checkSession(request, auth).refusal)
             return *refused;
         return jsonReply(200, tripReply("trips", trips.records()));
     });
 
     routes.addPrefix(
         "PUT", catalog + QLatin1Char('/'), [&auth, &trips, catalog](const HttpServerRequest& request) {
-            if (const auto refused = apiAccessRefused(request, auth))
+            if (const auto refused = checkSession(request, auth).refusal)
                 return *refused;
             const QString tripId = request.path.mid(catalog.size() + 1);
             const std::optional<Json> body = jsonObjectBody(request);

@@ -1,7 +1,7 @@
 #include "website-document-routes.h"
 
-#include "api-routes.h"
 #include "route-table.h"
+#include "session-check.h"
 #include "website-document-state.h"
 
 namespace {
@@ -18,13 +18,13 @@ void addWebsiteDocumentRoutes(RouteTable& routes, AuthState& auth, WebsiteDocume
     const QString path = QStringLiteral("/website/documents");
 
     routes.add("GET", path, [&auth, &website](const HttpServerRequest& request) {
-        if (const auto refused = apiAccessRefused(request, auth))
+        if (const auto refused = checkSession(request, auth).refusal)
             return *refused;
         return jsonReply(200, documentsReply(website.documents()));
     });
 
     routes.add("POST", path, [&auth, &website](const HttpServerRequest& request) {
-        if (const auto refused = apiAccessRefused(request, auth))
+        if (const auto refused = checkSession(request, auth).refusal)
             return *refused;
         const std::optional<Json> body = jsonObjectBody(request);
         Json saved;
