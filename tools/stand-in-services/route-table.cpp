@@ -70,6 +70,10 @@ HttpServerResponse errorReply(int status, const char* code, const QString& messa
     return jsonReply(status, body);
 }
 
+HttpServerResponse versionConflictReply(const QString& what) {
+    return errorReply(409, "version_conflict", what + QStringLiteral(" changed since the expected version."));
+}
+
 std::optional<Json> jsonObjectBody(const HttpServerRequest& request) {
     try {
         Json body = Json::parse(request.body.constBegin(), request.body.constEnd());

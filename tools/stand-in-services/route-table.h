@@ -37,6 +37,9 @@ class RouteTable {
 HttpServerResponse jsonReply(int status, const Json& body);
 // {"error": code, "message": message}
 HttpServerResponse errorReply(int status, const char* code, const QString& message);
+// 409 "version_conflict" for a save whose expected version is not the present one:
+// "<what> changed since the expected version."
+HttpServerResponse versionConflictReply(const QString& what);
 // The request body as a JSON object; none when it is not valid UTF-8 JSON or not an object.
 std::optional<Json> jsonObjectBody(const HttpServerRequest& request);
 // The bearer token of the "authorization" header; empty when there is none.

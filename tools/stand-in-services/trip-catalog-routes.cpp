@@ -42,8 +42,7 @@ void addTripCatalogRoutes(RouteTable& routes, AuthState& auth, TripCatalogState&
             if (!TripCatalogState::isValidConfiguration(trip) || jsonString(trip["trip_id"]) != tripId)
                 return invalidTrip();
             if ((*body)["expected_version"].get<qint64>() != trips.version(tripId))
-                return errorReply(409, "version_conflict",
-                                  QStringLiteral("The trip changed since the expected version."));
+                return versionConflictReply(QStringLiteral("The trip"));
             return jsonReply(200, tripReply("trip", trips.save(trip)));
         });
 }

@@ -32,8 +32,7 @@ void addWebsiteDocumentRoutes(RouteTable& routes, AuthState& auth, WebsiteDocume
         case WebsiteDocumentState::SaveOutcome::Saved:
             return jsonReply(200, documentsReply(saved));
         case WebsiteDocumentState::SaveOutcome::Conflict:
-            return errorReply(409, "version_conflict",
-                              QStringLiteral("A document changed since the expected version."));
+            return versionConflictReply(QStringLiteral("A document"));
         case WebsiteDocumentState::SaveOutcome::Invalid:
             break;
         }

@@ -61,6 +61,11 @@ std::optional<std::size_t> WebsiteDocumentState::indexOf(const Json& documentId)
     return std::nullopt;
 }
 
+qint64 WebsiteDocumentState::version(const Json& documentId) const {
+    const std::optional<std::size_t> index = indexOf(documentId);
+    return index ? m_documents[*index]["content_version"].get<qint64>() : 0;
+}
+
 WebsiteDocumentState::SaveOutcome WebsiteDocumentState::save(const Json& request, Json& saved) {
     if (!request.is_object() || request.value("contract_version", Json()) != "website-edit-v1" ||
         !isOperationId(request.value("operation_id", Json())) ||
@@ -81,9 +86,7 @@ WebsiteDocumentState::SaveOutcome WebsiteDocumentState::save(const Json& request
     if (request["initialize"] == true && !m_documents.empty())
         return SaveOutcome::Conflict;
     for (const Json& record : records) {
-        const std::optional<std::size_t> index = indexOf(record["document_id"]);
-        const qint64 present = index ? m_documents[*index]["content_version"].get<qint64>() : 0;
-        if (record["expected_version"].get<qint64>() != present)
+        if (record["expected_version"].get<qint64>() != version(record["document_id"]))
             return SaveOutcome::Conflict;
     }
 

@@ -27,6 +27,8 @@ class WebsiteDocumentState {
 
   private:
     std::optional<std::size_t> indexOf(const Json& documentId) const;
+    // The content version of the document; 0 when it is not saved yet.
+    qint64 version(const Json& documentId) const;
 
     Json m_documents = Json::array();
 };
