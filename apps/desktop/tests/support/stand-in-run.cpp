@@ -17,13 +17,13 @@ bool StandInRun::start() {
     m_process.start(standInProgram,
                     {QStringLiteral("--auth-port"), QStringLiteral("0"), QStringLiteral("--api-port"),
                      QStringLiteral("0"), QStringLiteral("--sample"), standInSampleDir});
-    QTest::qWaitFor(
+    const bool settled = QTest::qWaitFor(
         [&] {
             m_output += m_process.readAllStandardOutput();
             return m_output.contains("ready\n") || m_process.state() == QProcess::NotRunning;
         },
         20000);
-    if (!m_output.contains("ready\n"))
+    if (!settled || !m_output.contains("ready\n"))
         return false;
     for (const QByteArray& line : m_output.split('\n')) {
         if (line.startsWith("auth "))
