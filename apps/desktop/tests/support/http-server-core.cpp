@@ -394,8 +394,8 @@ class HttpServerCore::Connection : public QObject {
                     finishAnswer();
                     return;
                 }
-                const qsizetype piece = m_response.chunkSize > 0 ? m_response.chunkSize : m_sendLimit;
-                const qsizetype count = qMin(piece, m_sendLimit - m_sent);
+                const qsizetype step = m_response.chunkSize > 0 ? m_response.chunkSize : m_sendLimit;
+                const qsizetype count = qMin(step, m_sendLimit - m_sent);
                 m_socket->write(m_response.body.constData() + m_sent, count);
                 m_sent += count;
                 if (m_sent >= m_sendLimit) {

@@ -35,8 +35,8 @@ struct HttpServerResponse {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     // Faults on demand:
-    qsizetype chunkSize = 0;            // body written in pieces of this size (0: at once)
-    std::chrono::milliseconds delay{0}; // pause before the status line and between pieces
+    qsizetype chunkSize = 0;            // body written this many bytes at a time (0: at once)
+    std::chrono::milliseconds delay{0}; // pause before the status line and between writes
     bool silent = false;                // never answer; the connection stays open
     bool dropWithoutAnswer = false;     // close the connection without answering
     qsizetype closeAfterBodyBytes = -1; // close after this many body bytes (-1: send all)
