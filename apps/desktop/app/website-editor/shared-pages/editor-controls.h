@@ -25,6 +25,14 @@ QString opsStyleSheet();
 // a shortcut mark. The accessible name keeps the text itself.
 QString buttonText(const QString& text);
 
+// A label named `objectName` that shows `text` as plain text, never as HTML.
+QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent);
+
+// A push button of the style sheet's `variant` ("filled", "outlined", "text"):
+// it shows buttonText(text), its accessible name is `text`, and Return in a
+// field never presses it of its own accord.
+QPushButton* actionButton(const QString& text, const QString& variant, QWidget* parent);
+
 // `child` inside a white box with a thin light border and rounded corners,
 // `padding` on all four sides (24, or 0 when the content brings its own spacing).
 class Panel : public QFrame {

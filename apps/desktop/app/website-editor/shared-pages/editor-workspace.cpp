@@ -59,21 +59,6 @@ void setStyleProperty(QWidget* widget, const char* name, const QVariant& value) 
     widget->style()->polish(widget);
 }
 
-QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QPushButton* actionButton(const QString& text, const QString& variant, QWidget* parent) {
-    auto* button = new QPushButton(buttonText(text), parent);
-    button->setProperty("variant", variant);
-    button->setAccessibleName(text);
-    button->setAutoDefault(false);
-    return button;
-}
-
 // The panel shown where a screen of the console is not part of this build yet.
 QWidget* unavailableScreen(const QString& title, QWidget* parent) {
     auto* page = new QWidget(parent);
