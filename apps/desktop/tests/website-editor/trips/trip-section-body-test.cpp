@@ -86,6 +86,19 @@ class TripSectionBodyTest : public QObject {
             {"type": "paragraph", "content": [{"type": "text", "text": "C"}, {"type": "text"}]}]})");
         QCOMPARE(tripSectionNodeText(node), QStringLiteral("ABC"));
     }
+
+    // A document nested far deeper than any stack allows is read all the same.
+    void deeplyNestedBody() {
+        Json node = {{"type", "text"}, {"text", "Itinerary"}};
+        for (int depth = 0; depth < 500000; ++depth) {
+            Json outer = {{"type", "blockquote"}, {"content", Json::array()}};
+            outer["content"].push_back(std::move(node));
+            node = std::move(outer);
+        }
+        QCOMPARE(tripSectionNodeText(node), QStringLiteral("Itinerary"));
+        node["type"] = "paragraph";
+        QVERIFY(isMeaningfulSectionNode(node));
+    }
 };
 
 QTEST_GUILESS_MAIN(TripSectionBodyTest)
