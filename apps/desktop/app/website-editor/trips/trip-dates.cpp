@@ -7,10 +7,8 @@
 
 namespace {
 
-// The white space of the label patterns: the ECMAScript "\s" class.
-const QString space = QStringLiteral(
-    "[\\t\\n\\x{0B}\\f\\r "
-    "\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]");
+// The white space of the label patterns.
+const QString space = ecmaSpaceClass();
 // En dash, em dash or hyphen-minus.
 const QString dash = QStringLiteral("[\\x{2013}\\x{2014}-]");
 

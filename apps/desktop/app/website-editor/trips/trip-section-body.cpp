@@ -11,10 +11,8 @@ namespace {
 // Typographic apostrophes become "'", runs of white space one blank; then trimmed, one
 // final ":" removed, trimmed again and lower-cased.
 QString normalisedTitle(QString text) {
-    // The ECMAScript "\s" class: it includes the no-break spaces and line breaks.
-    static const QRegularExpression spaces(
-        QStringLiteral("[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}"
-                       "\\x{205F}\\x{3000}\\x{FEFF}]+"));
+    // It includes the no-break spaces and line breaks.
+    static const QRegularExpression spaces(ecmaSpaceClass() + QLatin1Char('+'));
     text.replace(QChar(0x2019), QLatin1Char('\''));
     text.replace(QChar(0x2018), QLatin1Char('\''));
     text.replace(spaces, QStringLiteral(" "));
