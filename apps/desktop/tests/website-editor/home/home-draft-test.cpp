@@ -68,7 +68,7 @@ class HomeDraftTest : public QObject {
 
         // The canonical content is a copy of the whole document, its key order kept.
         QVERIFY(draft.canonicalContent());
-        QCOMPARE(encodeJson(*draft.canonicalContent()), encodeJson(content));
+        QCOMPARE_JSON(*draft.canonicalContent(), content);
     }
 
     void documentsLiveInsideTheCanonicalContent() {

@@ -127,7 +127,7 @@ class PageDraftTest : public QObject {
                                                                    {"Page URL", "/reviews/"},
                                                                    {"Review feed ID", "elfsight-123"}}));
         // Unedited, the saved form is the loaded content, keys in their order.
-        QCOMPARE(encodeJson(draft.toWebsiteContent()), encodeJson(content));
+        QCOMPARE_JSON(draft.toWebsiteContent(), content);
 
         draft.setField("Browser title", "Guest reviews");
         draft.setField("Page URL", "/guest-reviews/");

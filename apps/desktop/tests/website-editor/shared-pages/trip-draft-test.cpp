@@ -292,7 +292,7 @@ class TripDraftTest : public QObject {
         QVERIFY(draft.photos().first().endsWith("000c.jpg"));
         QCOMPARE(draft.categoryIds(), (QStringList{"Hunting & Fishing CME", "Wellness & Leadership"}));
         // The record is kept whole, its key order included.
-        QCOMPARE(encodeJson(draft.websiteRecord), encodeJson(record));
+        QCOMPARE_JSON(draft.websiteRecord, record);
     }
 
     void strictReads_data() {

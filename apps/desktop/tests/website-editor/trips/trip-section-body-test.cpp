@@ -1,3 +1,4 @@
+#include "support/json-compare.h"
 #include "website-editor/trips/trip-section-body.h"
 
 #include <QTest>
@@ -74,10 +75,10 @@ class TripSectionBodyTest : public QObject {
         const Json given = parse(nodes);
         const Json before = given;
         const auto result = tripSectionBodyNodes(given, parse(section));
-        QCOMPARE(encodeJson(given), encodeJson(before));
+        QCOMPARE_JSON(given, before);
         QCOMPARE(result.has_value(), !expected.isEmpty());
         if (result)
-            QCOMPARE(encodeJson(*result), encodeJson(parse(expected)));
+            QCOMPARE_JSON(*result, parse(expected));
     }
 
     void nodeText() {
