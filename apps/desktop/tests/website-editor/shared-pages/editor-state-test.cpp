@@ -18,8 +18,7 @@ EditorState::Clock fixedClock() {
 // A trip record with the sample's shape and the given id, title, label and categories.
 Json tripRecord(const QString& id, const QString& title, const QString& label,
                 const QStringList& categories = {}) {
-    Json documents = sampleWebsiteDocuments();
-    Json record = savedDocument(documents, "trip-alpine-medicine-2026").at("content");
+    Json record = sampleContent("trip-alpine-medicine-2026");
     record["id"] = jsonText(id);
     record["slug"] = jsonText(id);
     record["title"] = jsonText(title);

@@ -15,11 +15,6 @@ EditorState::Clock fixedClock() {
     return [] { return today; };
 }
 
-Json sampleContent(const char* documentId) {
-    Json documents = sampleWebsiteDocuments();
-    return savedDocument(documents, documentId).at("content");
-}
-
 // The sample's home content as the home draft writes it back unedited.
 Json savedSampleHome() {
     Json home = sampleContent("home");
