@@ -10,12 +10,12 @@
 #include "ops-auth/ops-sign-in.h"
 #include "support/find-widgets.h"
 #include "support/ops-auth-fixtures.h"
+#include "support/stand-in-run.h"
 #include "support/stand-in-sample.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QUuid>
@@ -32,7 +32,7 @@ QString accountBar(QWidget* root) {
 class SignInEndToEndTest : public QObject {
     Q_OBJECT
 
-    QProcess services;
+    StandInRun services;
     Settings settings;
     QString email;
     QString password;
@@ -66,42 +66,20 @@ class SignInEndToEndTest : public QObject {
 
   private slots:
     void initTestCase() {
-        services.start(standInProgram,
-                       {QStringLiteral("--auth-port"), QStringLiteral("0"), QStringLiteral("--api-port"),
-                        QStringLiteral("0"), QStringLiteral("--sample"), standInSampleDir});
-        QByteArray output;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                output += services.readAllStandardOutput();
-                return output.split('\n').contains("ready") || services.state() == QProcess::NotRunning;
-            },
-            20000));
-        QUrl auth;
-        for (const QByteArray& line : output.split('\n')) {
-            if (line.startsWith("auth "))
-                auth = QUrl(QString::fromLatin1(line.mid(5)));
-        }
-        QVERIFY2(auth.port() > 0, output.constData());
-        settings = settingsWithAuth(auth);
+        QVERIFY2(services.start(), services.output().constData());
+        QVERIFY2(services.authUrl().port() > 0, services.output().constData());
+        settings = settingsWithAuth(services.authUrl());
         // This run's own item, so no other session is touched.
         settings.keychainService =
             QStringLiteral("org.tarnwick.ops.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 
-        const Json sample = standInSampleFile(QStringLiteral("ops-admins.json"));
-        for (const Json& account : sample["accounts"]) {
-            if (account["status"] == "active") {
-                email = textOf(account["email"]);
-                password = textOf(account["password"]);
-                break;
-            }
-        }
+        const Json& account = standInSampleAccount("active");
+        email = textOf(account["email"]);
+        password = textOf(account["password"]);
         QVERIFY(!email.isEmpty());
     }
 
-    void cleanupTestCase() {
-        services.terminate();
-        services.waitForFinished();
-    }
+    void cleanupTestCase() { services.stop(); }
 
     void signInRestartAndSignOut() {
         QCOMPARE(keychainItem().first, KeychainSecretStore().notFoundStatus());
