@@ -22,10 +22,6 @@
 
 namespace {
 
-// The account bar's text, when it is shown.
-QString accountBar(QWidget* root) {
-    return shownTextStartingWith(root, QStringLiteral("Tarnwick Ops · "));
-}
 
 } // namespace
 
@@ -90,8 +86,8 @@ class SignInEndToEndTest : public QObject {
             QTest::keyClicks(emailField, email);
             QTest::keyClicks(fieldLabelled(&console.gate, QStringLiteral("Password")), password);
             QTest::mouseClick(buttonNamed(&console.gate, QStringLiteral("Sign in to Ops")), Qt::LeftButton);
-            QTRY_COMPARE_WITH_TIMEOUT(accountBar(&console.gate), QStringLiteral("Tarnwick Ops · ") + email,
-                                      20000);
+            QTRY_COMPARE_WITH_TIMEOUT(accountBarText(&console.gate),
+                                      QStringLiteral("Tarnwick Ops · ") + email, 20000);
         }
         const auto [status, token] = keychainItem();
         QCOMPARE(status, 0);
@@ -100,8 +96,8 @@ class SignInEndToEndTest : public QObject {
         // A restart signs in again from the keychain, without any input.
         {
             Console console(settings);
-            QTRY_COMPARE_WITH_TIMEOUT(accountBar(&console.gate), QStringLiteral("Tarnwick Ops · ") + email,
-                                      20000);
+            QTRY_COMPARE_WITH_TIMEOUT(accountBarText(&console.gate),
+                                      QStringLiteral("Tarnwick Ops · ") + email, 20000);
             QTRY_VERIFY(!console.gate.isBusy());
             QTest::mouseClick(buttonNamed(&console.gate, QStringLiteral("Sign out")), Qt::LeftButton);
             auto* dialog = console.gate.findChild<QMessageBox*>();
@@ -117,7 +113,7 @@ class SignInEndToEndTest : public QObject {
         // And the next start shows the form.
         Console console(settings);
         QTRY_VERIFY_WITH_TIMEOUT(buttonNamed(&console.gate, QStringLiteral("Sign in to Ops")), 20000);
-        QVERIFY(accountBar(&console.gate).isEmpty());
+        QVERIFY(accountBarText(&console.gate).isEmpty());
     }
 };
 
