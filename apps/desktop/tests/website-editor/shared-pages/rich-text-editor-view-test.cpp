@@ -1,9 +1,7 @@
 // The rich-text editor in a real web view: the built page, the channel and
 // the bridge, driven with the mouse and the keyboard as a user would.
-#include "support/json-compare.h"
-#include "support/test-main.h"
-
 #include "foundation/json.h"
+#include "support/json-compare.h"
 #include "website-editor/shared-pages/rich-text-editor.h"
 
 #include <QApplication>
