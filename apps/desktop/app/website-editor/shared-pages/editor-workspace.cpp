@@ -94,6 +94,19 @@ QToolButton* menuButton(const QString& text, const QString& tooltip, OpsIcon ico
     return button;
 }
 
+// A place in the sidebar's list, marked through the style property "selected".
+QPushButton* navigationItem(const QString& text, OpsIcon icon, const QString& identifier) {
+    auto* item = new QPushButton(opsIcon(icon, iconInk), text);
+    item->setObjectName(identifier);
+    item->setProperty("navigation", true);
+    item->setProperty("selected", false);
+    item->setAccessibleName(text);
+    item->setIconSize(QSize(18, 18));
+    item->setAutoDefault(false);
+    item->setCursor(Qt::PointingHandCursor);
+    return item;
+}
+
 // The Tarnwick logo: the image asset, or a plain circle when it is missing.
 QPixmap logoPixmap(qreal ratio) {
     QPixmap image(assetPath(QStringLiteral("tarnwick-circle.png")));
@@ -220,18 +233,6 @@ QWidget* EditorWorkspace::buildMainView() {
     return scroll;
 }
 
-QPushButton* EditorWorkspace::navigationItem(const QString& text, int icon, const QString& identifier) {
-    auto* item = new QPushButton(opsIcon(OpsIcon(icon), iconInk), text);
-    item->setObjectName(identifier);
-    item->setProperty("navigation", true);
-    item->setProperty("selected", false);
-    item->setAccessibleName(text);
-    item->setIconSize(QSize(18, 18));
-    item->setAutoDefault(false);
-    item->setCursor(Qt::PointingHandCursor);
-    return item;
-}
-
 QWidget* EditorWorkspace::buildSidebar() {
     auto* sidebar = new QFrame();
     sidebar->setObjectName(QStringLiteral("Sidebar"));
@@ -281,18 +282,16 @@ QWidget* EditorWorkspace::buildSidebar() {
     };
     caption(QStringLiteral("Public Content"));
     m_pagesItem =
-        navigationItem(QStringLiteral("Pages"), int(OpsIcon::Document), QStringLiteral("public-pages-menu"));
-    m_tripsItem =
-        navigationItem(QStringLiteral("Trips"), int(OpsIcon::Landscape), QStringLiteral("trips-menu"));
-    m_mediaItem = navigationItem(QStringLiteral("Media"), int(OpsIcon::Media), QStringLiteral("media-menu"));
+        navigationItem(QStringLiteral("Pages"), OpsIcon::Document, QStringLiteral("public-pages-menu"));
+    m_tripsItem = navigationItem(QStringLiteral("Trips"), OpsIcon::Landscape, QStringLiteral("trips-menu"));
+    m_mediaItem = navigationItem(QStringLiteral("Media"), OpsIcon::Media, QStringLiteral("media-menu"));
     for (QPushButton* item : {m_pagesItem, m_tripsItem, m_mediaItem})
         items->addWidget(item);
     items->addSpacing(12);
     caption(QStringLiteral("Operations"));
-    m_formsItem =
-        navigationItem(QStringLiteral("Forms"), int(OpsIcon::Table), QStringLiteral("ops-open-forms"));
+    m_formsItem = navigationItem(QStringLiteral("Forms"), OpsIcon::Table, QStringLiteral("ops-open-forms"));
     m_emailItem =
-        navigationItem(QStringLiteral("Email"), int(OpsIcon::Envelope), QStringLiteral("ops-open-emails"));
+        navigationItem(QStringLiteral("Email"), OpsIcon::Envelope, QStringLiteral("ops-open-emails"));
     items->addWidget(m_formsItem);
     items->addWidget(m_emailItem);
     items->addStretch(1);
@@ -456,15 +455,14 @@ void EditorWorkspace::refreshSidebar() {
                                                      : trips         ? iconStrong
                                                                      : iconInk));
     m_pagesItem->setIcon(opsIcon(OpsIcon::Document, noTool && !trips ? iconAccent : iconInk));
-    setStyleProperty(m_mediaItem, "selected", m_activeTool == WorkspaceTool::Media);
-    m_mediaItem->setIcon(
-        opsIcon(OpsIcon::Media, m_activeTool == WorkspaceTool::Media ? iconAccent : iconInk));
-    setStyleProperty(m_formsItem, "selected", m_activeTool == WorkspaceTool::Forms);
-    m_formsItem->setIcon(
-        opsIcon(OpsIcon::Table, m_activeTool == WorkspaceTool::Forms ? iconAccent : iconInk));
-    setStyleProperty(m_emailItem, "selected", m_activeTool == WorkspaceTool::Email);
-    m_emailItem->setIcon(
-        opsIcon(OpsIcon::Envelope, m_activeTool == WorkspaceTool::Email ? iconAccent : iconInk));
+    const auto markTool = [this](QPushButton* item, OpsIcon icon, WorkspaceTool tool) {
+        const bool open = m_activeTool == tool;
+        setStyleProperty(item, "selected", open);
+        item->setIcon(opsIcon(icon, open ? iconAccent : iconInk));
+    };
+    markTool(m_mediaItem, OpsIcon::Media, WorkspaceTool::Media);
+    markTool(m_formsItem, OpsIcon::Table, WorkspaceTool::Forms);
+    markTool(m_emailItem, OpsIcon::Envelope, WorkspaceTool::Email);
     const QString publishText =
         m_publishing ? QStringLiteral("Publishing…") : QStringLiteral("Publish website");
     m_publishButton->setText(publishText);
