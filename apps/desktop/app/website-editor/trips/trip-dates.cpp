@@ -83,6 +83,10 @@ QString tripDateValue(const QDate& date) {
            padded(date.day(), 2);
 }
 
+int tripListingOrder(const QDate& start) {
+    return start.month() * 100 + start.day();
+}
+
 QString tripDateRange(const QDate& start, const QDate& end) {
     QString label = labelEnd(start);
     if (start.year() != end.year())
