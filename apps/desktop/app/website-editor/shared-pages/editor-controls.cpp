@@ -259,6 +259,14 @@ void DraftField::setValue(const QString& value) {
 }
 
 void DraftField::edited(const QString& text) {
+    try {
+        report(text);
+    } catch (const std::exception& error) {
+        showNotice(this, errorText(error));
+    }
+}
+
+void DraftField::report(const QString& text) {
     updatePhotoButton();
     if (m_onChanged)
         m_onChanged(text);
@@ -277,7 +285,7 @@ QCoro::Task<> DraftField::choosePhoto(QPointer<DraftField> self) {
         if (!self || !reference)
             co_return;
         self->setValue(*reference);
-        self->edited(*reference);
+        self->report(*reference);
     } catch (const std::exception& error) {
         if (self)
             showNotice(self, QStringLiteral("Could not import photo: ") + errorText(error));

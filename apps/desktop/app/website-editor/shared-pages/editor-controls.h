@@ -96,7 +96,8 @@ void setWebsitePhotoSelector(WebsitePhotoSelector selector);
 // A labelled text field bound to a draft value. Each edit reports the whole new
 // text through `onChanged`; the caller stores it and hands the stored value back
 // through setValue, which replaces the text only when it differs, so the echo
-// of the user's own typing never moves the caret. Photo fields offer "Choose photo".
+// of the user's own typing never moves the caret. When `onChanged` fails on a
+// typed text, its error is shown as a notice. Photo fields offer "Choose photo".
 class DraftField : public QWidget {
     Q_OBJECT
   public:
@@ -118,7 +119,9 @@ class DraftField : public QWidget {
     static bool offersPhotoChoice(const QString& label, const QString& value);
 
   private:
+    // Typing: reports the text; a failure of the caller is shown, nothing escapes.
     void edited(const QString& text);
+    void report(const QString& text);
     void updatePhotoButton();
     static QCoro::Task<> choosePhoto(QPointer<DraftField> self);
 
