@@ -69,6 +69,12 @@ bool matchesText(const Json& value, const QRegularExpression& pattern) {
     return value.is_string() && pattern.match(textOf(value)).hasMatch();
 }
 
+QString ecmaSpaceClass() {
+    return QStringLiteral(
+        "[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}"
+        "\\x{205F}\\x{3000}\\x{FEFF}]");
+}
+
 QRegularExpression wholePattern(const QString& body) {
     return QRegularExpression(QRegularExpression::anchoredPattern(body));
 }

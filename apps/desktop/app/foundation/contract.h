@@ -35,6 +35,9 @@ bool isTrimmedText(const Json& value, qsizetype minLength, qsizetype maxLength);
 QRegularExpression wholePattern(const QString& body);
 // A JSON text matched whole by `pattern` (made by wholePattern).
 bool matchesText(const Json& value, const QRegularExpression& pattern);
+// The white space of ECMAScript's "\s" as a pattern character class, for patterns
+// that read texts as the website's scripts do: isTrimSpace's characters but U+0085.
+QString ecmaSpaceClass();
 
 // A day date "20YY-MM-DD" that names a real calendar date (2025-02-30 fails).
 bool isDayDate(const QString& text);

@@ -50,17 +50,18 @@ struct HttpReply {
 // How an exchange failed, for the client to turn into its own message.
 class HttpFailure : public std::exception {
 public:
-    enum class Kind {
-        Oversize,        // the reply body grew past the cap
-        TimedOut,        // the overall time-out expired
-        ConnectTimedOut, // the connection was not made within the connection time-out
-        Network,         // refused, reset, name lookup, TLS, malformed reply, closed mid-body, ...
-    };
-    HttpFailure(Kind kind, QString description);
-    Kind kind() const { return m_kind; }
-    // The platform's description of the failure.
-    const QString& description() const { return m_description; }
-    const char* what() const noexcept override;
+  enum class Kind {
+      Oversize,        // the reply body grew past the cap
+      TimedOut,        // the overall time-out expired
+      ConnectTimedOut, // the connection was not made within the connection time-out
+      Network,         // refused, reset, name lookup, TLS, malformed reply, closed mid-body, ...
+      Insecure,        // nothing sent: the address may not carry a password or token
+  };
+  HttpFailure(Kind kind, QString description);
+  Kind kind() const { return m_kind; }
+  // The platform's description of the failure.
+  const QString& description() const { return m_description; }
+  const char* what() const noexcept override;
 
 private:
     Kind m_kind;

@@ -4,6 +4,7 @@
 #include "foundation/contract.h"
 #include "foundation/errors.h"
 #include "foundation/host-channels.h"
+#include "foundation/service-request.h"
 #include "ops-auth/google-sign-in.h"
 
 namespace {
@@ -89,19 +90,11 @@ QCoro::Task<Json> OpsAuth::requestWith(Config config, QByteArray method, QString
                                        std::optional<Json> body, QString token) {
     HttpReply reply;
     try {
-        // A password or token never travels in the clear: plain http only to loopback.
-        const QUrl base = config.settings.authBaseUrl;
-        if (!isSecureServiceUrl(base) || !isHeaderSafeToken(token))
+        if (!isHeaderSafeToken(token))
             throw OpsAuthException(unreachable);
-        HttpRequest request;
-        request.method = method;
-        request.url = serviceUrl(base, path);
-        request.contentType = "application/json; charset=utf-8";
-        request.userAgent = "TarnwickOps/1.0";
-        request.bearerToken = token;
-        if (body)
-            request.body = encodeJson(*body);
-        reply = co_await httpExchange(std::move(request), config.limits);
+        ServiceRequest request{std::move(method), config.settings.authBaseUrl, std::move(path),
+                               std::move(token), std::move(body)};
+        reply = co_await serviceExchange(std::move(request), config.limits);
     } catch (const OpsAuthException&) {
         throw;
     } catch (const HttpFailure& failure) {
@@ -112,6 +105,7 @@ QCoro::Task<Json> OpsAuth::requestWith(Config config, QByteArray method, QString
             throw OpsAuthException(timedOut);
         case HttpFailure::Kind::ConnectTimedOut:
         case HttpFailure::Kind::Network:
+        case HttpFailure::Kind::Insecure:
             break;
         }
         throw OpsAuthException(unreachable);

@@ -31,6 +31,18 @@ class ContractTest : public QObject {
         QCOMPARE(found, expected);
     }
 
+    // The ECMAScript white space: the trimmed characters but U+0085.
+    void ecmaSpaceClassIsScriptWhiteSpace() {
+        const QRegularExpression space = wholePattern(ecmaSpaceClass());
+        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const bool expected = isTrimSpace(c) && c != 0x0085;
+            QVERIFY2(space.match(QString(QChar(char16_t(c)))).hasMatch() == expected,
+                     qPrintable(QString::number(quint32(c), 16)));
+        }
+    }
+
     void trimText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("trimmed");

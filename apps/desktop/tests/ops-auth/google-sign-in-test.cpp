@@ -28,12 +28,7 @@ const QString noIdentityToken = QStringLiteral("Google did not return a usable i
 enum class Redirect { Code, WrongState, NoCode, AccessDenied, ServerError };
 
 QDialog* waitingDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(widget);
-            dialog && dialog->isVisible() && widget->objectName() == QLatin1String("GoogleWaitingDialog"))
-            return dialog;
-    }
-    return nullptr;
+    return shownDialog(QStringLiteral("GoogleWaitingDialog"));
 }
 
 } // namespace

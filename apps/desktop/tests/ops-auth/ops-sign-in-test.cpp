@@ -35,11 +35,6 @@ QStringList redTexts(QWidget* root) {
     return texts;
 }
 
-// The account bar's text, when it is shown.
-QString accountBar(QWidget* root) {
-    return shownTextStartingWith(root, QStringLiteral("Tarnwick Ops · "));
-}
-
 } // namespace
 
 class OpsSignInTest : public QObject {
@@ -80,7 +75,7 @@ class OpsSignInTest : public QObject {
             "GET", sessionPath,
             FakeResponse::json(200, sessionReply(QStringLiteral("tok-1"), QStringLiteral("ops@x.test"))));
         showGate();
-        QTRY_COMPARE(accountBar(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QTRY_COMPARE(accountBarText(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
         QVERIFY(!gate->isBusy());
     }
 
@@ -218,7 +213,7 @@ class OpsSignInTest : public QObject {
         QTest::keyClicks(fieldLabelled(gate.get(), QStringLiteral("Password")), QStringLiteral("pw"));
         QTest::mouseClick(buttonNamed(gate.get(), QStringLiteral("Sign in to Ops")), Qt::LeftButton);
 
-        QTRY_COMPARE(accountBar(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QTRY_COMPARE(accountBarText(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
         QCOMPARE(fieldLabelled(gate.get(), QStringLiteral("Password"))->text(), QString());
         QCOMPARE(signedIn, QList<QString>{QStringLiteral("ops@x.test")});
         QCOMPARE(childrenMade, 1);
@@ -286,7 +281,7 @@ class OpsSignInTest : public QObject {
         else
             QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
         QTRY_VERIFY(!dialog);
-        QCOMPARE(accountBar(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QCOMPARE(accountBarText(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
         QVERIFY(!gate->isBusy());
         QVERIFY(service->requests("POST", logoutPath).isEmpty());
         QCOMPARE(channel->token(), QStringLiteral("tok-1"));
@@ -302,7 +297,7 @@ class OpsSignInTest : public QObject {
         QVERIFY(dialog);
         QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Sign out")), Qt::LeftButton);
         QTRY_COMPARE(redTexts(gate.get()), QStringList{unreachable});
-        QCOMPARE(accountBar(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
+        QCOMPARE(accountBarText(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
         QVERIFY(buttonNamed(gate.get(), QStringLiteral("Sign out"))->isEnabled());
         QVERIFY(child);
         QCOMPARE(channel->token(), QStringLiteral("tok-1"));

@@ -10,29 +10,25 @@
 #include "ops-auth/ops-sign-in.h"
 #include "support/find-widgets.h"
 #include "support/ops-auth-fixtures.h"
+#include "support/stand-in-run.h"
 #include "support/stand-in-sample.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QUuid>
 
 namespace {
 
-// The account bar's text, when it is shown.
-QString accountBar(QWidget* root) {
-    return shownTextStartingWith(root, QStringLiteral("Tarnwick Ops · "));
-}
 
 } // namespace
 
 class SignInEndToEndTest : public QObject {
     Q_OBJECT
 
-    QProcess services;
+    StandInRun services;
     Settings settings;
     QString email;
     QString password;
@@ -66,42 +62,20 @@ class SignInEndToEndTest : public QObject {
 
   private slots:
     void initTestCase() {
-        services.start(standInProgram,
-                       {QStringLiteral("--auth-port"), QStringLiteral("0"), QStringLiteral("--api-port"),
-                        QStringLiteral("0"), QStringLiteral("--sample"), standInSampleDir});
-        QByteArray output;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                output += services.readAllStandardOutput();
-                return output.split('\n').contains("ready") || services.state() == QProcess::NotRunning;
-            },
-            20000));
-        QUrl auth;
-        for (const QByteArray& line : output.split('\n')) {
-            if (line.startsWith("auth "))
-                auth = QUrl(QString::fromLatin1(line.mid(5)));
-        }
-        QVERIFY2(auth.port() > 0, output.constData());
-        settings = settingsWithAuth(auth);
+        QVERIFY2(services.start(), services.output().constData());
+        QVERIFY2(services.authUrl().port() > 0, services.output().constData());
+        settings = settingsWithAuth(services.authUrl());
         // This run's own item, so no other session is touched.
         settings.keychainService =
             QStringLiteral("org.tarnwick.ops.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 
-        const Json sample = standInSampleFile(QStringLiteral("ops-admins.json"));
-        for (const Json& account : sample["accounts"]) {
-            if (account["status"] == "active") {
-                email = textOf(account["email"]);
-                password = textOf(account["password"]);
-                break;
-            }
-        }
+        const Json& account = standInSampleAccount("active");
+        email = textOf(account["email"]);
+        password = textOf(account["password"]);
         QVERIFY(!email.isEmpty());
     }
 
-    void cleanupTestCase() {
-        services.terminate();
-        services.waitForFinished();
-    }
+    void cleanupTestCase() { services.stop(); }
 
     void signInRestartAndSignOut() {
         QCOMPARE(keychainItem().first, KeychainSecretStore().notFoundStatus());
@@ -112,8 +86,8 @@ class SignInEndToEndTest : public QObject {
             QTest::keyClicks(emailField, email);
             QTest::keyClicks(fieldLabelled(&console.gate, QStringLiteral("Password")), password);
             QTest::mouseClick(buttonNamed(&console.gate, QStringLiteral("Sign in to Ops")), Qt::LeftButton);
-            QTRY_COMPARE_WITH_TIMEOUT(accountBar(&console.gate), QStringLiteral("Tarnwick Ops · ") + email,
-                                      20000);
+            QTRY_COMPARE_WITH_TIMEOUT(accountBarText(&console.gate),
+                                      QStringLiteral("Tarnwick Ops · ") + email, 20000);
         }
         const auto [status, token] = keychainItem();
         QCOMPARE(status, 0);
@@ -122,8 +96,8 @@ class SignInEndToEndTest : public QObject {
         // A restart signs in again from the keychain, without any input.
         {
             Console console(settings);
-            QTRY_COMPARE_WITH_TIMEOUT(accountBar(&console.gate), QStringLiteral("Tarnwick Ops · ") + email,
-                                      20000);
+            QTRY_COMPARE_WITH_TIMEOUT(accountBarText(&console.gate),
+                                      QStringLiteral("Tarnwick Ops · ") + email, 20000);
             QTRY_VERIFY(!console.gate.isBusy());
             QTest::mouseClick(buttonNamed(&console.gate, QStringLiteral("Sign out")), Qt::LeftButton);
             auto* dialog = console.gate.findChild<QMessageBox*>();
@@ -139,7 +113,7 @@ class SignInEndToEndTest : public QObject {
         // And the next start shows the form.
         Console console(settings);
         QTRY_VERIFY_WITH_TIMEOUT(buttonNamed(&console.gate, QStringLiteral("Sign in to Ops")), 20000);
-        QVERIFY(accountBar(&console.gate).isEmpty());
+        QVERIFY(accountBarText(&console.gate).isEmpty());
     }
 };
 

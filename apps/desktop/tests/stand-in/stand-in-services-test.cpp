@@ -1,6 +1,6 @@
 #include "foundation/http-exchange.h"
 #include "foundation/json.h"
-#include "support/run-task.h"
+#include "support/stand-in-run.h"
 #include "support/stand-in-sample.h"
 
 #include <QDateTime>
@@ -9,26 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace std::chrono_literals;
-
 namespace {
-
-const QString& program = standInProgram;
-const QString& sampleDir = standInSampleDir;
-
-Json sampleFile(const QString& name) {
-    return standInSampleFile(name);
-}
-
-// The first sample account with this status.
-const Json& sampleAccount(const char* status) {
-    static const Json admins = sampleFile(QStringLiteral("ops-admins.json"));
-    for (const Json& account : admins["accounts"]) {
-        if (account["status"] == status)
-            return account;
-    }
-    qFatal("No %s account in the sample.", status);
-}
 
 QByteArray body(const Json& value) {
     return encodeJson(value);
@@ -39,36 +20,19 @@ QByteArray body(const Json& value) {
 class StandInServicesTest : public QObject {
     Q_OBJECT
   private:
-    QProcess m_process;
+    StandInRun m_standIn;
     QUrl m_auth;
     QUrl m_api;
-    QByteArray m_output;
 
+    // One request, with replies of at most the authentication client's 65,536 bytes.
     HttpReply exchange(const QUrl& base, const QByteArray& method, const QString& path,
                        std::optional<QByteArray> requestBody = std::nullopt,
                        const QString& token = QString()) {
-        HttpRequest request;
-        request.method = method;
-        request.url = serviceUrl(base, path);
-        request.body = std::move(requestBody);
-        request.bearerToken = token;
-        return runTask(httpExchange(request, HttpLimits{2000ms, 10000ms, 65536}));
+        return m_standIn.exchange(base, method, path, std::move(requestBody), token, 65536);
     }
 
     HttpReply signIn(const Json& credentials) {
         return exchange(m_auth, "POST", QStringLiteral("/auth/ops/email/password"), body(credentials));
-    }
-
-    // Reads the service's lines until `line` appears; false when the process ends first.
-    bool readUntil(const QByteArray& line) {
-        return QTest::qWaitFor(
-                   [&] {
-                       m_output += m_process.readAllStandardOutput();
-                       return m_output.split('\n').contains(line) ||
-                              m_process.state() == QProcess::NotRunning;
-                   },
-                   20000) &&
-               m_output.split('\n').contains(line);
     }
 
     static void verifySession(const HttpReply& reply, const QString& email) {
@@ -89,22 +53,15 @@ class StandInServicesTest : public QObject {
 
   private slots:
     void initTestCase() {
-        m_process.start(program,
-                        {QStringLiteral("--auth-port"), QStringLiteral("0"), QStringLiteral("--api-port"),
-                         QStringLiteral("0"), QStringLiteral("--sample"), sampleDir});
-        QVERIFY2(readUntil("ready"), m_output.constData());
-        for (const QByteArray& line : m_output.split('\n')) {
-            if (line.startsWith("auth "))
-                m_auth = QUrl(QString::fromLatin1(line.mid(5)));
-            if (line.startsWith("api "))
-                m_api = QUrl(QString::fromLatin1(line.mid(4)));
-        }
+        QVERIFY2(m_standIn.start(), m_standIn.output().constData());
+        m_auth = m_standIn.authUrl();
+        m_api = m_standIn.apiUrl();
         QVERIFY(m_auth.isValid() && m_auth.port() > 0);
         QVERIFY(m_api.isValid() && m_api.port() > 0 && m_api.port() != m_auth.port());
     }
 
     void signInSessionAndSignOut() {
-        const Json& account = sampleAccount("active");
+        const Json& account = standInSampleAccount("active");
         const QString email = textOf(account["email"]);
         const HttpReply signedIn = signIn({{"email", account["email"]}, {"password", account["password"]}});
         verifySession(signedIn, email);
@@ -122,7 +79,7 @@ class StandInServicesTest : public QObject {
     }
 
     void eachSignInHasItsOwnToken() {
-        const Json& account = sampleAccount("active");
+        const Json& account = standInSampleAccount("active");
         const Json credentials{{"email", account["email"]}, {"password", account["password"]}};
         const QString first = textOf(parseJson(signIn(credentials).body)["session"]["token"]);
         const QString second = textOf(parseJson(signIn(credentials).body)["session"]["token"]);
@@ -133,7 +90,7 @@ class StandInServicesTest : public QObject {
     }
 
     void googleSignIn() {
-        const Json identities = sampleFile(QStringLiteral("google-identities.json"));
+        const Json identities = standInSampleFile(QStringLiteral("google-identities.json"));
         const Json& identity = identities["identities"][0];
         const HttpReply reply = exchange(m_auth, "POST", QStringLiteral("/auth/ops/google"),
                                          body({{"idToken", identity["idToken"]}}));
@@ -144,8 +101,8 @@ class StandInServicesTest : public QObject {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("requestBody");
         QTest::addColumn<int>("status");
-        const Json& active = sampleAccount("active");
-        const Json& disabled = sampleAccount("disabled");
+        const Json& active = standInSampleAccount("active");
+        const Json& disabled = standInSampleAccount("disabled");
         const QString password = QStringLiteral("/auth/ops/email/password");
         const QString google = QStringLiteral("/auth/ops/google");
         QTest::newRow("wrong password")
@@ -201,23 +158,24 @@ class StandInServicesTest : public QObject {
 
     // One line per request, "<service> <method> <path> <status>", and never a secret.
     void logLinesNameNoSecrets() {
-        const Json& active = sampleAccount("active");
+        const Json& active = standInSampleAccount("active");
         const HttpReply reply = signIn({{"email", active["email"]}, {"password", active["password"]}});
         const QByteArray token = parseJson(reply.body)["session"]["token"].get<std::string>().c_str();
-        QVERIFY(readUntil("auth POST /auth/ops/email/password 200"));
-        QVERIFY(m_output.contains("api GET /no-such-endpoint 404\n"));
-        QVERIFY(m_output.contains("auth POST /auth/ops/email/password 403\n"));
-        QVERIFY(!m_output.contains(QByteArray::fromStdString(active["password"].get<std::string>())));
-        QVERIFY(!m_output.contains(token));
-        QVERIFY(!m_output.contains("forged-token"));
-        QVERIFY(!m_output.contains("x=1"));
+        QVERIFY(m_standIn.waitForLine("auth POST /auth/ops/email/password 200"));
+        const QByteArray& output = m_standIn.output();
+        QVERIFY(output.contains("api GET /no-such-endpoint 404\n"));
+        QVERIFY(output.contains("auth POST /auth/ops/email/password 403\n"));
+        QVERIFY(!output.contains(QByteArray::fromStdString(active["password"].get<std::string>())));
+        QVERIFY(!output.contains(token));
+        QVERIFY(!output.contains("forged-token"));
+        QVERIFY(!output.contains("x=1"));
     }
 
     void secondInstanceOnTheSamePortFails() {
         QProcess second;
-        second.start(program, {QStringLiteral("--auth-port"), QString::number(m_auth.port()),
-                               QStringLiteral("--api-port"), QStringLiteral("0"), QStringLiteral("--sample"),
-                               sampleDir});
+        second.start(standInProgram, {QStringLiteral("--auth-port"), QString::number(m_auth.port()),
+                                      QStringLiteral("--api-port"), QStringLiteral("0"),
+                                      QStringLiteral("--sample"), standInSampleDir});
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitCode(), 3);
     }
@@ -229,27 +187,24 @@ class StandInServicesTest : public QObject {
         admins.write(R"({"accounts":[{"email":"a@b.c"}]})");
         admins.close();
         QProcess process;
-        process.start(program, {QStringLiteral("--sample"), dir.path(), QStringLiteral("--auth-port"),
-                                QStringLiteral("0"), QStringLiteral("--api-port"), QStringLiteral("0")});
+        process.start(standInProgram,
+                      {QStringLiteral("--sample"), dir.path(), QStringLiteral("--auth-port"),
+                       QStringLiteral("0"), QStringLiteral("--api-port"), QStringLiteral("0")});
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitCode(), 2);
         QVERIFY(process.readAllStandardError().contains("password"));
     }
 
     void stopsCleanlyOnSigterm() {
-        m_process.terminate();
-        QVERIFY(m_process.waitForFinished(20000));
-        QCOMPARE(m_process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_process.exitCode(), 0);
-        QVERIFY(m_process.readAllStandardOutput().contains("stopping"));
+        QProcess& process = m_standIn.process();
+        process.terminate();
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(process.readAllStandardOutput().contains("stopping"));
     }
 
-    void cleanupTestCase() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
+    void cleanupTestCase() { m_standIn.stop(); }
 };
 
 QTEST_GUILESS_MAIN(StandInServicesTest)

@@ -1,5 +1,6 @@
 #include "foundation/errors.h"
 #include "foundation/http-exchange.h"
+#include "support/json-compare.h"
 #include "support/run-task.h"
 #include "support/stand-in-run.h"
 #include "support/stand-in-sample.h"
@@ -38,8 +39,8 @@ class StandInTripCatalogTest : public QObject {
             trip.erase("version");
             expected[id] = trip;
         }
-        QCOMPARE(encodeJson(catalog), encodeJson(expected));
-        QCOMPARE(encodeJson(store.versions()), encodeJson(versions));
+        QCOMPARE_JSON(catalog, expected);
+        QCOMPARE_JSON(store.versions(), versions);
     }
 
     void savesWithVersionsAndRefusesStaleOnes() {
@@ -65,7 +66,7 @@ class StandInTripCatalogTest : public QObject {
 
         TripCatalogStore reader(m_settings);
         catalog = runTask(reader.load(m_token));
-        QCOMPARE(encodeJson(catalog[id]), encodeJson(edited));
+        QCOMPARE_JSON(catalog[id], edited);
     }
 
     void createsNewTrips() {
@@ -78,7 +79,7 @@ class StandInTripCatalogTest : public QObject {
         TripCatalogStore reader(m_settings);
         const TripCatalog catalog = runTask(reader.load(m_token));
         QCOMPARE(QString::fromStdString(std::prev(catalog.end()).key()), QStringLiteral("river-rescue-2027"));
-        QCOMPARE(encodeJson(catalog["river-rescue-2027"]), encodeJson(trip));
+        QCOMPARE_JSON(catalog["river-rescue-2027"], trip);
     }
 
     void refusesRequestsWithoutSession() {
@@ -112,7 +113,7 @@ class StandInTripCatalogTest : public QObject {
         const HttpReply reply =
             m_standIn.exchange(m_settings.apiBaseUrl, "PUT", path, encodeJson(body), m_token);
         QCOMPARE(reply.status, 400);
-        QCOMPARE(encodeJson(runTask(TripCatalogStore(m_settings).load(m_token))), encodeJson(catalog));
+        QCOMPARE_JSON(runTask(TripCatalogStore(m_settings).load(m_token)), catalog);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "support/sample-website.h"
 #include "support/stand-in-run.h"
 #include "support/task-failure.h"
+#include "support/workspace-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/website-store.h"
 
@@ -19,22 +20,6 @@ Json asList(const QList<Json>& items) {
     for (const Json& item : items)
         list.push_back(item);
     return list;
-}
-
-TripDraft& trip(EditorState& state, const QString& id) {
-    for (const TripDraftPtr& draft : state.trips()) {
-        if (draft->id == id)
-            return *draft;
-    }
-    throw std::runtime_error("no such trip");
-}
-
-PageDraft& page(EditorState& state, int section, const QString& title) {
-    for (const PageDraftPtr& draft : state.pages()[section]) {
-        if (draft->title == title)
-            return *draft;
-    }
-    throw std::runtime_error("no such page");
 }
 
 // The save records without the archived ones, as a later load reads them back.
@@ -64,7 +49,7 @@ class StandInWebsiteDocumentsTest : public QObject {
 
     // Dates for the sample's undated trip: a trip without dates cannot be saved.
     static void dateTheUndatedTrip(EditorState& state) {
-        TripDraft& ski = trip(state, "trip-backcountry-ski");
+        TripDraft& ski = *tripWithId(state, "trip-backcountry-ski");
         state.editTrip(ski, [&] {
             ski.startDate = "2027-01-10";
             ski.endDate = "2027-01-16";
@@ -100,14 +85,14 @@ class StandInWebsiteDocumentsTest : public QObject {
         dateTheUndatedTrip(state);
         state.editHome([&] { state.home()->subtitle = "Medicine where it matters."; });
         state.editNavigation([&] { (*state.frame())["follow_heading"] = "Follow along"; });
-        state.editPage(page(state, 2, "Our Story"), "Browser title", "Our Story So Far");
-        TripDraft& alpine = trip(state, "trip-alpine-medicine-2026");
+        state.editPage(*pageTitled(state, "Our Story"), "Browser title", "Our Story So Far");
+        TripDraft& alpine = *tripWithId(state, "trip-alpine-medicine-2026");
         state.editTrip(alpine, [&] {
             alpine.title = "Alpine Medicine II";
             alpine.filledSeats = "9";
             alpine.editSectionLabel(3, "Day by day");
         });
-        state.removeTrip(trip(state, "trip-reef-rescue-2025"));
+        state.removeTrip(*tripWithId(state, "trip-reef-rescue-2025"));
         const TripDraftPtr added = state.addTrip("River Rescue");
         state.editTrip(*added, [&] {
             added->startDate = "2027-05-02";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +30,16 @@ inline QLineEdit* fieldLabelled(QWidget* root, const QString& label) {
     for (QLabel* candidate : root->findChildren<QLabel*>()) {
         if (candidate->text() == label)
             return qobject_cast<QLineEdit*>(candidate->buddy());
+    }
+    return nullptr;
+}
+
+// The visible top-level dialog whose object name is `objectName`; null when there is none.
+inline QDialog* shownDialog(const QString& objectName) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible() && dialog->objectName() == objectName)
+            return dialog;
     }
     return nullptr;
 }

@@ -1,13 +1,11 @@
 #include "support/sample-website.h"
 
-#include <QFile>
+#include "support/stand-in-sample.h"
+
 #include <stdexcept>
 
 Json sampleWebsiteDocuments() {
-    QFile file(QStringLiteral(TARNWICK_SOURCE_DIR "/tools/stand-in-services/sample/website-documents.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read the sample website documents");
-    return parseJson(file.readAll());
+    return standInSampleFile(QStringLiteral("website-documents.json"));
 }
 
 Json savedSnapshot(const Json& documents) {
@@ -34,4 +32,9 @@ Json& savedDocument(Json& documents, const char* documentId) {
             return document;
     }
     throw std::runtime_error(std::string("no sample document ") + documentId);
+}
+
+Json sampleContent(const char* documentId) {
+    Json documents = sampleWebsiteDocuments();
+    return savedDocument(documents, documentId).at("content");
 }

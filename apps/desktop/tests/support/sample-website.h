@@ -14,3 +14,6 @@ Json savedSnapshot(const Json& documents);
 
 // The saved document `documentId` (live or archived) of a list of saved documents.
 Json& savedDocument(Json& documents, const char* documentId);
+
+// The content of the sample's saved document `documentId`.
+Json sampleContent(const char* documentId);

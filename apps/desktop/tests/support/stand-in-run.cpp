@@ -17,13 +17,7 @@ bool StandInRun::start() {
     m_process.start(standInProgram,
                     {QStringLiteral("--auth-port"), QStringLiteral("0"), QStringLiteral("--api-port"),
                      QStringLiteral("0"), QStringLiteral("--sample"), standInSampleDir});
-    const bool settled = QTest::qWaitFor(
-        [&] {
-            m_output += m_process.readAllStandardOutput();
-            return m_output.contains("ready\n") || m_process.state() == QProcess::NotRunning;
-        },
-        20000);
-    if (!settled || !m_output.contains("ready\n"))
+    if (!waitForLine("ready"))
         return false;
     for (const QByteArray& line : m_output.split('\n')) {
         if (line.startsWith("auth "))
@@ -32,6 +26,15 @@ bool StandInRun::start() {
             m_api = QUrl(QString::fromLatin1(line.mid(4)));
     }
     return m_auth.isValid() && m_api.isValid();
+}
+
+bool StandInRun::waitForLine(const QByteArray& line) {
+    const auto seen = [&] { return m_output.split('\n').contains(line); };
+    const auto readMore = [&] {
+        m_output += m_process.readAllStandardOutput();
+        return seen() || m_process.state() == QProcess::NotRunning;
+    };
+    return QTest::qWaitFor(readMore, 20000) && seen();
 }
 
 void StandInRun::stop() {
@@ -45,26 +48,21 @@ void StandInRun::stop() {
 }
 
 QString StandInRun::signIn() {
-    const Json admins = standInSampleFile(QStringLiteral("ops-admins.json"));
-    for (const Json& account : admins["accounts"]) {
-        if (account["status"] != "active")
-            continue;
-        const Json credentials{{"email", account["email"]}, {"password", account["password"]}};
-        const HttpReply reply =
-            exchange(m_auth, "POST", QStringLiteral("/auth/ops/email/password"), encodeJson(credentials));
-        if (reply.status != 200)
-            return {};
-        return textOf(parseJson(reply.body)["session"]["token"]);
-    }
-    return {};
+    const Json& account = standInSampleAccount("active");
+    const Json credentials{{"email", account["email"]}, {"password", account["password"]}};
+    const HttpReply reply =
+        exchange(m_auth, "POST", QStringLiteral("/auth/ops/email/password"), encodeJson(credentials));
+    if (reply.status != 200)
+        return {};
+    return textOf(parseJson(reply.body)["session"]["token"]);
 }
 
 HttpReply StandInRun::exchange(const QUrl& base, const QByteArray& method, const QString& path,
-                               std::optional<QByteArray> body, const QString& token) {
+                               std::optional<QByteArray> body, const QString& token, qint64 replyCap) {
     HttpRequest request;
     request.method = method;
     request.url = serviceUrl(base, path);
     request.body = std::move(body);
     request.bearerToken = token;
-    return runTask(httpExchange(request, HttpLimits{2000ms, 10000ms, 1 << 20}));
+    return runTask(httpExchange(request, HttpLimits{2000ms, 10000ms, replyCap}));
 }

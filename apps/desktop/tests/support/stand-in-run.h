@@ -24,15 +24,22 @@ class StandInRun {
 
     const QUrl& authUrl() const { return m_auth; }
     const QUrl& apiUrl() const { return m_api; }
+    // Everything the program printed that has been read so far.
     const QByteArray& output() const { return m_output; }
+    // Reads the program's output until `line` is one of its lines; false when
+    // the program ends or the time runs out first.
+    bool waitForLine(const QByteArray& line);
+    // The program itself, for the tests of how it starts and stops.
+    QProcess& process() { return m_process; }
 
     // Signs in the sample's first active account by e-mail and password and
     // returns the session token; empty when that fails.
     QString signIn();
 
-    // One request to a service, with short limits.
+    // One request to a service, with short time-outs and replies of at most `replyCap` bytes.
     HttpReply exchange(const QUrl& base, const QByteArray& method, const QString& path,
-                       std::optional<QByteArray> body = std::nullopt, const QString& token = QString());
+                       std::optional<QByteArray> body = std::nullopt, const QString& token = QString(),
+                       qint64 replyCap = 1 << 20);
 
   private:
     QProcess m_process;

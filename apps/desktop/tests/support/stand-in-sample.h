@@ -17,3 +17,13 @@ inline Json standInSampleFile(const QString& name) {
         qFatal("Cannot read the sample file %s.", qPrintable(name));
     return parseJson(file.readAll());
 }
+
+// The sample's first Ops administrator account whose "status" is `status`.
+inline const Json& standInSampleAccount(const char* status) {
+    static const Json admins = standInSampleFile(QStringLiteral("ops-admins.json"));
+    for (const Json& account : admins["accounts"]) {
+        if (account["status"] == status)
+            return account;
+    }
+    qFatal("No %s account in the sample.", status);
+}

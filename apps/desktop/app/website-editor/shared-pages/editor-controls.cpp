@@ -45,13 +45,6 @@ WebsitePhotoSelector& photoSelector() {
     return selector;
 }
 
-QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QLabel* iconLabel(OpsIcon icon, int size, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setPixmap(opsIcon(icon, color).pixmap(QSize(size, size), parent->devicePixelRatioF()));
@@ -71,6 +64,21 @@ QString opsStyleSheet() {
 QString buttonText(const QString& text) {
     QString shown = text;
     return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPushButton* actionButton(const QString& text, const QString& variant, QWidget* parent) {
+    auto* button = new QPushButton(buttonText(text), parent);
+    button->setProperty("variant", variant);
+    button->setAccessibleName(text);
+    button->setAutoDefault(false);
+    return button;
 }
 
 Panel::Panel(QWidget* child, int padding, QWidget* parent) : QFrame(parent) {
@@ -213,12 +221,9 @@ DraftField::DraftField(const QString& label, const QString& value, ChangeHandler
         row->addWidget(m_lines, 1);
     }
 
-    m_choosePhoto = new QPushButton(opsIcon(OpsIcon::AddPhoto, QColor(0x1f, 0x5f, 0x8b)),
-                                    QStringLiteral("Choose photo"), this);
+    m_choosePhoto = actionButton(QStringLiteral("Choose photo"), QStringLiteral("text"), this);
     m_choosePhoto->setObjectName(QStringLiteral("ChoosePhoto"));
-    m_choosePhoto->setProperty("variant", QStringLiteral("text"));
-    m_choosePhoto->setAccessibleName(m_choosePhoto->text());
-    m_choosePhoto->setAutoDefault(false);
+    m_choosePhoto->setIcon(opsIcon(OpsIcon::AddPhoto, QColor(0x1f, 0x5f, 0x8b)));
     connect(m_choosePhoto, &QPushButton::clicked, this, [this] { choosePhoto(this); });
     row->addWidget(m_choosePhoto, 0, lines <= 1 ? Qt::AlignVCenter : Qt::AlignTop);
     layout->addLayout(row);
@@ -254,6 +259,14 @@ void DraftField::setValue(const QString& value) {
 }
 
 void DraftField::edited(const QString& text) {
+    try {
+        report(text);
+    } catch (const std::exception& error) {
+        showNotice(this, errorText(error));
+    }
+}
+
+void DraftField::report(const QString& text) {
     updatePhotoButton();
     if (m_onChanged)
         m_onChanged(text);
@@ -272,7 +285,7 @@ QCoro::Task<> DraftField::choosePhoto(QPointer<DraftField> self) {
         if (!self || !reference)
             co_return;
         self->setValue(*reference);
-        self->edited(*reference);
+        self->report(*reference);
     } catch (const std::exception& error) {
         if (self)
             showNotice(self, QStringLiteral("Could not import photo: ") + errorText(error));
@@ -302,10 +315,8 @@ QDialog* messageDialog(QWidget* parent, const QString& title, const QString& tex
     row->setSpacing(8);
     row->addStretch(1);
     for (const DialogButton& button : buttons) {
-        auto* push = new QPushButton(buttonText(button.text), dialog);
-        push->setProperty("variant", button.filled ? QStringLiteral("filled") : QStringLiteral("text"));
-        push->setAccessibleName(button.text);
-        push->setAutoDefault(false);
+        auto* push = actionButton(button.text,
+                                  button.filled ? QStringLiteral("filled") : QStringLiteral("text"), dialog);
         const int result = button.result;
         QObject::connect(push, &QPushButton::clicked, dialog, [dialog, result] { dialog->done(result); });
         row->addWidget(push);

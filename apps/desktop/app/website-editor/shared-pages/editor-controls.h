@@ -25,6 +25,14 @@ QString opsStyleSheet();
 // a shortcut mark. The accessible name keeps the text itself.
 QString buttonText(const QString& text);
 
+// A label named `objectName` that shows `text` as plain text, never as HTML.
+QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent);
+
+// A push button of the style sheet's `variant` ("filled", "outlined", "text"):
+// it shows buttonText(text), its accessible name is `text`, and Return in a
+// field never presses it of its own accord.
+QPushButton* actionButton(const QString& text, const QString& variant, QWidget* parent);
+
 // `child` inside a white box with a thin light border and rounded corners,
 // `padding` on all four sides (24, or 0 when the content brings its own spacing).
 class Panel : public QFrame {
@@ -88,7 +96,8 @@ void setWebsitePhotoSelector(WebsitePhotoSelector selector);
 // A labelled text field bound to a draft value. Each edit reports the whole new
 // text through `onChanged`; the caller stores it and hands the stored value back
 // through setValue, which replaces the text only when it differs, so the echo
-// of the user's own typing never moves the caret. Photo fields offer "Choose photo".
+// of the user's own typing never moves the caret. When `onChanged` fails on a
+// typed text, its error is shown as a notice. Photo fields offer "Choose photo".
 class DraftField : public QWidget {
     Q_OBJECT
   public:
@@ -110,7 +119,9 @@ class DraftField : public QWidget {
     static bool offersPhotoChoice(const QString& label, const QString& value);
 
   private:
+    // Typing: reports the text; a failure of the caller is shown, nothing escapes.
     void edited(const QString& text);
+    void report(const QString& text);
     void updatePhotoButton();
     static QCoro::Task<> choosePhoto(QPointer<DraftField> self);
 

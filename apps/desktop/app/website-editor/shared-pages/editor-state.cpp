@@ -5,8 +5,6 @@
 #include "foundation/json-read.h"
 #include "website-editor/trips/trip-dates.h"
 
-#include <QPointer>
-#include <QPromise>
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -57,14 +55,6 @@ EditorState::EditorState(Clock today, QObject* parent)
 
 EditorState::EditorState(Clock today, MicrosecondClock now, RandomBytes random, QObject* parent)
     : QObject(parent), m_today(std::move(today)), m_now(std::move(now)), m_random(std::move(random)) {
-    m_homeLoader = [] {
-        QPromise<HomeDraftPtr> promise;
-        promise.start();
-        promise.setException(
-            std::make_exception_ptr(StateError(QStringLiteral("Load the saved website before editing."))));
-        promise.finish();
-        return promise.future();
-    };
     m_pages.insert(WebsiteSection::home, {std::make_shared<PageDraft>(PageDraft::homePageEntry())});
     for (const int section : supportingSections)
         m_pages.insert(section, {});
@@ -273,13 +263,10 @@ QList<Json> EditorState::websitePages() const {
 }
 
 QFuture<HomeDraftPtr> EditorState::loadHome() {
+    // Only a saved snapshot gives a home draft (loadSavedSnapshot makes the future ready).
     if (!m_homeFuture) {
-        const QPointer<EditorState> self(this);
-        m_homeFuture = m_homeLoader().then([self](HomeDraftPtr draft) {
-            if (self)
-                self->m_home = draft;
-            return draft;
-        });
+        m_homeFuture = QtFuture::makeExceptionalFuture<HomeDraftPtr>(
+            std::make_exception_ptr(StateError(QStringLiteral("Load the saved website before editing."))));
     }
     return *m_homeFuture;
 }

@@ -222,7 +222,6 @@ class EditorState : public QObject {
     Clock m_today;
     MicrosecondClock m_now;
     RandomBytes m_random;
-    std::function<QFuture<HomeDraftPtr>()> m_homeLoader;
     Json m_timelineDrafts = Json::object();
     TripCatalog m_tripCatalog = Json::object();
     HomeDraftPtr m_home;

@@ -59,21 +59,6 @@ void setStyleProperty(QWidget* widget, const char* name, const QVariant& value) 
     widget->style()->polish(widget);
 }
 
-QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QPushButton* actionButton(const QString& text, const QString& variant, QWidget* parent) {
-    auto* button = new QPushButton(buttonText(text), parent);
-    button->setProperty("variant", variant);
-    button->setAccessibleName(text);
-    button->setAutoDefault(false);
-    return button;
-}
-
 // The panel shown where a screen of the console is not part of this build yet.
 QWidget* unavailableScreen(const QString& title, QWidget* parent) {
     auto* page = new QWidget(parent);
@@ -107,6 +92,19 @@ QToolButton* menuButton(const QString& text, const QString& tooltip, OpsIcon ico
     button->setProperty("variant", QStringLiteral("menu"));
     button->setMenu(new QMenu(button));
     return button;
+}
+
+// A place in the sidebar's list, marked through the style property "selected".
+QPushButton* navigationItem(const QString& text, OpsIcon icon, const QString& identifier) {
+    auto* item = new QPushButton(opsIcon(icon, iconInk), text);
+    item->setObjectName(identifier);
+    item->setProperty("navigation", true);
+    item->setProperty("selected", false);
+    item->setAccessibleName(text);
+    item->setIconSize(QSize(18, 18));
+    item->setAutoDefault(false);
+    item->setCursor(Qt::PointingHandCursor);
+    return item;
 }
 
 // The Tarnwick logo: the image asset, or a plain circle when it is missing.
@@ -235,18 +233,6 @@ QWidget* EditorWorkspace::buildMainView() {
     return scroll;
 }
 
-QPushButton* EditorWorkspace::navigationItem(const QString& text, int icon, const QString& identifier) {
-    auto* item = new QPushButton(opsIcon(OpsIcon(icon), iconInk), text);
-    item->setObjectName(identifier);
-    item->setProperty("navigation", true);
-    item->setProperty("selected", false);
-    item->setAccessibleName(text);
-    item->setIconSize(QSize(18, 18));
-    item->setAutoDefault(false);
-    item->setCursor(Qt::PointingHandCursor);
-    return item;
-}
-
 QWidget* EditorWorkspace::buildSidebar() {
     auto* sidebar = new QFrame();
     sidebar->setObjectName(QStringLiteral("Sidebar"));
@@ -296,18 +282,16 @@ QWidget* EditorWorkspace::buildSidebar() {
     };
     caption(QStringLiteral("Public Content"));
     m_pagesItem =
-        navigationItem(QStringLiteral("Pages"), int(OpsIcon::Document), QStringLiteral("public-pages-menu"));
-    m_tripsItem =
-        navigationItem(QStringLiteral("Trips"), int(OpsIcon::Landscape), QStringLiteral("trips-menu"));
-    m_mediaItem = navigationItem(QStringLiteral("Media"), int(OpsIcon::Media), QStringLiteral("media-menu"));
+        navigationItem(QStringLiteral("Pages"), OpsIcon::Document, QStringLiteral("public-pages-menu"));
+    m_tripsItem = navigationItem(QStringLiteral("Trips"), OpsIcon::Landscape, QStringLiteral("trips-menu"));
+    m_mediaItem = navigationItem(QStringLiteral("Media"), OpsIcon::Media, QStringLiteral("media-menu"));
     for (QPushButton* item : {m_pagesItem, m_tripsItem, m_mediaItem})
         items->addWidget(item);
     items->addSpacing(12);
     caption(QStringLiteral("Operations"));
-    m_formsItem =
-        navigationItem(QStringLiteral("Forms"), int(OpsIcon::Table), QStringLiteral("ops-open-forms"));
+    m_formsItem = navigationItem(QStringLiteral("Forms"), OpsIcon::Table, QStringLiteral("ops-open-forms"));
     m_emailItem =
-        navigationItem(QStringLiteral("Email"), int(OpsIcon::Envelope), QStringLiteral("ops-open-emails"));
+        navigationItem(QStringLiteral("Email"), OpsIcon::Envelope, QStringLiteral("ops-open-emails"));
     items->addWidget(m_formsItem);
     items->addWidget(m_emailItem);
     items->addStretch(1);
@@ -471,15 +455,14 @@ void EditorWorkspace::refreshSidebar() {
                                                      : trips         ? iconStrong
                                                                      : iconInk));
     m_pagesItem->setIcon(opsIcon(OpsIcon::Document, noTool && !trips ? iconAccent : iconInk));
-    setStyleProperty(m_mediaItem, "selected", m_activeTool == WorkspaceTool::Media);
-    m_mediaItem->setIcon(
-        opsIcon(OpsIcon::Media, m_activeTool == WorkspaceTool::Media ? iconAccent : iconInk));
-    setStyleProperty(m_formsItem, "selected", m_activeTool == WorkspaceTool::Forms);
-    m_formsItem->setIcon(
-        opsIcon(OpsIcon::Table, m_activeTool == WorkspaceTool::Forms ? iconAccent : iconInk));
-    setStyleProperty(m_emailItem, "selected", m_activeTool == WorkspaceTool::Email);
-    m_emailItem->setIcon(
-        opsIcon(OpsIcon::Envelope, m_activeTool == WorkspaceTool::Email ? iconAccent : iconInk));
+    const auto markTool = [this](QPushButton* item, OpsIcon icon, WorkspaceTool tool) {
+        const bool open = m_activeTool == tool;
+        setStyleProperty(item, "selected", open);
+        item->setIcon(opsIcon(icon, open ? iconAccent : iconInk));
+    };
+    markTool(m_mediaItem, OpsIcon::Media, WorkspaceTool::Media);
+    markTool(m_formsItem, OpsIcon::Table, WorkspaceTool::Forms);
+    markTool(m_emailItem, OpsIcon::Envelope, WorkspaceTool::Email);
     const QString publishText =
         m_publishing ? QStringLiteral("Publishing…") : QStringLiteral("Publish website");
     m_publishButton->setText(publishText);

@@ -141,7 +141,6 @@ class EditorWorkspace : public QWidget {
     QWidget* buildSidebar();
     QWidget* buildHeader();
     QWidget* buildPagesPanel();
-    QPushButton* navigationItem(const QString& text, int icon, const QString& identifier);
 
     void refresh();
     void refreshSidebar();

@@ -1,6 +1,5 @@
 #include "website-editor/shared-pages/trip-content-operations.h"
 
-#include "foundation/contract.h"
 #include "foundation/errors.h"
 #include "foundation/json-read.h"
 #include "website-editor/shared-pages/trip-draft.h"
@@ -15,32 +14,6 @@ const QString recordSubject = QStringLiteral("Trip record");
 
 Json oneEmptyParagraph() {
     return Json::array({{{"type", "paragraph"}}});
-}
-
-// The plain text of a rich-text node: its "text" followed by the text of each
-// node of its "content", depth first. Walked without recursion, so a deeply
-// nested document cannot exhaust the stack.
-QString nodeText(const Json& node) {
-    QString text;
-    std::vector<const Json*> pending{&node};
-    while (!pending.empty()) {
-        const Json* current = pending.back();
-        pending.pop_back();
-        if (!current->is_object())
-            continue;
-        text += textOf(member(*current, "text"));
-        const Json& content = member(*current, "content");
-        if (content.is_array()) {
-            for (auto child = content.rbegin(); child != content.rend(); ++child)
-                pending.push_back(&*child);
-        }
-    }
-    return text;
-}
-
-// A node that is not a paragraph, or a paragraph with text beside white space.
-bool isMeaningful(const Json& node) {
-    return member(node, "type") != "paragraph" || !trimText(nodeText(node)).isEmpty();
 }
 
 // Every text node among `nodes`, at any depth, gets its marks without any link
@@ -164,7 +137,7 @@ void TripDraft::editSectionLabel(int index, const QString& label) {
         std::optional<Json> body = tripSectionBodyNodes(nodes, section);
         const bool dropped = body.has_value();
         Json kept = dropped ? std::move(*body) : nodes;
-        const bool meaningful = std::any_of(kept.begin(), kept.end(), isMeaningful);
+        const bool meaningful = std::any_of(kept.begin(), kept.end(), isMeaningfulSectionNode);
         document["content"] = kept.empty() ? oneEmptyParagraph() : std::move(kept);
         return dropped || meaningful;
     };

@@ -201,7 +201,7 @@ Json TripDraft::buildWebsiteContent(SaveChecks checks) const {
         JsonRead(recordSubject, copy)["listing"].map();
         Json& listing = copy["listing"];
         listing["year"] = start->year();
-        listing["order"] = start->month() * 100 + start->day();
+        listing["order"] = tripListingOrder(*start);
     }
 
     std::optional<qint64> filled = wholeNumberUpTo(filledSeats, largestSeatCount);

@@ -1,7 +1,7 @@
 #include "website-editor/shared-pages/website-store.h"
 
 #include "foundation/errors.h"
-#include "foundation/http-exchange.h"
+#include "foundation/service-request.h"
 
 #include <cmath>
 #include <limits>
@@ -102,19 +102,14 @@ QCoro::Task<void> WebsiteStore::save(QString token, QList<Json> records) {
 }
 
 QCoro::Task<Json> WebsiteStore::request(QString token, QByteArray method, std::optional<Json> body) {
-    HttpRequest http;
-    http.method = method;
-    http.url = serviceUrl(m_settings.apiBaseUrl, QStringLiteral("/website/documents"));
-    http.bearerToken = token;
-    if (body)
-        http.body = encodeJson(*body);
-    if (!isSecureServiceUrl(http.url))
-        fail("The website service address is not secure, so the session was not sent.");
-
     HttpReply reply;
     try {
-        reply = co_await httpExchange(std::move(http), websiteLimits());
+        ServiceRequest request{method, m_settings.apiBaseUrl, QStringLiteral("/website/documents"),
+                               std::move(token), std::move(body)};
+        reply = co_await serviceExchange(std::move(request), websiteLimits());
     } catch (const HttpFailure& failure) {
+        if (failure.kind() == HttpFailure::Kind::Insecure)
+            fail("The website service address is not secure, so the session was not sent.");
         if (failure.kind() == HttpFailure::Kind::Oversize)
             fail("The saved website response is too large.");
         throw PlatformError(failure.description());

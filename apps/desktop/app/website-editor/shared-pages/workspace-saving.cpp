@@ -54,10 +54,6 @@ QString draftText(const Json& value) {
     return toQString(value.dump());
 }
 
-QString decimal(qint64 value) {
-    return QString::number(value);
-}
-
 } // namespace
 
 Json savedWebsiteSnapshot(const QList<Json>& documents) {
@@ -102,11 +98,7 @@ void applyTripCatalog(EditorState& state, const TripCatalog& catalog) {
                 QStringLiteral("The catalogue spot counts of %1 are not whole numbers.").arg(trip->id));
         const qint64 totalSpots = total.get<qint64>();
         const qint64 filledSpots = filled.get<qint64>();
-        trip->storedRemainingSeats = decimal(totalSpots - filledSpots);
-        const std::optional<qint64> totalSeats = parseWholeNumber(trip->totalSeats);
-        const std::optional<qint64> remaining = parseWholeNumber(*trip->storedRemainingSeats);
-        if (totalSeats && remaining)
-            trip->filledSeats = decimal(*totalSeats - *remaining);
+        trip->setRemainingSeats(QString::number(totalSpots - filledSpots));
         trip->websiteRecord["availability"] = totalSpots == filledSpots ? "waitlist" : "booking";
     }
 }
@@ -124,10 +116,8 @@ void copyTripsIntoCatalog(EditorState& state) {
         TripCatalogStore::validateConfiguration(row);
         const qint64 total = row.at("total_spots").get<qint64>();
         const qint64 filled = row.at("filled_spots").get<qint64>();
-        const qint64 remaining = total - filled;
-        trip->totalSeats = decimal(total);
-        trip->storedRemainingSeats = decimal(remaining);
-        trip->filledSeats = decimal(total - remaining);
+        trip->totalSeats = QString::number(total);
+        trip->setRemainingSeats(QString::number(total - filled));
         trip->websiteRecord["availability"] = filled == total ? "waitlist" : "booking";
     }
 }

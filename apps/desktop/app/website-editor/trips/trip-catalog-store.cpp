@@ -2,7 +2,7 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
-#include "foundation/http-exchange.h"
+#include "foundation/service-request.h"
 
 #include <QSet>
 #include <limits>
@@ -261,19 +261,14 @@ QCoro::Task<void> TripCatalogStore::save(QString token, TripConfiguration config
 
 QCoro::Task<Json> TripCatalogStore::request(QString token, QByteArray method, QString path,
                                             std::optional<Json> body) {
-    HttpRequest http;
-    http.method = method;
-    http.url = serviceUrl(m_settings.apiBaseUrl, path);
-    http.bearerToken = token;
-    if (body)
-        http.body = encodeJson(*body);
-    if (!isSecureServiceUrl(http.url))
-        fail("The trip service address is not secure, so the session was not sent.");
-
     HttpReply reply;
     try {
-        reply = co_await httpExchange(std::move(http), tripLimits());
+        ServiceRequest request{std::move(method), m_settings.apiBaseUrl, std::move(path), std::move(token),
+                               std::move(body)};
+        reply = co_await serviceExchange(std::move(request), tripLimits());
     } catch (const HttpFailure& failure) {
+        if (failure.kind() == HttpFailure::Kind::Insecure)
+            fail("The trip service address is not secure, so the session was not sent.");
         if (failure.kind() == HttpFailure::Kind::Oversize)
             fail("Trip response too large.");
         throw PlatformError(failure.description());

@@ -7,10 +7,8 @@
 
 namespace {
 
-// The white space of the label patterns: the ECMAScript "\s" class.
-const QString space = QStringLiteral(
-    "[\\t\\n\\x{0B}\\f\\r "
-    "\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]");
+// The white space of the label patterns.
+const QString space = ecmaSpaceClass();
 // En dash, em dash or hyphen-minus.
 const QString dash = QStringLiteral("[\\x{2013}\\x{2014}-]");
 
@@ -83,6 +81,10 @@ std::optional<QDate> tripDate(const QString& text) {
 QString tripDateValue(const QDate& date) {
     return padded(date.year(), 4) + QLatin1Char('-') + padded(date.month(), 2) + QLatin1Char('-') +
            padded(date.day(), 2);
+}
+
+int tripListingOrder(const QDate& start) {
+    return start.month() * 100 + start.day();
 }
 
 QString tripDateRange(const QDate& start, const QDate& end) {

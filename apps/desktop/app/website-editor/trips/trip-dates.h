@@ -20,6 +20,10 @@ std::optional<QDate> tripDate(const QString& text);
 // The "YYYY-MM-DD" text of a day: year, month and day zero-padded to 4, 2 and 2 characters.
 QString tripDateValue(const QDate& date);
 
+// A dated trip's position among the trips of its start year on the website's
+// listings: the start's month times 100 plus its day (March 1st is 301).
+int tripListingOrder(const QDate& start);
+
 // The display label of two days, such as "Dec. 28th, 2024 – Jan. 4th, 2025". The order
 // of the two days is not checked.
 QString tripDateRange(const QDate& start, const QDate& end);

@@ -31,7 +31,7 @@ Json publishedCopy(const Json& record, const TripConfiguration& configuration) {
     copy["date_label"] = jsonText(tripDateRange(start, end));
     if (member(record, "listing").is_object()) {
         copy["listing"]["year"] = start.year();
-        copy["listing"]["order"] = start.month() * 100 + start.day();
+        copy["listing"]["order"] = tripListingOrder(start);
     }
     copy["total_seats"] = total;
     copy["filled_seats"] = filled;

@@ -4,16 +4,15 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 // Typographic apostrophes become "'", runs of white space one blank; then trimmed, one
 // final ":" removed, trimmed again and lower-cased.
 QString normalisedTitle(QString text) {
-    // The ECMAScript "\s" class: it includes the no-break spaces and line breaks.
-    static const QRegularExpression spaces(
-        QStringLiteral("[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}"
-                       "\\x{205F}\\x{3000}\\x{FEFF}]+"));
+    // It includes the no-break spaces and line breaks.
+    static const QRegularExpression spaces(ecmaSpaceClass() + QLatin1Char('+'));
     text.replace(QChar(0x2019), QLatin1Char('\''));
     text.replace(QChar(0x2018), QLatin1Char('\''));
     text.replace(spaces, QStringLiteral(" "));
@@ -23,29 +22,37 @@ QString normalisedTitle(QString text) {
     return trimText(text).toLower();
 }
 
-bool isMeaningful(const Json& node) {
-    return textOf(member(node, "type")) != QLatin1String("paragraph") ||
-           !trimText(tripSectionNodeText(node)).isEmpty();
-}
-
 } // namespace
 
 QString tripSectionNodeText(const Json& node) {
-    if (textOf(member(node, "type")) == QLatin1String("text"))
-        return textOf(member(node, "text"));
+    // Depth first without recursion, so a deeply nested document cannot exhaust the stack.
     QString text;
-    const Json& content = member(node, "content");
-    if (content.is_array()) {
-        for (const Json& child : content)
-            text += tripSectionNodeText(child);
+    std::vector<const Json*> pending{&node};
+    while (!pending.empty()) {
+        const Json& current = *pending.back();
+        pending.pop_back();
+        if (textOf(member(current, "type")) == QLatin1String("text")) {
+            text += textOf(member(current, "text"));
+            continue;
+        }
+        const Json& content = member(current, "content");
+        if (content.is_array()) {
+            for (auto child = content.rbegin(); child != content.rend(); ++child)
+                pending.push_back(&*child);
+        }
     }
     return text;
+}
+
+bool isMeaningfulSectionNode(const Json& node) {
+    return textOf(member(node, "type")) != QLatin1String("paragraph") ||
+           !trimText(tripSectionNodeText(node)).isEmpty();
 }
 
 std::optional<Json> tripSectionBodyNodes(const Json& nodes, const Json& section) {
     if (!nodes.is_array())
         return std::nullopt;
-    const auto first = std::find_if(nodes.begin(), nodes.end(), isMeaningful);
+    const auto first = std::find_if(nodes.begin(), nodes.end(), isMeaningfulSectionNode);
     if (first == nodes.end() || textOf(member(*first, "type")) != QLatin1String("heading"))
         return std::nullopt;
 

@@ -12,6 +12,10 @@
 // children of any other node, joined with nothing between them.
 QString tripSectionNodeText(const Json& node);
 
+// A node that counts as the start of a body: anything but a paragraph, or a paragraph
+// with text beside white space.
+bool isMeaningfulSectionNode(const Json& node);
+
 // The section body `nodes` (a list of rich-text nodes) without a leading heading that
 // repeats the section's "label" or "mobile_label" (compared without case, surrounding
 // blanks, a final ":" or typographic apostrophes). Blank paragraphs before the heading

@@ -7,11 +7,6 @@
 
 namespace {
 
-Json sampleHome() {
-    Json documents = sampleWebsiteDocuments();
-    return savedDocument(documents, "home").at("content");
-}
-
 Json paragraphs(std::initializer_list<const char*> texts) {
     Json content = Json::array();
     for (const char* text : texts)
@@ -28,7 +23,7 @@ class HomeDraftTest : public QObject {
     Q_OBJECT
   private slots:
     void readsTheSavedHomeContent() {
-        const Json content = sampleHome();
+        const Json content = sampleContent("home");
         const Json before = content;
         const HomeDraft draft = HomeDraft::fromWebsiteContent(content);
         QCOMPARE_JSON(content, before);
@@ -68,11 +63,11 @@ class HomeDraftTest : public QObject {
 
         // The canonical content is a copy of the whole document, its key order kept.
         QVERIFY(draft.canonicalContent());
-        QCOMPARE(encodeJson(*draft.canonicalContent()), encodeJson(content));
+        QCOMPARE_JSON(*draft.canonicalContent(), content);
     }
 
     void documentsLiveInsideTheCanonicalContent() {
-        Json content = sampleHome();
+        Json content = sampleContent("home");
         content["mobile_title"] = paragraphs({"Wild medicine"});
         HomeDraft draft = HomeDraft::fromWebsiteContent(content);
         Json& canonical = *draft.canonicalContent();
@@ -95,11 +90,11 @@ class HomeDraftTest : public QObject {
         QCOMPARE(draft.faqs[0].answer(), "One\n\nTwo");
 
         // The source map is never touched.
-        QCOMPARE_JSON(content["title"], sampleHome()["title"]);
+        QCOMPARE_JSON(content["title"], sampleContent("home")["title"]);
     }
 
     void copiesAreIndependent() {
-        const HomeDraft original = HomeDraft::fromWebsiteContent(sampleHome());
+        const HomeDraft original = HomeDraft::fromWebsiteContent(sampleContent("home"));
         HomeDraft copy = original;
         copy.titleDocument.set(paragraphs({"Copy"}));
         copy.faqs[0].setAnswer("Copied answer");
@@ -110,7 +105,7 @@ class HomeDraftTest : public QObject {
         QCOMPARE(original.featuredTripIds().first(), "trip-alpine-medicine-2026");
         QCOMPARE_JSON((*copy.canonicalContent())["title"], paragraphs({"Copy"}));
         QCOMPARE_JSON((*copy.canonicalContent())["faqs"][0]["answer"], paragraphs({"Copied answer"}));
-        QCOMPARE_JSON((*original.canonicalContent())["title"], sampleHome()["title"]);
+        QCOMPARE_JSON((*original.canonicalContent())["title"], sampleContent("home")["title"]);
     }
 
     void strictReads_data() {
@@ -199,7 +194,7 @@ class HomeDraftTest : public QObject {
         QFETCH(QString, pointer);
         QFETCH(QByteArray, replacement);
         QFETCH(QString, error);
-        Json content = sampleHome();
+        Json content = sampleContent("home");
         const Json::json_pointer place(pointer.toStdString());
         if (replacement.isEmpty())
             content.at(place.parent_pointer()).erase(place.back());
@@ -252,7 +247,7 @@ class HomeDraftTest : public QObject {
     }
 
     void canonicalValues() {
-        HomeDraft draft = HomeDraft::fromWebsiteContent(sampleHome());
+        HomeDraft draft = HomeDraft::fromWebsiteContent(sampleContent("home"));
         QCOMPARE(draft.featuredTripIds(),
                  (QStringList{"trip-alpine-medicine-2026", "trip-reef-rescue-2025"}));
         draft.setFeaturedTrip(1, "trip-bighorn-2026");
@@ -268,7 +263,7 @@ class HomeDraftTest : public QObject {
         draft.setPostcardNote(paragraphs({"Greetings"}));
         QCOMPARE_JSON((*draft.canonicalContent())["postcard_note"], paragraphs({"Greetings"}));
 
-        Json bare = sampleHome();
+        Json bare = sampleContent("home");
         for (const char* key : {"featured_trip_ids", "postcard_images", "postcard_note"})
             bare.erase(key);
         HomeDraft plain = HomeDraft::fromWebsiteContent(bare);
@@ -309,7 +304,7 @@ class HomeDraftTest : public QObject {
         QFETCH(QStringList, ids);
         QFETCH(QStringList, added);
         QFETCH(qint64, nextNumber);
-        Json content = sampleHome();
+        Json content = sampleContent("home");
         content["faqs"] = Json::array();
         for (const QString& id : ids)
             content["faqs"].push_back(
@@ -358,7 +353,7 @@ class HomeDraftTest : public QObject {
     }
 
     void savedWithoutEdits() {
-        const Json content = sampleHome();
+        const Json content = sampleContent("home");
         const HomeDraft draft = HomeDraft::fromWebsiteContent(content);
 
         // Only the writer's own rules show: a missing "mobile_title" is appended as
@@ -373,7 +368,7 @@ class HomeDraftTest : public QObject {
     }
 
     void writesEveryEditedField() {
-        const Json content = sampleHome();
+        const Json content = sampleContent("home");
         HomeDraft draft = HomeDraft::fromWebsiteContent(content);
         draft.titleDocument.set(paragraphs({"Wild medicine"}));
         draft.mobileTitle = HomeDocument(paragraphs({"Wild"}));
@@ -439,7 +434,7 @@ class HomeDraftTest : public QObject {
     }
 
     void mobileTitleKeepsItsPlace() {
-        Json content = sampleHome();
+        Json content = sampleContent("home");
         content["mobile_title"] = paragraphs({"Wild"});
         content["seo_after"] = true;
         HomeDraft draft = HomeDraft::fromWebsiteContent(content);
@@ -452,7 +447,7 @@ class HomeDraftTest : public QObject {
     }
 
     void savedTreesAreIndependent() {
-        HomeDraft draft = HomeDraft::fromWebsiteContent(sampleHome());
+        HomeDraft draft = HomeDraft::fromWebsiteContent(sampleContent("home"));
         const Json canonical = *draft.canonicalContent();
         Json first = draft.toWebsiteContent();
         const Json second = draft.toWebsiteContent();
@@ -466,7 +461,8 @@ class HomeDraftTest : public QObject {
     }
 
     void withoutCanonicalContent() {
-        const HomeDraft draft = HomeDraft::fromJson(HomeDraft::fromWebsiteContent(sampleHome()).toJson());
+        const HomeDraft draft =
+            HomeDraft::fromJson(HomeDraft::fromWebsiteContent(sampleContent("home")).toJson());
         try {
             draft.toWebsiteContent();
             QFAIL("a draft without saved content was written");
@@ -488,7 +484,7 @@ class HomeDraftTest : public QObject {
     void missingEntriesCreateNothing() {
         QFETCH(QByteArray, pointer);
         QFETCH(QString, key);
-        HomeDraft draft = HomeDraft::fromWebsiteContent(sampleHome());
+        HomeDraft draft = HomeDraft::fromWebsiteContent(sampleContent("home"));
         Json& canonical = *draft.canonicalContent();
         const Json::json_pointer place(pointer.toStdString());
         canonical[place.parent_pointer()].erase(canonical[place.parent_pointer()].is_array()
@@ -505,7 +501,7 @@ class HomeDraftTest : public QObject {
     }
 
     void jsonForm() {
-        HomeDraft draft = HomeDraft::fromWebsiteContent(sampleHome());
+        HomeDraft draft = HomeDraft::fromWebsiteContent(sampleContent("home"));
         draft.addFaq().question = "New?";
         const Json form = draft.toJson();
         const Json expected = parseJson(R"({

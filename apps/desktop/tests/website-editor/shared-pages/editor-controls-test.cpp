@@ -131,6 +131,27 @@ class EditorControlsTest : public QObject {
         QCOMPARE(reported.size(), 7); // a redraw is not an edit
     }
 
+    // A caller that cannot take a typed text says why; the field keeps what was typed.
+    void failedEditShowsANotice_data() {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("single line") << 1;
+        QTest::newRow("several lines") << 4;
+    }
+
+    void failedEditShowsANotice() {
+        QFETCH(int, lines);
+        QWidget window;
+        auto* field = new DraftField(
+            QStringLiteral("Title"), {},
+            [](const QString&) { throw StateError(QStringLiteral("This trip was removed.")); }, lines, {}, {},
+            &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::keyClicks(field->editor(), QStringLiteral("A"));
+        QCOMPARE(NoticeArea::of(&window)->current(), QStringLiteral("Bad state: This trip was removed."));
+        QCOMPARE(field->text(), QStringLiteral("A"));
+    }
+
     void returnAddsALineOnlyInMultiLineFields() {
         QWidget window;
         auto* layout = new QVBoxLayout(&window);

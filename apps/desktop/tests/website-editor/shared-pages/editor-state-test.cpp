@@ -18,8 +18,7 @@ EditorState::Clock fixedClock() {
 // A trip record with the sample's shape and the given id, title, label and categories.
 Json tripRecord(const QString& id, const QString& title, const QString& label,
                 const QStringList& categories = {}) {
-    Json documents = sampleWebsiteDocuments();
-    Json record = savedDocument(documents, "trip-alpine-medicine-2026").at("content");
+    Json record = sampleContent("trip-alpine-medicine-2026");
     record["id"] = jsonText(id);
     record["slug"] = jsonText(id);
     record["title"] = jsonText(title);
@@ -164,19 +163,18 @@ class EditorStateTest : public QObject {
         QCOMPARE(state.listings()->size(), std::size_t(2));
 
         // Everything comes back as it was saved, key order included.
-        QCOMPARE(encodeJson(*state.home()->canonicalContent()), encodeJson(snapshot["home"]));
-        QCOMPARE(encodeJson(*state.frame()), encodeJson(snapshot["frame"]));
-        QCOMPARE(encodeJson(*state.listings()), encodeJson(snapshot["listings"]));
+        QCOMPARE_JSON(*state.home()->canonicalContent(), snapshot["home"]);
+        QCOMPARE_JSON(*state.frame(), snapshot["frame"]);
+        QCOMPARE_JSON(*state.listings(), snapshot["listings"]);
         for (qsizetype i = 0; i < state.trips().size(); ++i)
-            QCOMPARE(encodeJson(state.trips()[i]->websiteRecord),
-                     encodeJson(snapshot["trips"][std::size_t(i)]));
+            QCOMPARE_JSON(state.trips()[i]->websiteRecord, snapshot["trips"][std::size_t(i)]);
         const QList<Json> pages = state.websitePages();
         QStringList ids;
         for (const Json& page : pages) {
             ids.append(textOf(page["id"]));
             const auto saved = std::find_if(snapshot["pages"].begin(), snapshot["pages"].end(),
                                             [&](const Json& content) { return content["id"] == page["id"]; });
-            QCOMPARE(encodeJson(page), encodeJson(*saved));
+            QCOMPARE_JSON(page, *saved);
         }
         QCOMPARE(ids, (QStringList{"page-advertising", "page-careers", "page-contact", "page-privacy",
                                    "page-reviews", "page-story", "page-team", "page-terms"}));

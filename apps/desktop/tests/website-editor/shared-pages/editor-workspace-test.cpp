@@ -152,16 +152,6 @@ QString labelText(QWidget* root, const char* objectName) {
     return label ? label->text() : QStringLiteral("<none>");
 }
 
-// The visible dialog named `objectName` and its title and text.
-QDialog* openDialog(const char* objectName) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(widget);
-        if (dialog && dialog->isVisible() && dialog->objectName() == QLatin1String(objectName))
-            return dialog;
-    }
-    return nullptr;
-}
-
 void closeDialogs() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
@@ -307,16 +297,16 @@ class EditorWorkspaceTest : public QObject {
         state.editPage(*story, PageDraft::browserTitleField, QStringLiteral("Our story so far"));
         triggerMenu(*workspace, "MoreMenu", QStringLiteral("Reload saved changes"));
         QDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = openDialog("LoadSavedWebsiteDialog")));
+        QTRY_VERIFY((dialog = shownDialog(QStringLiteral("LoadSavedWebsiteDialog"))));
         QCOMPARE(labelText(dialog, "DialogTitle"), QStringLiteral("Load the saved website?"));
         QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Keep editing")), Qt::LeftButton);
-        QTRY_VERIFY(!openDialog("LoadSavedWebsiteDialog"));
+        QTRY_VERIFY(!shownDialog(QStringLiteral("LoadSavedWebsiteDialog")));
         QCoreApplication::processEvents();
         QCOMPARE(fake.count("GET", "/website/documents"), 2);
         QCOMPARE(state.pendingCount(), 1);
 
         triggerMenu(*workspace, "MoreMenu", QStringLiteral("Reload saved changes"));
-        QTRY_VERIFY((dialog = openDialog("LoadSavedWebsiteDialog")));
+        QTRY_VERIFY((dialog = shownDialog(QStringLiteral("LoadSavedWebsiteDialog"))));
         QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Load saved website")), Qt::LeftButton);
         QTRY_COMPARE(fake.count("GET", "/website/documents"), 3);
         QTRY_VERIFY(workspace->websiteLoaded());
@@ -359,7 +349,7 @@ class EditorWorkspaceTest : public QObject {
         QCOMPARE(state.pendingCount(), 0);
         QCOMPARE(workspace->saveStatus(), QStringLiteral("Saved · not published"));
         QCOMPARE(labelText(workspace.get(), "SaveStatus"), QStringLiteral("Saved · not published"));
-        QDialog* dialog = openDialog("SaveFailedDialog");
+        QDialog* dialog = shownDialog(QStringLiteral("SaveFailedDialog"));
         QVERIFY(dialog);
         QCOMPARE(labelText(dialog, "DialogTitle"),
                  QStringLiteral("Changes saved; publishing needs attention"));
@@ -383,7 +373,7 @@ class EditorWorkspaceTest : public QObject {
         NoticeArea* notices = NoticeArea::of(workspace.get());
         QVERIFY(notices->current() == QStringLiteral("Changes published to www.tarnwick.test") ||
                 notices->waiting().contains(QStringLiteral("Changes published to www.tarnwick.test")));
-        QVERIFY(!openDialog("SaveFailedDialog"));
+        QVERIFY(!shownDialog(QStringLiteral("SaveFailedDialog")));
     }
 
     void invalidTripRowStopsTheSaveBeforeAnyRequest() {
@@ -404,7 +394,7 @@ class EditorWorkspaceTest : public QObject {
         const Json& row = state.tripCatalog()["trip-reef-rescue-2025"];
         QCOMPARE(textOf(row["start_date"]), QStringLiteral("2025-11-09")); // the copied dates stay
         QCOMPARE(textOf(row["end_date"]), QStringLiteral("2025-11-02"));
-        QDialog* dialog = openDialog("SaveFailedDialog");
+        QDialog* dialog = shownDialog(QStringLiteral("SaveFailedDialog"));
         QVERIFY(dialog);
         QCOMPARE(labelText(dialog, "DialogTitle"), QStringLiteral("Changes were not saved"));
         QCOMPARE(labelText(dialog, "DialogText"),
@@ -426,7 +416,7 @@ class EditorWorkspaceTest : public QObject {
         QCOMPARE(fake.tripSaves(), 3);
         QCOMPARE(workspace->saveStatus(), QStringLiteral("Changes not saved"));
         QCOMPARE(state.pendingCount(), 3);
-        QDialog* dialog = openDialog("SaveFailedDialog");
+        QDialog* dialog = shownDialog(QStringLiteral("SaveFailedDialog"));
         QVERIFY(dialog);
         QCOMPARE(labelText(dialog, "DialogTitle"), QStringLiteral("Changes were not saved"));
         QCOMPARE(labelText(dialog, "DialogText"),
@@ -484,7 +474,7 @@ class EditorWorkspaceTest : public QObject {
         QCoreApplication::processEvents();
         QCOMPARE(fake.count("POST", "/website/documents"), 1);
         QCOMPARE(fake.count("GET", "/website/documents"), 1); // the reload was refused
-        QVERIFY(!openDialog("LoadSavedWebsiteDialog"));
+        QVERIFY(!shownDialog(QStringLiteral("LoadSavedWebsiteDialog")));
         QVERIFY(buttonNamed(workspace.get(), QStringLiteral("Save & publish"))->isEnabled());
     }
 
@@ -530,7 +520,7 @@ class EditorWorkspaceTest : public QObject {
         QTRY_VERIFY(!workspace->busy());
         QVERIFY(!workspace->connection().session());
         QCOMPARE(workspace->saveStatus(), QStringLiteral("Changes not saved"));
-        QCOMPARE(labelText(openDialog("SaveFailedDialog"), "DialogText"),
+        QCOMPARE(labelText(shownDialog(QStringLiteral("SaveFailedDialog")), "DialogText"),
                  QStringLiteral("An active Ops administrator session is required to save the website."));
         // The next save restores again.
         const int restores = fake.restores;
@@ -555,7 +545,7 @@ class EditorWorkspaceTest : public QObject {
         QCOMPARE(fake.count("POST", "/website/documents"), 0);
         QCOMPARE(state.pendingCount(), 1);
         QCOMPARE(workspace->saveStatus(), QStringLiteral("Changes saved"));
-        QVERIFY(!openDialog("SaveFailedDialog"));
+        QVERIFY(!shownDialog(QStringLiteral("SaveFailedDialog")));
     }
 
     // ---------------------------------------------------------------- navigation

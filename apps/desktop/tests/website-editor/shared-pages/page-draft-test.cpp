@@ -5,15 +5,6 @@
 
 #include <QTest>
 
-namespace {
-
-Json samplePage(const char* id) {
-    Json documents = sampleWebsiteDocuments();
-    return savedDocument(documents, id).at("content");
-}
-
-} // namespace
-
 class PageDraftTest : public QObject {
     Q_OBJECT
   private slots:
@@ -120,14 +111,14 @@ class PageDraftTest : public QObject {
     }
 
     void reviewsPageRoundTrip() {
-        const Json content = samplePage("page-reviews");
+        const Json content = sampleContent("page-reviews");
         PageDraft draft = PageDraft::fromWebsiteContent(content);
         QCOMPARE(draft.title, "Reviews");
         QCOMPARE(draft.fields, (QList<std::pair<QString, QString>>{{"Browser title", "Reviews"},
                                                                    {"Page URL", "/reviews/"},
                                                                    {"Review feed ID", "elfsight-123"}}));
         // Unedited, the saved form is the loaded content, keys in their order.
-        QCOMPARE(encodeJson(draft.toWebsiteContent()), encodeJson(content));
+        QCOMPARE_JSON(draft.toWebsiteContent(), content);
 
         draft.setField("Browser title", "Guest reviews");
         draft.setField("Page URL", "/guest-reviews/");
@@ -145,14 +136,14 @@ class PageDraftTest : public QObject {
     }
 
     void otherTemplatesWriteNoFeed() {
-        PageDraft draft = PageDraft::fromWebsiteContent(samplePage("page-team"));
+        PageDraft draft = PageDraft::fromWebsiteContent(sampleContent("page-team"));
         QCOMPARE(draft.fields.size(), 2);
         draft.setField("Review feed ID", "x");
         QVERIFY(!draft.toWebsiteContent().contains("widget_id"));
     }
 
     void contentForTemplate() {
-        PageDraft draft = PageDraft::fromWebsiteContent(samplePage("page-team"));
+        PageDraft draft = PageDraft::fromWebsiteContent(sampleContent("page-team"));
         Json& team = draft.contentForTemplate("team");
         team["cta"]["label"] = "Join us";
         QCOMPARE_JSON((*draft.websiteRecord)["cta"]["label"], "Join us");
@@ -167,7 +158,7 @@ class PageDraftTest : public QObject {
     }
 
     void richFields() {
-        PageDraft draft = PageDraft::fromWebsiteContent(samplePage("page-story"));
+        PageDraft draft = PageDraft::fromWebsiteContent(sampleContent("page-story"));
         Json heading = draft.richField("heading");
         heading["document"]["content"][0]["content"][0]["text"] = "Changed";
         QCOMPARE_JSON((*draft.websiteRecord)["heading"]["document"]["content"][0]["content"][0]["text"],

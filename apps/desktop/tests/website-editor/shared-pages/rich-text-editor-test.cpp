@@ -1,5 +1,3 @@
-#include "support/test-main.h"
-
 #include "foundation/assets.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"

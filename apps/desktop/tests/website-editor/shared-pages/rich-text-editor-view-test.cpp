@@ -1,8 +1,7 @@
 // The rich-text editor in a real web view: the built page, the channel and
 // the bridge, driven with the mouse and the keyboard as a user would.
-#include "support/test-main.h"
-
 #include "foundation/json.h"
+#include "support/json-compare.h"
 #include "website-editor/shared-pages/rich-text-editor.h"
 
 #include <QApplication>
@@ -242,7 +241,7 @@ class RichTextEditorViewTest : public QObject {
             {"type":"callout","attrs":{"tone":"info"},"content":[{"type":"paragraph","content":[{"type":"text","text":"Bring boots."}]}]}
         ]}})");
         expected["document"]["content"][1]["content"][1]["marks"][0]["attrs"]["href"] = kArushaLink;
-        QCOMPARE(QString::fromUtf8(encodeJson(*session.result)), QString::fromUtf8(encodeJson(expected)));
+        QCOMPARE_JSON(*session.result, expected);
         QTRY_VERIFY(session.dialog.isNull());
     }
 
@@ -295,7 +294,7 @@ class RichTextEditorViewTest : public QObject {
         // The page still works: applying gives the unchanged document back.
         clickButton(session.view, QStringLiteral("#apply"));
         QTRY_VERIFY_WITH_TIMEOUT(session.completed, kStepTimeout);
-        QCOMPARE(encodeJson(session.result.value()), encodeJson(tripSection()));
+        QCOMPARE_JSON(session.result.value(), tripSection());
     }
 
     // Links, scripts and reloads never take the view away from the editor page,
@@ -326,7 +325,7 @@ class RichTextEditorViewTest : public QObject {
         QVERIFY(editorErrorText(session.dialog).isEmpty());
         clickButton(view, QStringLiteral("#apply"));
         QTRY_VERIFY_WITH_TIMEOUT(session.completed, kStepTimeout);
-        QCOMPARE(encodeJson(session.result.value()), encodeJson(document));
+        QCOMPARE_JSON(session.result.value(), document);
     }
 
     // The engine lets a page go to about:blank without asking; the document
@@ -382,7 +381,7 @@ class RichTextEditorViewTest : public QObject {
         QCOMPARE(js(view, QStringLiteral("document.querySelectorAll('script').length")).toInt(), 4);
         clickButton(view, QStringLiteral("#apply"));
         QTRY_VERIFY_WITH_TIMEOUT(session.completed, kStepTimeout);
-        QCOMPARE(encodeJson(session.result.value()), encodeJson(document));
+        QCOMPARE_JSON(session.result.value(), document);
     }
 
     // A page too large for an HTML string is served through the editor's own
@@ -408,7 +407,7 @@ class RichTextEditorViewTest : public QObject {
         clickButton(session.view, QStringLiteral("#apply"));
         QTRY_VERIFY_WITH_TIMEOUT(session.completed, kStepTimeout);
         document["document"]["content"][1]["content"][0]["text"] = "Day one: arrive in Arusha.!";
-        QCOMPARE(encodeJson(session.result.value()), encodeJson(document));
+        QCOMPARE_JSON(session.result.value(), document);
     }
 
     // Inline, every change is applied at once; a cancellation changes nothing.

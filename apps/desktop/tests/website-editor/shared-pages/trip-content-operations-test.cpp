@@ -16,11 +16,6 @@ TripDraft newTrip() {
         "trip-0123456789abcdef0123456789abcdef", "winter-rescue-01234567", "Winter Rescue", 2025, 0));
 }
 
-Json sampleTrip(const char* id) {
-    Json documents = sampleWebsiteDocuments();
-    return savedDocument(documents, id).at("content");
-}
-
 Json text(const char* value, Json marks = nullptr) {
     Json node = {{"type", "text"}, {"text", value}};
     if (!marks.is_null())
@@ -149,14 +144,14 @@ class TripContentOperationsTest : public QObject {
 
     void sectionDocumentReadsTheSavedForm() {
         // The link marks carry the block's address, and the document is a copy.
-        TripDraft trip = TripDraft::fromWebsiteContent(sampleTrip("trip-alpine-medicine-2026"));
+        TripDraft trip = TripDraft::fromWebsiteContent(sampleContent("trip-alpine-medicine-2026"));
         const Json doc = trip.sectionDocument(0);
         QCOMPARE_JSON(doc, document(Json::array({paragraph("Overview of Alpine Medicine."),
                                                  paragraph("Up to 20 CME credits.")})));
     }
 
     void editWholeSection() {
-        TripDraft trip = TripDraft::fromWebsiteContent(sampleTrip("trip-alpine-medicine-2026"));
+        TripDraft trip = TripDraft::fromWebsiteContent(sampleContent("trip-alpine-medicine-2026"));
         Json& overview = trip.websiteRecord["sections"][0];
         overview["blocks"].push_back(
             {{"kind", "link"}, {"href", "/contact-us/"}, {"content", document({paragraph("Ask")})}});
@@ -370,7 +365,7 @@ class TripContentOperationsTest : public QObject {
 
     void operationsThroughTheEditorState() {
         EditorState state;
-        state.loadImportedTrips(Json::array({sampleTrip("trip-alpine-medicine-2026")}));
+        state.loadImportedTrips(Json::array({sampleContent("trip-alpine-medicine-2026")}));
         const TripDraftPtr trip = state.trips()[0];
         QSignalSpy changed(&state, &EditorState::changed);
         state.editTrip(*trip, [&] { trip->editSectionLabel(3, "Day by day"); });

@@ -8,14 +8,9 @@
 
 namespace {
 
-Json sampleTrip(const char* id) {
-    Json documents = sampleWebsiteDocuments();
-    return savedDocument(documents, id).at("content");
-}
-
 // The record of the Alpine Medicine trip with its seat keys replaced by `seats`.
 Json withSeats(const QByteArray& seats) {
-    Json record = sampleTrip("trip-alpine-medicine-2026");
+    Json record = sampleContent("trip-alpine-medicine-2026");
     for (const char* key : {"total_seats", "remaining_seats", "filled_seats"})
         record.erase(key);
     const Json values = parseJson(seats);
@@ -173,7 +168,7 @@ class TripDraftTest : public QObject {
         QFETCH(QString, value);
         QFETCH(QString, filledAfter);
         QFETCH(QString, remainingAfter);
-        TripDraft draft = TripDraft::fromWebsiteContent(sampleTrip("trip-alpine-medicine-2026"));
+        TripDraft draft = TripDraft::fromWebsiteContent(sampleContent("trip-alpine-medicine-2026"));
         draft.totalSeats = total;
         draft.filledSeats = filled;
         draft.setRemainingSeats(value);
@@ -202,7 +197,7 @@ class TripDraftTest : public QObject {
         QFETCH(QByteArray, values);
         QFETCH(QString, threshold);
         QFETCH(QString, expiration);
-        Json record = sampleTrip("trip-alpine-medicine-2026");
+        Json record = sampleContent("trip-alpine-medicine-2026");
         const Json given = parseJson(values);
         for (const auto& [key, value] : given.items())
             record[key] = value;
@@ -253,7 +248,7 @@ class TripDraftTest : public QObject {
         QFETCH(QString, end);
         QFETCH(QString, dates);
         QFETCH(QString, activity);
-        Json record = sampleTrip("trip-alpine-medicine-2026");
+        Json record = sampleContent("trip-alpine-medicine-2026");
         record["date_label"] = jsonText(label);
         record["category_ids"] = Json::array();
         for (const QString& category : categories)
@@ -268,7 +263,7 @@ class TripDraftTest : public QObject {
     }
 
     void datesOutOfOrderShowTheLabel() {
-        TripDraft draft = TripDraft::fromWebsiteContent(sampleTrip("trip-alpine-medicine-2026"));
+        TripDraft draft = TripDraft::fromWebsiteContent(sampleContent("trip-alpine-medicine-2026"));
         draft.startDate = "2026-03-08";
         draft.endDate = "2026-03-01";
         QCOMPARE(draft.dates(), "March 1st – March 8th, 2026");
@@ -280,7 +275,7 @@ class TripDraftTest : public QObject {
     }
 
     void readsTheSampleTrip() {
-        const Json record = sampleTrip("trip-bighorn-2026");
+        const Json record = sampleContent("trip-bighorn-2026");
         const TripDraft draft = TripDraft::fromWebsiteContent(record);
         QCOMPARE(draft.id, "trip-bighorn-2026");
         QCOMPARE(draft.title, "Bighorn Wilderness Medicine");
@@ -292,7 +287,7 @@ class TripDraftTest : public QObject {
         QVERIFY(draft.photos().first().endsWith("000c.jpg"));
         QCOMPARE(draft.categoryIds(), (QStringList{"Hunting & Fishing CME", "Wellness & Leadership"}));
         // The record is kept whole, its key order included.
-        QCOMPARE(encodeJson(draft.websiteRecord), encodeJson(record));
+        QCOMPARE_JSON(draft.websiteRecord, record);
     }
 
     void strictReads_data() {
@@ -336,7 +331,7 @@ class TripDraftTest : public QObject {
         QFETCH(QString, key);
         QFETCH(QByteArray, value);
         QFETCH(QString, error);
-        Json record = sampleTrip("trip-bighorn-2026");
+        Json record = sampleContent("trip-bighorn-2026");
         if (value.isEmpty())
             record.erase(key.toStdString());
         else
@@ -419,19 +414,19 @@ class TripDraftTest : public QObject {
     void savedRecordOfAnUneditedTrip() {
         for (const char* id : {"trip-alpine-medicine-2026", "trip-bighorn-2026", "trip-reef-rescue-2025",
                                "trip-backcountry-ski"}) {
-            const Json record = sampleTrip(id);
+            const Json record = sampleContent(id);
             QCOMPARE_JSON(TripDraft::fromWebsiteContent(record).toWebsiteContent(), record);
         }
     }
 
     void savedKeysKeepTheirPlace() {
         // Bighorn stores its seats before "overview_position"; a new delay is appended.
-        TripDraft draft = TripDraft::fromWebsiteContent(sampleTrip("trip-bighorn-2026"));
+        TripDraft draft = TripDraft::fromWebsiteContent(sampleContent("trip-bighorn-2026"));
         draft.title = "Bighorn";
         draft.slug = "bighorn";
         draft.limitedSpotsThreshold = "6";
         draft.expirationDays = "9";
-        Json expected = sampleTrip("trip-bighorn-2026");
+        Json expected = sampleContent("trip-bighorn-2026");
         expected["title"] = "Bighorn";
         expected["slug"] = "bighorn";
         expected["limited_spots_threshold"] = 6;
@@ -477,7 +472,7 @@ class TripDraftTest : public QObject {
         QFETCH(QString, savedLabel);
         QFETCH(int, year);
         QFETCH(int, order);
-        Json record = sampleTrip("trip-alpine-medicine-2026");
+        Json record = sampleContent("trip-alpine-medicine-2026");
         record["date_label"] = jsonText(label);
         TripDraft draft = TripDraft::fromWebsiteContent(record);
         draft.startDate = start;

@@ -1,6 +1,7 @@
 #include "foundation/errors.h"
 #include "support/json-compare.h"
 #include "support/sample-website.h"
+#include "support/workspace-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/website-save-records.h"
 
@@ -13,11 +14,6 @@ const QDate today(2025, 6, 15);
 
 EditorState::Clock fixedClock() {
     return [] { return today; };
-}
-
-Json sampleContent(const char* documentId) {
-    Json documents = sampleWebsiteDocuments();
-    return savedDocument(documents, documentId).at("content");
 }
 
 // The sample's home content as the home draft writes it back unedited.
@@ -36,18 +32,10 @@ Json record(const char* id, const char* type, Json content, bool archived = fals
             {"archived", archived}};
 }
 
-TripDraft& trip(EditorState& state, const QString& id) {
-    for (const TripDraftPtr& draft : state.trips()) {
-        if (draft->id == id)
-            return *draft;
-    }
-    throw std::runtime_error("no such trip");
-}
-
 // A loaded sample website whose undated trip got dates, so that every trip can be saved.
 void loadSample(EditorState& state) {
     state.loadSavedSnapshot(savedSnapshot(sampleWebsiteDocuments()));
-    TripDraft& ski = trip(state, "trip-backcountry-ski");
+    TripDraft& ski = *tripWithId(state, "trip-backcountry-ski");
     state.editTrip(ski, [&] {
         ski.startDate = "2027-01-10";
         ski.endDate = "2027-01-16";
@@ -155,7 +143,7 @@ class WebsiteSaveRecordsTest : public QObject {
         state.editNavigation([&] { (*state.frame())["follow_heading"] = "Follow along"; });
         state.editHome([&] { state.home()->subtitle = "New subtitle"; });
         // A removed trip is archived last, even without valid dates.
-        TripDraft& reef = trip(state, "trip-reef-rescue-2025");
+        TripDraft& reef = *tripWithId(state, "trip-reef-rescue-2025");
         state.editTrip(reef, [&] { reef.startDate = ""; });
         state.removeTrip(reef);
 
@@ -178,7 +166,7 @@ class WebsiteSaveRecordsTest : public QObject {
     void removedTripWithUnreadableNumbersIsStillSaved() {
         EditorState state(fixedClock());
         loadSample(state);
-        TripDraft& alpine = trip(state, "trip-alpine-medicine-2026");
+        TripDraft& alpine = *tripWithId(state, "trip-alpine-medicine-2026");
         state.editTrip(alpine, [&] {
             alpine.totalSeats = "twelve";
             alpine.limitedSpotsThreshold = "many";
@@ -215,7 +203,7 @@ class WebsiteSaveRecordsTest : public QObject {
         QFETCH(bool, valid);
         EditorState state(fixedClock());
         loadSample(state);
-        TripDraft& bighorn = trip(state, "trip-bighorn-2026");
+        TripDraft& bighorn = *tripWithId(state, "trip-bighorn-2026");
         state.editTrip(bighorn, [&] {
             bighorn.startDate = start;
             bighorn.endDate = end;
@@ -232,7 +220,7 @@ class WebsiteSaveRecordsTest : public QObject {
     void firstFailingTripEndsTheCall() {
         EditorState state(fixedClock());
         loadSample(state);
-        TripDraft& reef = trip(state, "trip-reef-rescue-2025");
+        TripDraft& reef = *tripWithId(state, "trip-reef-rescue-2025");
         state.editTrip(reef, [&] { reef.filledSeats = "11"; });
         try {
             state.websiteSaveRecords();
@@ -249,9 +237,9 @@ class WebsiteSaveRecordsTest : public QObject {
         EditorState state(fixedClock());
         state.loadSavedSnapshot(savedSnapshot(sampleWebsiteDocuments()));
         // A trip whose dates read as its title, and one without label or dates.
-        TripDraft& reef = trip(state, "trip-reef-rescue-2025");
+        TripDraft& reef = *tripWithId(state, "trip-reef-rescue-2025");
         state.editTrip(reef, [&] { reef.title = "Nov. 2nd – Nov. 9th, 2025"; });
-        TripDraft& ski = trip(state, "trip-backcountry-ski");
+        TripDraft& ski = *tripWithId(state, "trip-backcountry-ski");
         state.editTrip(ski, [&] { ski.dateLabel = ""; });
 
         const DocumentTitles expected = {

@@ -1,5 +1,6 @@
 #include "foundation/errors.h"
 #include "support/fake-http-service.h"
+#include "support/json-compare.h"
 #include "support/run-task.h"
 #include "support/task-failure.h"
 #include "support/workspace-fixtures.h"
@@ -273,9 +274,9 @@ class TripCatalogStoreTest : public QObject {
         const TripCatalog catalog = runTask(store.load(token));
 
         // A later record with the same id replaces the earlier one in its place.
-        QCOMPARE(encodeJson(catalog),
-                 encodeJson(Json{{"alpine", TripCatalogStore::configuration(alpineAgain)},
-                                 {"desert", TripCatalogStore::configuration(second)}}));
+        const Json expected{{"alpine", TripCatalogStore::configuration(alpineAgain)},
+                            {"desert", TripCatalogStore::configuration(second)}};
+        QCOMPARE_JSON(catalog, expected);
         QCOMPARE(encodeJson(store.versions()), QByteArray(R"({"alpine":7,"desert":2})"));
         QCOMPARE(store.canonicalJson().value(QStringLiteral("desert")),
                  encodeJson(TripCatalogStore::configuration(second)));

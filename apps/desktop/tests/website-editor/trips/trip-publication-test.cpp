@@ -1,4 +1,5 @@
 #include "foundation/errors.h"
+#include "support/json-compare.h"
 #include "website-editor/trips/trip-publication.h"
 
 #include <QTest>
@@ -136,10 +137,10 @@ class TripPublicationTest : public QObject {
             publicWebsiteTrips(records, catalog, clockAt(QStringLiteral("2030-01-01T00:00:00Z")));
 
         QCOMPARE(published.size(), std::size_t(2));
-        QCOMPARE(encodeJson(published[0]), encodeJson(unusual));
-        QCOMPARE(encodeJson(published[1]), encodeJson(record(QStringLiteral("other"))));
+        QCOMPARE_JSON(published[0], unusual);
+        QCOMPARE_JSON(published[1], record(QStringLiteral("other")));
         // Without any catalogue every record passes as it is.
-        QCOMPARE(encodeJson(publicWebsiteTrips(records, Json::object())), encodeJson(records));
+        QCOMPARE_JSON(publicWebsiteTrips(records, Json::object()), records);
     }
 
     void rejectsInconsistentInput_data() {

@@ -1,3 +1,4 @@
+#include "support/json-compare.h"
 #include "website-editor/trips/trip-section-body.h"
 
 #include <QTest>
@@ -74,10 +75,10 @@ class TripSectionBodyTest : public QObject {
         const Json given = parse(nodes);
         const Json before = given;
         const auto result = tripSectionBodyNodes(given, parse(section));
-        QCOMPARE(encodeJson(given), encodeJson(before));
+        QCOMPARE_JSON(given, before);
         QCOMPARE(result.has_value(), !expected.isEmpty());
         if (result)
-            QCOMPARE(encodeJson(*result), encodeJson(parse(expected)));
+            QCOMPARE_JSON(*result, parse(expected));
     }
 
     void nodeText() {
@@ -85,6 +86,19 @@ class TripSectionBodyTest : public QObject {
             {"type": "hardBreak"}, {"type": "text", "marks": [{"type": "bold"}], "text": "B"},
             {"type": "paragraph", "content": [{"type": "text", "text": "C"}, {"type": "text"}]}]})");
         QCOMPARE(tripSectionNodeText(node), QStringLiteral("ABC"));
+    }
+
+    // A document nested far deeper than any stack allows is read all the same.
+    void deeplyNestedBody() {
+        Json node = {{"type", "text"}, {"text", "Itinerary"}};
+        for (int depth = 0; depth < 500000; ++depth) {
+            Json outer = {{"type", "blockquote"}, {"content", Json::array()}};
+            outer["content"].push_back(std::move(node));
+            node = std::move(outer);
+        }
+        QCOMPARE(tripSectionNodeText(node), QStringLiteral("Itinerary"));
+        node["type"] = "paragraph";
+        QVERIFY(isMeaningfulSectionNode(node));
     }
 };
 

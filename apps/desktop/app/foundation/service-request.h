@@ -1,0 +1,32 @@
+#pragma once
+
+#include "foundation/http-exchange.h"
+#include "foundation/json.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// One JSON request to a service of the console, sent the way every remote
+// client sends it. Each client keeps its own limits, its status switch, its
+// sentences and its contract checks; only these mechanics are shared.
+struct ServiceRequest {
+    QByteArray method = "GET";
+    // The service's base URL; `path` (an absolute path, possibly with a query) replaces its path.
+    QUrl base;
+    QString path;
+    // Bearer token; empty sends none.
+    QString token;
+    // The body as compact UTF-8 JSON; none sends no body.
+    std::optional<Json> body;
+};
+
+// Sends `request` with `limits` through httpExchange and yields the reply, or
+// throws HttpFailure. A password or token never travels in the clear: when
+// `base` is neither https nor plain http to a loopback host
+// (isSecureServiceUrl), nothing is sent and HttpFailure::Kind::Insecure is thrown.
+// Inside a coroutine, make the request a named value before the co_await: GCC 12
+// destroys a braced temporary of a co_await expression twice.
+QCoro::Task<HttpReply> serviceExchange(ServiceRequest request, HttpLimits limits);

@@ -1,0 +1,80 @@
+#include "foundation/service-request.h"
+#include "support/fake-http-service.h"
+#include "support/run-task.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+class ServiceRequestTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void sendsJsonWithTheBearerToken() {
+        FakeHttpService service;
+        service.route("PUT", QStringLiteral("/trips/a b"), FakeResponse::json(201, R"({"ok":true})"));
+        QUrl base = service.url();
+        base.setPath(QStringLiteral("/ignored"));
+
+        const HttpReply reply = runTask(serviceExchange({"PUT", base, QStringLiteral("/trips/a%20b?mode=x"),
+                                                         QStringLiteral("tok-1"), Json{{"b", 1}, {"a", "é"}}},
+                                                        HttpLimits{2000ms, 10000ms, 1024}));
+        QCOMPARE(reply.status, 201);
+        QCOMPARE(reply.body, QByteArray(R"({"ok":true})"));
+
+        const QList<RecordedRequest> sent = service.requests("PUT", QStringLiteral("/trips/a b"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].query.toString(), QStringLiteral("mode=x"));
+        QCOMPARE(sent[0].header("authorization"), QByteArray("Bearer tok-1"));
+        QCOMPARE(sent[0].header("content-type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(sent[0].body, QByteArray("{\"b\":1,\"a\":\"\xc3\xa9\"}"));
+    }
+
+    void withoutTokenOrBody() {
+        FakeHttpService service;
+        service.route("GET", QStringLiteral("/status"), FakeResponse::json(200, "{}"));
+        runTask(serviceExchange({"GET", service.url(), QStringLiteral("/status"), {}, std::nullopt},
+                                HttpLimits{2000ms, 10000ms, 1024}));
+        const QList<RecordedRequest> sent = service.requests("GET", QStringLiteral("/status"));
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(sent[0].header("authorization").isEmpty());
+        QVERIFY(sent[0].body.isEmpty());
+    }
+
+    void nothingSentToAnInsecureAddress_data() {
+        QTest::addColumn<QString>("base");
+        QTest::newRow("remote http by name") << "http://api.tarnwick.example";
+        QTest::newRow("no scheme") << "127.0.0.1:9";
+        QTest::newRow("ftp") << "ftp://127.0.0.1:9";
+    }
+
+    void nothingSentToAnInsecureAddress() {
+        QFETCH(QString, base);
+        try {
+            runTask(serviceExchange({"POST", QUrl(base), QStringLiteral("/login"), QStringLiteral("tok-1"),
+                                     Json{{"password", "secret"}}},
+                                    HttpLimits{2000ms, 10000ms, 1024}));
+            QFAIL("the request was sent");
+        } catch (const HttpFailure& failure) {
+            QCOMPARE(failure.kind(), HttpFailure::Kind::Insecure);
+        }
+    }
+
+    void exchangeFailuresPassOn() {
+        try {
+            runTask(serviceExchange(
+                {"GET",
+                 QUrl(QStringLiteral("http://127.0.0.1:%1").arg(FakeHttpService::refusedPort())),
+                 QStringLiteral("/status"),
+                 {},
+                 std::nullopt},
+                HttpLimits{2000ms, 10000ms, 1024}));
+            QFAIL("the exchange succeeded");
+        } catch (const HttpFailure& failure) {
+            QCOMPARE(failure.kind(), HttpFailure::Kind::Network);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(ServiceRequestTest)
+#include "service-request-test.moc"
