@@ -31,15 +31,18 @@ class HomeDraftTest : public QObject {
         QCOMPARE(draft.title(), "Medicine in the wild");
         QVERIFY(!draft.mobileTitle);
         QCOMPARE(draft.subtitle, "Continuing medical education on trips worth taking.");
-        QVERIFY(draft.heroImage.endsWith("0001.jpg"));
-        QVERIFY(draft.mobileHeroImage.endsWith("0002.jpg"));
+        QVERIFY(draft.heroImage.endsWith(
+            "/72d27cf7bb0b99fb09d21b53a485c6a84dde662c9c7c103da5b2aba9b16fdc87.jpg"));
+        QVERIFY(draft.mobileHeroImage.endsWith(
+            "/c8f9e9ffb738852ec4a458852747a253fd5059d616571dcf8650cb7150dff4e3.jpg"));
         QCOMPARE(draft.tripsTitle, "Upcoming trips");
         QCOMPARE(draft.tripsSubtitle, "Small groups, real places.");
         QCOMPARE(draft.faqEyebrow, "Questions");
         QCOMPARE(draft.faqTitle, "Frequently asked");
         QCOMPARE(draft.faqSubtitle, "What people ask before booking.");
         QCOMPARE(draft.insuranceTitle, "Travel insurance");
-        QVERIFY(draft.insuranceImage.endsWith("0006.jpg"));
+        QVERIFY(draft.insuranceImage.endsWith(
+            "/e2947e2e711299b3c8192633120b99031342c9c49a2f9885643eb8e89e73a26e.jpg"));
         QCOMPARE(draft.insuranceHref, "https://insurance.example/");
         QCOMPARE(draft.instagramFeedId, "insta-4471");
         QCOMPARE(draft.reviewsFeedId, "reviews-9902");
@@ -52,7 +55,8 @@ class HomeDraftTest : public QObject {
         QCOMPARE(draft.links.size(), 2);
         QCOMPARE(draft.links[0].label, "Hiking & Mountaineering");
         QCOMPARE(draft.links[0].url, "/trips/?activity=hiking");
-        QVERIFY(draft.links[0].image.endsWith("0003.jpg"));
+        QVERIFY(draft.links[0].image.endsWith(
+            "/9c22364484798a09bd188fc36819c5d94a10f3c6ba8532ce85c1c974d818a659.jpg"));
         QCOMPARE(draft.links[1], (HomeLink{"Tropical & Dive", "", ""}));
 
         QCOMPARE(draft.faqs.size(), 2);
@@ -507,13 +511,13 @@ class HomeDraftTest : public QObject {
         const Json expected = parseJson(R"({
             "title": "Medicine in the wild",
             "subtitle": "Continuing medical education on trips worth taking.",
-            "heroImage": "/media/uploads/0000000000000000000000000000000000000000000000000000000000000001.jpg",
+            "heroImage": "/media/uploads/72d27cf7bb0b99fb09d21b53a485c6a84dde662c9c7c103da5b2aba9b16fdc87.jpg",
             "buttons": [{"label": "See the trips", "url": "/trips/", "image": ""},
                         {"label": "Join the waitlist", "url": "", "image": ""}],
             "tripsTitle": "Upcoming trips",
             "tripsSubtitle": "Small groups, real places.",
             "links": [{"label": "Hiking & Mountaineering", "url": "/trips/?activity=hiking",
-                       "image": "/media/uploads/0000000000000000000000000000000000000000000000000000000000000003.jpg"},
+                       "image": "/media/uploads/9c22364484798a09bd188fc36819c5d94a10f3c6ba8532ce85c1c974d818a659.jpg"},
                       {"label": "Tropical & Dive", "url": "", "image": ""}],
             "faqTitle": "Frequently asked",
             "faqSubtitle": "What people ask before booking.",

@@ -145,8 +145,9 @@ class EditorStateTest : public QObject {
             }
         }
 
-        QCOMPARE(idsOf(state.trips()), (QStringList{"trip-alpine-medicine-2026", "trip-bighorn-2026",
-                                                    "trip-reef-rescue-2025", "trip-backcountry-ski"}));
+        QCOMPARE(idsOf(state.trips()),
+                 (QStringList{"trip-alpine-medicine-2026", "trip-bighorn-2026", "trip-reef-rescue-2025",
+                              "trip-backcountry-ski", "trip-gravel-medicine-2026"}));
         const TripDraft& alpine = *state.trips()[0];
         QCOMPARE(alpine.startDate, "2026-03-01");
         QCOMPARE(alpine.endDate, "2026-03-08");
@@ -464,7 +465,7 @@ class EditorStateTest : public QObject {
         state.openTrip(first);
         state.removeTrip(stranger);
         QCOMPARE(changed.count(), 3);
-        QCOMPARE(state.trips().size(), 4);
+        QCOMPARE(state.trips().size(), 5);
         QCOMPARE(state.selectedTrip(), first);
 
         // Removing any trip closes the open one.

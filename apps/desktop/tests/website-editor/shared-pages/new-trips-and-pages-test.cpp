@@ -1,6 +1,7 @@
 #include "foundation/errors.h"
 #include "support/json-compare.h"
 #include "support/sample-website.h"
+#include "support/workspace-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/new-trips-and-pages.h"
 
@@ -193,7 +194,7 @@ class NewTripsAndPagesTest : public QObject {
         QCOMPARE(state->pendingCount(), 1);
 
         // Saved with the website (whose undated trip gets dates first); then it is a saved draft.
-        TripDraft& ski = *state->trips().last();
+        TripDraft& ski = *tripWithId(*state, "trip-backcountry-ski");
         ski.startDate = "2027-01-10";
         ski.endDate = "2027-01-16";
         const QList<Json> records = state->websiteSaveRecords();

@@ -284,7 +284,8 @@ class TripDraftTest : public QObject {
         QVERIFY(!draft.dirty);
         QCOMPARE(draft.limitedSpotsThreshold, "4");
         QCOMPARE(draft.photos().size(), 1);
-        QVERIFY(draft.photos().first().endsWith("000c.jpg"));
+        QVERIFY(draft.photos().first().endsWith(
+            "/d20663027e6dcb1d921f096388f71bdf96c680f43834619252202d70d39dc00c.jpg"));
         QCOMPARE(draft.categoryIds(), (QStringList{"Hunting & Fishing CME", "Wellness & Leadership"}));
         // The record is kept whole, its key order included.
         QCOMPARE_JSON(draft.websiteRecord, record);

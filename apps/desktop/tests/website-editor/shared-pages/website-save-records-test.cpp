@@ -128,11 +128,12 @@ class WebsiteSaveRecordsTest : public QObject {
                 record("trip-bighorn-2026", "trip", sampleContent("trip-bighorn-2026")),
                 record("trip-reef-rescue-2025", "trip", sampleContent("trip-reef-rescue-2025")),
                 record("trip-backcountry-ski", "trip", savedSkiTrip()),
+                record("trip-gravel-medicine-2026", "trip", sampleContent("trip-gravel-medicine-2026")),
             });
         // Making the records changes nothing.
         QCOMPARE(changed.count(), 0);
         QCOMPARE(state.pendingCount(), pending);
-        QCOMPARE(state.trips().size(), 4);
+        QCOMPARE(state.trips().size(), 5);
     }
 
     void recordsOfAnEditedWebsite() {
@@ -148,7 +149,7 @@ class WebsiteSaveRecordsTest : public QObject {
         state.removeTrip(reef);
 
         const QList<Json> records = state.websiteSaveRecords();
-        QCOMPARE(records.size(), 16);
+        QCOMPARE(records.size(), 17);
         Json home = savedSampleHome();
         home["subtitle"] = "New subtitle";
         QCOMPARE_JSON(records[0], record("home", "home", home));
@@ -159,7 +160,7 @@ class WebsiteSaveRecordsTest : public QObject {
         storyContent["title"] = "Our Story So Far";
         QCOMPARE_JSON(records[9], record("page-story", "page", storyContent));
         QCOMPARE_JSON(records[14], record("trip-backcountry-ski", "trip", savedSkiTrip()));
-        QCOMPARE_JSON(records[15],
+        QCOMPARE_JSON(records[16],
                       record("trip-reef-rescue-2025", "trip", sampleContent("trip-reef-rescue-2025"), true));
     }
 
@@ -258,6 +259,7 @@ class WebsiteSaveRecordsTest : public QObject {
             {"trip-bighorn-2026", "Bighorn Wilderness Medicine · March 1st – March 6th, 2026"},
             {"trip-reef-rescue-2025", "Nov. 2nd – Nov. 9th, 2025"},
             {"trip-backcountry-ski", "Backcountry Ski Medicine"},
+            {"trip-gravel-medicine-2026", "Gravel Road Medicine · Sep. 12th – Sep. 18th, 2027"},
         };
         QCOMPARE(state.websiteDocuments(), expected);
 

@@ -41,7 +41,7 @@ class WorkspaceStandInTest : public QObject {
         auto workspace = startWorkspace(settings);
         QVERIFY(workspace->websiteLoaded());
         EditorState& state = workspace->editorState();
-        QCOMPARE(state.trips().size(), 4);
+        QCOMPARE(state.trips().size(), 5);
         const TripDraftPtr alpine = tripWithId(state, "trip-alpine-medicine-2026");
         QCOMPARE(alpine->startDate, QStringLiteral("2027-06-12"));
         QCOMPARE(alpine->storedRemainingSeats, std::optional<QString>(QStringLiteral("7")));

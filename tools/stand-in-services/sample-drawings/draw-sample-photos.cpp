@@ -1,0 +1,340 @@
+// Draws the sample website's photos (stand-in test equipment, not part of the
+// product) and writes each as JPEG into the given folder under its media name:
+// the SHA-256 digest of its bytes followed by ".jpg". Prints "label name" per
+// photo so the sample documents can point at them.
+//
+// Build and run by hand when the drawings change:
+//   g++ -std=c++20 -fPIC draw-sample-photos.cpp -o /tmp/draw-sample-photos \
+//       $(pkg-config --cflags --libs Qt6Gui)
+//   QT_QPA_PLATFORM=offscreen /tmp/draw-sample-photos ../sample/media
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 640;
+
+void sky(QPainter& p, QColor top, QColor bottom, int horizon) {
+    QLinearGradient g(0, 0, 0, horizon);
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.fillRect(0, 0, kWidth, horizon, g);
+}
+
+void sun(QPainter& p, QPointF centre, qreal radius, QColor colour) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(centre, radius, radius);
+}
+
+// A ridge line from left to right through the given heights, filled down to
+// the bottom of the picture; snow caps the peaks higher than `snowLine`.
+void ridge(QPainter& p, const QList<int>& heights, QColor colour, int snowLine = -1) {
+    QPainterPath path;
+    const qreal step = qreal(kWidth) / (heights.size() - 1);
+    path.moveTo(0, kHeight);
+    for (int i = 0; i < heights.size(); ++i)
+        path.lineTo(i * step, heights[i]);
+    path.lineTo(kWidth, kHeight);
+    path.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(path);
+    if (snowLine < 0)
+        return;
+    p.setBrush(QColor(245, 248, 252));
+    for (int i = 1; i + 1 < heights.size(); ++i) {
+        if (heights[i] >= snowLine || heights[i] > heights[i - 1] || heights[i] > heights[i + 1])
+            continue;
+        const qreal depth = snowLine - heights[i];
+        const QPointF peak(i * step, heights[i]);
+        const qreal leftSlope = step / (heights[i - 1] - heights[i]);
+        const qreal rightSlope = step / (heights[i + 1] - heights[i]);
+        QPainterPath cap;
+        cap.moveTo(peak);
+        cap.lineTo(peak.x() - depth * leftSlope, snowLine);
+        cap.lineTo(peak.x() - depth * leftSlope * 0.4, snowLine - depth * 0.2);
+        cap.lineTo(peak.x(), snowLine - depth * 0.05);
+        cap.lineTo(peak.x() + depth * rightSlope * 0.5, snowLine - depth * 0.25);
+        cap.lineTo(peak.x() + depth * rightSlope, snowLine);
+        cap.closeSubpath();
+        p.drawPath(cap);
+    }
+}
+
+void tent(QPainter& p, QPointF base, qreal size, QColor colour) {
+    QPainterPath path;
+    path.moveTo(base.x() - size, base.y());
+    path.lineTo(base.x(), base.y() - size * 0.9);
+    path.lineTo(base.x() + size, base.y());
+    path.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(path);
+    p.setBrush(colour.darker(160));
+    QPainterPath door;
+    door.moveTo(base.x() - size * 0.25, base.y());
+    door.lineTo(base.x(), base.y() - size * 0.5);
+    door.lineTo(base.x() + size * 0.25, base.y());
+    door.closeSubpath();
+    p.drawPath(door);
+}
+
+void person(QPainter& p, QPointF feet, qreal height, QColor colour) {
+    p.setPen(QPen(colour, height * 0.12, Qt::SolidLine, Qt::RoundCap));
+    const QPointF hip(feet.x(), feet.y() - height * 0.45);
+    const QPointF neck(feet.x() + height * 0.04, feet.y() - height * 0.82);
+    p.drawLine(QPointF(feet.x() - height * 0.12, feet.y()), hip);
+    p.drawLine(QPointF(feet.x() + height * 0.12, feet.y()), hip);
+    p.drawLine(hip, neck);
+    p.drawLine(QPointF(neck.x(), neck.y() + height * 0.08),
+               QPointF(neck.x() + height * 0.25, hip.y() - height * 0.05));
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(QPointF(neck.x(), neck.y() - height * 0.1), height * 0.09, height * 0.09);
+}
+
+void water(QPainter& p, int top, QColor near, QColor far) {
+    QLinearGradient g(0, top, 0, kHeight);
+    g.setColorAt(0, far);
+    g.setColorAt(1, near);
+    p.fillRect(0, top, kWidth, kHeight - top, g);
+    p.setPen(QPen(QColor(255, 255, 255, 70), 2));
+    QRandomGenerator random(7);
+    for (int i = 0; i < 60; ++i) {
+        const int y = top + 10 + random.bounded(kHeight - top - 10);
+        const int x = random.bounded(kWidth);
+        const int length = 20 + (y - top) / 4;
+        p.drawLine(x, y, x + length, y);
+    }
+}
+
+void grain(QImage& image, quint32 seed) {
+    QRandomGenerator random(seed);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int d = int(random.bounded(9)) - 4;
+            const QRgb c = line[x];
+            line[x] = qRgb(qBound(0, qRed(c) + d, 255), qBound(0, qGreen(c) + d, 255),
+                           qBound(0, qBlue(c) + d, 255));
+        }
+    }
+}
+
+struct Photo {
+    const char* label;
+    std::function<void(QPainter&)> draw;
+};
+
+QList<Photo> photos() {
+    return {
+        {"rope team on a glacier",
+         [](QPainter& p) {
+             sky(p, QColor(70, 130, 200), QColor(190, 220, 245), 360);
+             ridge(p, {300, 170, 240, 120, 210, 260, 150, 280}, QColor(120, 135, 160), 260);
+             ridge(p, {420, 380, 400, 360, 390, 410, 370, 400}, QColor(225, 235, 245));
+             for (int i = 0; i < 4; ++i)
+                 person(p, QPointF(380 + i * 70, 470 - i * 12), 60, QColor(200, 60, 50));
+             p.setPen(QPen(QColor(240, 200, 40), 2));
+             p.drawLine(380, 440, 590, 404);
+         }},
+        {"tents under a ridge",
+         [](QPainter& p) {
+             sky(p, QColor(40, 50, 110), QColor(240, 160, 110), 380);
+             ridge(p, {260, 200, 150, 230, 180, 300, 240, 320}, QColor(70, 70, 100), 210);
+             ridge(p, {470, 450, 460, 440, 455, 470, 450, 460}, QColor(70, 100, 60));
+             tent(p, QPointF(330, 520), 70, QColor(240, 140, 40));
+             tent(p, QPointF(520, 540), 60, QColor(60, 140, 200));
+             tent(p, QPointF(680, 510), 50, QColor(230, 200, 60));
+         }},
+        {"summit",
+         [](QPainter& p) {
+             sky(p, QColor(30, 90, 180), QColor(160, 200, 240), 640);
+             sun(p, QPointF(800, 120), 45, QColor(255, 240, 190));
+             ridge(p, {640, 420, 260, 110, 280, 400, 500, 640}, QColor(95, 95, 110), 300);
+             person(p, QPointF(415, 118), 50, QColor(30, 30, 40));
+         }},
+        {"postcard front",
+         [](QPainter& p) {
+             sky(p, QColor(250, 200, 120), QColor(250, 235, 200), 400);
+             sun(p, QPointF(480, 360), 110, QColor(245, 120, 70));
+             ridge(p, {400, 350, 380, 330, 370, 340, 390, 360}, QColor(120, 70, 90));
+             ridge(p, {500, 480, 470, 490, 460, 480, 470, 490}, QColor(70, 50, 70));
+         }},
+        {"postcard back",
+         [](QPainter& p) {
+             p.fillRect(0, 0, kWidth, kHeight, QColor(246, 240, 226));
+             p.setPen(QPen(QColor(150, 140, 120), 3));
+             p.drawLine(480, 60, 480, 580);
+             for (int i = 0; i < 4; ++i)
+                 p.drawLine(540, 330 + i * 60, 900, 330 + i * 60);
+             p.setPen(QPen(QColor(150, 60, 60), 4));
+             p.setBrush(Qt::NoBrush);
+             p.drawRect(780, 70, 120, 150);
+             p.setPen(QPen(QColor(60, 80, 120), 3));
+             for (int i = 0; i < 6; ++i) {
+                 QPainterPath line;
+                 line.moveTo(70, 140 + i * 60);
+                 for (int x = 70; x < 420; x += 30)
+                     line.quadTo(x + 15, 130 + i * 60 + (x % 60 ? 18 : -6), x + 30, 140 + i * 60);
+                 p.drawPath(line);
+             }
+         }},
+        {"insurance badge",
+         [](QPainter& p) {
+             p.fillRect(0, 0, kWidth, kHeight, QColor(236, 242, 240));
+             QPainterPath shield;
+             shield.moveTo(480, 90);
+             shield.cubicTo(560, 130, 640, 130, 680, 120);
+             shield.cubicTo(690, 360, 600, 470, 480, 550);
+             shield.cubicTo(360, 470, 270, 360, 280, 120);
+             shield.cubicTo(320, 130, 400, 130, 480, 90);
+             p.setPen(QPen(QColor(20, 80, 70), 10));
+             p.setBrush(QColor(40, 130, 110));
+             p.drawPath(shield);
+             p.setPen(Qt::NoPen);
+             p.setBrush(Qt::white);
+             p.drawRect(450, 220, 60, 200);
+             p.drawRect(380, 290, 200, 60);
+         }},
+        {"Ada on a ridge",
+         [](QPainter& p) {
+             sky(p, QColor(120, 170, 220), QColor(230, 235, 240), 640);
+             ridge(p, {380, 300, 340, 260, 320, 360, 300, 350}, QColor(150, 160, 180), 300);
+             ridge(p, {640, 560, 500, 470, 490, 540, 600, 640}, QColor(90, 110, 80));
+             person(p, QPointF(500, 475), 200, QColor(40, 60, 90));
+         }},
+        {"glacier camp",
+         [](QPainter& p) {
+             sky(p, QColor(90, 150, 215), QColor(210, 230, 245), 340);
+             ridge(p, {250, 140, 200, 90, 180, 120, 220, 260}, QColor(110, 120, 140), 220);
+             ridge(p, {400, 390, 380, 395, 385, 400, 390, 395}, QColor(230, 238, 246));
+             tent(p, QPointF(300, 500), 80, QColor(230, 80, 50));
+             tent(p, QPointF(520, 470), 60, QColor(240, 190, 40));
+             person(p, QPointF(680, 500), 70, QColor(40, 40, 60));
+         }},
+        {"crampon practice",
+         [](QPainter& p) {
+             sky(p, QColor(100, 160, 220), QColor(220, 235, 250), 200);
+             ridge(p, {200, 120, 170, 150, 140, 180, 130, 200}, QColor(130, 140, 160), 170);
+             QPainterPath slope;
+             slope.moveTo(0, 640);
+             slope.lineTo(0, 260);
+             slope.lineTo(960, 480);
+             slope.lineTo(960, 640);
+             slope.closeSubpath();
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(225, 235, 248));
+             p.drawPath(slope);
+             for (int i = 0; i < 3; ++i)
+                 person(p, QPointF(250 + i * 220, 320 + i * 50), 110, QColor(60 + i * 60, 70, 160));
+         }},
+        {"Bighorn valley",
+         [](QPainter& p) {
+             sky(p, QColor(90, 150, 210), QColor(220, 230, 230), 330);
+             ridge(p, {220, 260, 200, 280, 240, 190, 250, 230}, QColor(130, 110, 100));
+             ridge(p, {360, 330, 380, 350, 390, 340, 370, 380}, QColor(110, 140, 80));
+             ridge(p, {520, 470, 500, 540, 480, 460, 500, 520}, QColor(70, 110, 60));
+             p.setPen(QPen(QColor(120, 170, 210), 14, Qt::SolidLine, Qt::RoundCap));
+             p.setBrush(Qt::NoBrush);
+             QPainterPath river;
+             river.moveTo(420, 640);
+             river.cubicTo(520, 560, 380, 520, 470, 440);
+             p.drawPath(river);
+         }},
+        {"reef",
+         [](QPainter& p) {
+             water(p, 0, QColor(10, 60, 110), QColor(60, 180, 210));
+             p.setPen(Qt::NoPen);
+             const QList<QColor> corals{QColor(240, 110, 90), QColor(250, 190, 80), QColor(180, 90, 170),
+                                        QColor(90, 200, 150)};
+             QRandomGenerator random(11);
+             for (int i = 0; i < 18; ++i) {
+                 p.setBrush(corals[i % corals.size()]);
+                 const int x = random.bounded(kWidth);
+                 const int r = 30 + random.bounded(50);
+                 p.drawEllipse(QPointF(x, 600 - random.bounded(80)), r, r * 0.7);
+             }
+             for (int i = 0; i < 7; ++i) {
+                 p.setBrush(QColor(250, 220, 60));
+                 const QPointF fish(120 + i * 110, 200 + (i % 3) * 70);
+                 p.drawEllipse(fish, 26, 12);
+                 QPainterPath tail;
+                 tail.moveTo(fish.x() - 22, fish.y());
+                 tail.lineTo(fish.x() - 42, fish.y() - 12);
+                 tail.lineTo(fish.x() - 42, fish.y() + 12);
+                 tail.closeSubpath();
+                 p.drawPath(tail);
+             }
+         }},
+        {"gravel road through hills",
+         [](QPainter& p) {
+             sky(p, QColor(110, 170, 220), QColor(245, 225, 190), 300);
+             sun(p, QPointF(200, 140), 50, QColor(255, 235, 170));
+             ridge(p, {300, 250, 280, 230, 270, 240, 290, 260}, QColor(170, 130, 90));
+             ridge(p, {420, 380, 400, 370, 410, 390, 380, 400}, QColor(150, 160, 90));
+             QPainterPath road;
+             road.moveTo(300, 640);
+             road.cubicTo(420, 520, 640, 480, 560, 380);
+             road.lineTo(580, 380);
+             road.cubicTo(700, 480, 560, 540, 560, 640);
+             road.closeSubpath();
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(200, 180, 140));
+             p.drawPath(road);
+             p.setPen(QPen(QColor(40, 40, 50), 6));
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(QPointF(430, 560), 34, 34);
+             p.drawEllipse(QPointF(530, 560), 34, 34);
+             p.drawLine(430, 560, 470, 510);
+             p.drawLine(470, 510, 530, 560);
+             person(p, QPointF(480, 520), 70, QColor(200, 50, 60));
+         }},
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: draw-sample-photos <folder>\n");
+        return 2;
+    }
+    QDir folder(QString::fromLocal8Bit(argv[1]));
+    folder.mkpath(".");
+    quint32 seed = 1;
+    for (const Photo& photo : photos()) {
+        QImage image(kWidth, kHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            photo.draw(painter);
+        }
+        grain(image, seed++);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 82);
+        const QString name =
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) + ".jpg";
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return 1;
+        std::printf("%s\t%s\n", photo.label, qPrintable(name));
+    }
+    return 0;
+}
