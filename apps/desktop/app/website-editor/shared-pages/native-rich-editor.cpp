@@ -1,302 +1,88 @@
 #include "website-editor/shared-pages/native-rich-editor.h"
 
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/rich-editor-engine.h"
 #include "website-editor/shared-pages/rich-text-editor.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
-#include <QHash>
+#include <QDir>
 #include <QLabel>
+#include <QPluginLoader>
 #include <QPointer>
-#include <QTimer>
-#include <QUuid>
 #include <QVBoxLayout>
-#include <QWebChannel>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
-#include <QWebEngineView>
 #include <exception>
-#include <mutex>
+#include <memory>
 
 namespace {
 
-const QByteArray kPageScheme = QByteArrayLiteral("tarnwick-editor");
-
-// QWebEnginePage::setHtml loads the page as a percent-encoded data: URL, and
-// the engine refuses URLs longer than 2 MB. A longer page is served through
-// kPageScheme instead.
-bool fitsInHtmlString(const QByteArray& html) {
-    constexpr qsizetype maxUrlLength = 2 * 1024 * 1024;
-    static const QByteArray prefix = QByteArrayLiteral("data:text/html;charset=UTF-8,");
-    return prefix.size() + html.toPercentEncoding().size() <= maxUrlLength;
-}
-
-// Serves each offered page once, at an address nobody can guess, to the
-// navigation that loads it; then forgets it.
-class EditorPageServer : public QWebEngineUrlSchemeHandler {
-  public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-
-    QUrl offer(QByteArray html) {
-        QUrl url;
-        url.setScheme(QString::fromLatin1(kPageScheme));
-        url.setPath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-        m_pages.insert(url, std::move(html));
-        return url;
+// The web engine plugin, staged beside the program by the build. It is
+// loaded the first time an editor opens and stays for the rest of the run; a
+// failed load is tried again by the next editor.
+RichEditorEngine& richEditorEngine() {
+    static RichEditorEngine* engine = nullptr;
+    if (engine)
+        return *engine;
+    const QString path =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TARNWICK_RICH_EDITOR_PLUGIN));
+    auto loader = std::make_unique<QPluginLoader>(path);
+    QObject* instance = loader->instance();
+    if (!instance)
+        throw PlatformError(QStringLiteral("The web editor plugin could not be loaded: %1").arg(loader->errorString()));
+    engine = qobject_cast<RichEditorEngine*>(instance);
+    if (!engine) {
+        loader->unload();
+        throw PlatformError(QStringLiteral("%1 is not the web editor plugin.").arg(path));
     }
-
-    void withdraw(const QUrl& url) { m_pages.remove(url); }
-
-    void requestStarted(QWebEngineUrlRequestJob* job) override {
-        const auto it = m_pages.find(job->requestUrl());
-        if (it == m_pages.end() || job->requestMethod() != QByteArrayLiteral("GET")) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        auto* body = new QBuffer(job);
-        body->setData(*it);
-        body->open(QIODevice::ReadOnly);
-        m_pages.erase(it);
-        job->reply(QByteArrayLiteral("text/html"), body);
-    }
-
-  private:
-    QHash<QUrl, QByteArray> m_pages;
-};
-
-// The editors' own web profile: off the record (nothing is written to disk),
-// shared by every editor, made when the first editor needs it, and its page
-// server.
-QPointer<QWebEngineProfile> g_profile;
-QPointer<EditorPageServer> g_pageServer;
-
-QWebEngineProfile* editorProfile() {
-    if (!g_profile) {
-        registerRichEditorScheme();
-        g_profile = new QWebEngineProfile(QCoreApplication::instance());
-        g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        g_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        g_profile->setSpellCheckEnabled(false);
-        g_pageServer = new EditorPageServer(g_profile);
-        g_profile->installUrlSchemeHandler(kPageScheme, g_pageServer);
-    }
-    return g_profile;
-}
-
-// The script QWebChannel needs in the page, as Qt ships it.
-QString webChannelScript() {
-    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw PlatformError(QStringLiteral("Cannot read qwebchannel.js: %1").arg(file.errorString()));
-    return QString::fromUtf8(file.readAll());
+    // The loader may go: the plugin stays loaded until the program ends.
+    return *engine;
 }
 
 } // namespace
-
-// A page that allows exactly one navigation: the load of the editor page
-// that the editor asks for. Links, scripts, reloads, redirects and drops
-// never take the view anywhere else, and no new window is ever made. The few
-// navigations the engine does not submit for approval (to about:blank) are
-// noticed: from then on the page is no longer taken for the editor page.
-class EditorWebPage : public QWebEnginePage {
-  public:
-    EditorWebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
-        connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-            if (m_state == State::Loaded && url != m_pageUrl)
-                m_state = State::Left;
-        });
-    }
-
-    // Allows the next main-frame navigation when it goes to `url`; an empty
-    // url stands for the data: URL of an HTML string.
-    void expect(const QUrl& url) {
-        m_expected = url;
-        m_state = State::Expecting;
-    }
-
-    // True while the view shows the editor page it was allowed to load.
-    bool showsEditorPage() const { return m_state == State::Loaded && url() == m_pageUrl; }
-
-  protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        if (m_state != State::Expecting || !isMainFrame)
-            return false;
-        const bool ours = m_expected.isEmpty() ? url.scheme() == QLatin1String("data") : url == m_expected;
-        if (!ours)
-            return false;
-        m_state = State::Loaded;
-        m_pageUrl = url;
-        return true;
-    }
-
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-
-  private:
-    enum class State { Idle, Expecting, Loaded, Left };
-    State m_state = State::Idle;
-    QUrl m_expected;
-    QUrl m_pageUrl;
-};
-
-namespace {
-
-// The object behind "NativeContent": the page posts its answers here.
-class NativeContentChannel : public QObject {
-    Q_OBJECT
-  public:
-    NativeContentChannel(std::function<void(const QString&)> receive, QObject* parent)
-        : QObject(parent), m_receive(std::move(receive)) {}
-
-    Q_INVOKABLE void postMessage(const QString& message) { m_receive(message); }
-
-  private:
-    std::function<void(const QString&)> m_receive;
-};
-
-void configure(QWebEngineSettings* settings, bool inlineEditing) {
-    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
-    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
-    settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
-    // In the dialog the user can type at once; inline, the screen keeps its focus.
-    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, !inlineEditing);
-}
-
-} // namespace
-
-void registerRichEditorScheme() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QWebEngineUrlScheme scheme(kPageScheme);
-        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-        // Secure (like https), unreachable from any other page, and no access
-        // from its pages to anything else.
-        scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
-                        QWebEngineUrlScheme::NoAccessAllowed);
-        QWebEngineUrlScheme::registerScheme(scheme);
-    });
-}
-
-// The scheme must be known before the web engine starts; registering it costs
-// nothing and does not start the engine.
-Q_COREAPP_STARTUP_FUNCTION(registerRichEditorScheme)
 
 NativeRichEditor::NativeRichEditor(Json document, bool inlineEditing,
                                    std::function<void(std::optional<Json>)> onAnswer, QWidget* parent)
     : QWidget(parent), m_document(std::move(document)), m_inline(inlineEditing),
-      m_onAnswer(std::move(onAnswer)), m_errorLine(new QLabel(this)), m_view(new QWebEngineView(this)) {
+      m_onAnswer(std::move(onAnswer)), m_errorLine(new QLabel(this)), m_layout(new QVBoxLayout(this)) {
     m_errorLine->setObjectName(QStringLiteral("editorError"));
     m_errorLine->setTextFormat(Qt::PlainText);
     m_errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_errorLine->setWordWrap(true);
-    m_errorLine->setStyleSheet(QStringLiteral("color: #a12a2a;"));
     m_errorLine->hide();
 
-    m_page = new EditorWebPage(editorProfile(), m_view);
-    m_view->setPage(m_page);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(m_errorLine);
-    layout->addWidget(m_view, 1);
-}
-
-NativeRichEditor::~NativeRichEditor() {
-    if (!m_servedUrl.isEmpty() && g_pageServer)
-        g_pageServer->withdraw(m_servedUrl);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(8);
+    m_layout->addWidget(m_errorLine);
 }
 
 void NativeRichEditor::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_loadStarted)
-        return;
-    m_loadStarted = true;
-    QTimer::singleShot(0, this, [this] { load(); });
+    if (!m_opened) {
+        m_opened = true;
+        open();
+    }
 }
 
-void NativeRichEditor::load() {
+void NativeRichEditor::open() {
     try {
-        configure(m_page->settings(), m_inline);
-
-        // A failed load of the page shows its description.
-        connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-            if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
-                return;
-            const QString description = info.errorString();
-            setError(
-                description.isEmpty()
-                    ? QStringLiteral("The editor page could not be loaded (error %1).").arg(info.errorCode())
-                    : description);
-        });
-
-        // The page reaches the channel through Qt's qwebchannel.js, placed in
-        // the page by the view itself (the page loads nothing from anywhere).
-        QWebEngineScript channelScript;
-        channelScript.setName(QStringLiteral("qwebchannel"));
-        channelScript.setSourceCode(webChannelScript());
-        channelScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        channelScript.setWorldId(QWebEngineScript::MainWorld);
-        channelScript.setRunsOnSubFrames(false);
-        m_page->scripts().insert(channelScript);
-
-        auto* channel = new QWebChannel(m_page);
-        QPointer<NativeRichEditor> self(this);
-        channel->registerObject(QStringLiteral("NativeContent"),
-                                new NativeContentChannel(
-                                    [self](const QString& message) {
-                                        // Answers are handled after the channel's own call has
-                                        // returned, in their order: the handler may close the editor.
-                                        QTimer::singleShot(0, self, [self, message] {
-                                            if (self)
-                                                self->receive(message);
-                                        });
-                                    },
-                                    channel));
-        m_page->setWebChannel(channel);
-
+        RichEditorEngine& engine = richEditorEngine();
         const QString html = richEditorHtml(m_document, m_inline);
-        const QByteArray bytes = html.toUtf8();
-        if (fitsInHtmlString(bytes)) {
-            m_page->expect(QUrl());
-            m_page->setHtml(html);
-        } else {
-            if (!g_pageServer)
-                throw StateError(QStringLiteral("The editor page cannot be served."));
-            m_servedUrl = g_pageServer->offer(bytes);
-            m_page->expect(m_servedUrl);
-            m_page->load(m_servedUrl);
-        }
+        QPointer<NativeRichEditor> self(this);
+        RichEditorEngine::Handlers handlers{
+            [self](const QString& message) {
+                if (self)
+                    self->receive(message);
+            },
+            [self](const QString& reason) {
+                if (self)
+                    self->setError(reason);
+            }};
+        m_layout->addWidget(engine.createView(html, m_inline, std::move(handlers), this), 1);
     } catch (...) {
         setError(errorText(std::current_exception()));
     }
 }
 
 void NativeRichEditor::receive(const QString& message) {
-    // Only the editor page may speak on the channel.
-    if (!m_page->showsEditorPage())
-        return;
     std::optional<Json> result;
     try {
         result = richEditorResult(message);
@@ -316,5 +102,3 @@ void NativeRichEditor::setError(const QString& text) {
     m_errorLine->setText(QStringLiteral("Editor error: ") + text);
     m_errorLine->show();
 }
-
-#include "native-rich-editor.moc"

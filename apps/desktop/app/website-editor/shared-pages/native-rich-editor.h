@@ -3,33 +3,26 @@
 #include "foundation/json.h"
 
 #include <QString>
-#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 class QLabel;
-class QWebEngineView;
-class EditorWebPage;
+class QVBoxLayout;
 
 // The web view behind both ways into the rich-text editor (the dialog and the
 // inline input), with its bridge to the page. When first shown it loads the
-// editor page once; each answer the page posts on "NativeContent" is checked
-// with richEditorResult and handed to `onAnswer` (the applied document, or
-// nothing for a cancellation). A refused answer or a failed load shows
-// "Editor error: …" above the view and changes nothing.
-//
-// The view is held to its one page: every navigation after the first load is
-// refused and no window is ever opened; the channel is attached to that page
-// only, and answers are taken only while it is the page on show.
+// web engine plugin (once per run) and the editor page; each answer the page
+// posts on "NativeContent" is checked with richEditorResult and handed to
+// `onAnswer` (the applied document, or nothing for a cancellation). A refused
+// answer, a failed load or a missing or broken plugin shows "Editor error: …"
+// above the view and changes nothing.
 class NativeRichEditor : public QWidget {
     Q_OBJECT
   public:
     NativeRichEditor(Json document, bool inlineEditing, std::function<void(std::optional<Json>)> onAnswer,
                      QWidget* parent = nullptr);
-    ~NativeRichEditor() override;
 
-    QWebEngineView* view() const { return m_view; }
     // The last error, or an empty text.
     QString error() const { return m_error; }
 
@@ -37,7 +30,7 @@ class NativeRichEditor : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void load();
+    void open();
     void receive(const QString& message);
     void setError(const QString& text);
 
@@ -45,14 +38,7 @@ class NativeRichEditor : public QWidget {
     bool m_inline;
     std::function<void(std::optional<Json>)> m_onAnswer;
     QLabel* m_errorLine;
-    QWebEngineView* m_view;
-    EditorWebPage* m_page;
-    QUrl m_servedUrl;
+    QVBoxLayout* m_layout;
     QString m_error;
-    bool m_loadStarted = false;
+    bool m_opened = false;
 };
-
-// Registers the URL scheme that serves editor pages too large for an HTML
-// string. Runs by itself when the application object is made, before any web
-// engine class exists; calling it again does nothing.
-void registerRichEditorScheme();

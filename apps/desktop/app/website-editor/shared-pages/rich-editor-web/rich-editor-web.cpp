@@ -1,0 +1,290 @@
+#include "website-editor/shared-pages/rich-editor-web/rich-editor-web.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QUuid>
+#include <QWebChannel>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <optional>
+
+namespace {
+
+const QByteArray kPageScheme = QByteArrayLiteral("tarnwick-editor");
+
+// QWebEnginePage::setHtml loads the page as a percent-encoded data: URL, and
+// the engine refuses URLs longer than 2 MB. A longer page is served through
+// kPageScheme instead.
+bool fitsInHtmlString(const QByteArray& html) {
+    constexpr qsizetype maxUrlLength = 2 * 1024 * 1024;
+    static const QByteArray prefix = QByteArrayLiteral("data:text/html;charset=UTF-8,");
+    return prefix.size() + html.toPercentEncoding().size() <= maxUrlLength;
+}
+
+// Serves each offered page once, at an address nobody can guess, to the
+// navigation that loads it; then forgets it.
+class EditorPageServer : public QWebEngineUrlSchemeHandler {
+  public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    QUrl offer(QByteArray html) {
+        QUrl url;
+        url.setScheme(QString::fromLatin1(kPageScheme));
+        url.setPath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        m_pages.insert(url, std::move(html));
+        return url;
+    }
+
+    void withdraw(const QUrl& url) { m_pages.remove(url); }
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        const auto it = m_pages.find(job->requestUrl());
+        if (it == m_pages.end() || job->requestMethod() != QByteArrayLiteral("GET")) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* body = new QBuffer(job);
+        body->setData(*it);
+        body->open(QIODevice::ReadOnly);
+        m_pages.erase(it);
+        job->reply(QByteArrayLiteral("text/html"), body);
+    }
+
+  private:
+    QHash<QUrl, QByteArray> m_pages;
+};
+
+// What the web engine needs before it starts, which is with the first
+// profile, the editors' own, made just below. Qt 6.4 wants an OpenGL context
+// shared with the engine's, made here: the usual way, the attribute
+// Qt::AA_ShareOpenGLContexts before the QApplication, would make it while the
+// console starts. Qt warns that this late call is deprecated, and the engine
+// warns that it was loaded from a plugin; both are expected. The editor's
+// scheme must be known before the engine starts too.
+void prepareWebEngine() {
+    QtWebEngineQuick::initialize();
+    QWebEngineUrlScheme scheme(kPageScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    // Secure (like https), unreachable from any other page, and no access
+    // from its pages to anything else.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
+                    QWebEngineUrlScheme::NoAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+// The editors' own web profile: off the record (nothing is written to disk),
+// shared by every editor, made when the first editor needs it, and its page
+// server.
+QPointer<QWebEngineProfile> g_profile;
+QPointer<EditorPageServer> g_pageServer;
+
+QWebEngineProfile* editorProfile() {
+    if (!g_profile) {
+        static const bool prepared = (prepareWebEngine(), true);
+        Q_UNUSED(prepared);
+        g_profile = new QWebEngineProfile(QCoreApplication::instance());
+        g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        g_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        g_profile->setSpellCheckEnabled(false);
+        g_pageServer = new EditorPageServer(g_profile);
+        g_profile->installUrlSchemeHandler(kPageScheme, g_pageServer);
+    }
+    return g_profile;
+}
+
+// The script QWebChannel needs in the page, as Qt ships it; nothing when it
+// cannot be read.
+std::optional<QString> webChannelScript(QString& error) {
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot read qwebchannel.js: %1").arg(file.errorString());
+        return std::nullopt;
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+// A page that allows exactly one navigation: the load of the editor page
+// that the editor asks for. Links, scripts, reloads, redirects and drops
+// never take the view anywhere else, and no new window is ever made. The few
+// navigations the engine does not submit for approval (to about:blank) are
+// noticed: from then on the page is no longer taken for the editor page.
+class EditorWebPage : public QWebEnginePage {
+  public:
+    EditorWebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+        connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+            if (m_state == State::Loaded && url != m_pageUrl)
+                m_state = State::Left;
+        });
+    }
+
+    // Allows the next main-frame navigation when it goes to `url`; an empty
+    // url stands for the data: URL of an HTML string.
+    void expect(const QUrl& url) {
+        m_expected = url;
+        m_state = State::Expecting;
+    }
+
+    // True while the view shows the editor page it was allowed to load.
+    bool showsEditorPage() const { return m_state == State::Loaded && url() == m_pageUrl; }
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (m_state != State::Expecting || !isMainFrame)
+            return false;
+        const bool ours = m_expected.isEmpty() ? url.scheme() == QLatin1String("data") : url == m_expected;
+        if (!ours)
+            return false;
+        m_state = State::Loaded;
+        m_pageUrl = url;
+        return true;
+    }
+
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+  private:
+    enum class State { Idle, Expecting, Loaded, Left };
+    State m_state = State::Idle;
+    QUrl m_expected;
+    QUrl m_pageUrl;
+};
+
+// The object behind "NativeContent": the page posts its answers here.
+class NativeContentChannel : public QObject {
+    Q_OBJECT
+  public:
+    NativeContentChannel(std::function<void(const QString&)> receive, QObject* parent)
+        : QObject(parent), m_receive(std::move(receive)) {}
+
+    Q_INVOKABLE void postMessage(const QString& message) { m_receive(message); }
+
+  private:
+    std::function<void(const QString&)> m_receive;
+};
+
+void configure(QWebEngineSettings* settings, bool inlineEditing) {
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+    // In the dialog the user can type at once; inline, the screen keeps its focus.
+    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, !inlineEditing);
+}
+
+// The view of one editor: it loads its page once and withdraws a served page
+// that was never fetched when it goes.
+class EditorWebView : public QWebEngineView {
+  public:
+    EditorWebView(bool inlineEditing, RichEditorEngine::Handlers handlers, QWidget* parent)
+        : QWebEngineView(parent), m_handlers(std::move(handlers)), m_page(new EditorWebPage(editorProfile(), this)) {
+        setPage(m_page);
+        configure(m_page->settings(), inlineEditing);
+
+        // A failed load of the page shows its description.
+        connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+            if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+                return;
+            const QString description = info.errorString();
+            m_handlers.failure(
+                description.isEmpty()
+                    ? QStringLiteral("The editor page could not be loaded (error %1).").arg(info.errorCode())
+                    : description);
+        });
+    }
+
+    ~EditorWebView() override {
+        if (!m_servedUrl.isEmpty() && g_pageServer)
+            g_pageServer->withdraw(m_servedUrl);
+    }
+
+    void load(const QString& html) {
+        // The page reaches the channel through Qt's qwebchannel.js, placed in
+        // the page by the view itself (the page loads nothing from anywhere).
+        QString error;
+        const std::optional<QString> script = webChannelScript(error);
+        if (!script) {
+            m_handlers.failure(error);
+            return;
+        }
+        QWebEngineScript channelScript;
+        channelScript.setName(QStringLiteral("qwebchannel"));
+        channelScript.setSourceCode(*script);
+        channelScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        channelScript.setWorldId(QWebEngineScript::MainWorld);
+        channelScript.setRunsOnSubFrames(false);
+        m_page->scripts().insert(channelScript);
+
+        auto* channel = new QWebChannel(m_page);
+        QPointer<EditorWebView> self(this);
+        channel->registerObject(QStringLiteral("NativeContent"),
+                                new NativeContentChannel(
+                                    [self](const QString& message) {
+                                        // Answers are handled after the channel's own call has
+                                        // returned, in their order: the handler may close the editor.
+                                        QTimer::singleShot(0, self, [self, message] {
+                                            if (self)
+                                                self->receive(message);
+                                        });
+                                    },
+                                    channel));
+        m_page->setWebChannel(channel);
+
+        const QByteArray bytes = html.toUtf8();
+        if (fitsInHtmlString(bytes)) {
+            m_page->expect(QUrl());
+            m_page->setHtml(html);
+        } else if (g_pageServer) {
+            m_servedUrl = g_pageServer->offer(bytes);
+            m_page->expect(m_servedUrl);
+            m_page->load(m_servedUrl);
+        } else {
+            m_handlers.failure(QStringLiteral("The editor page cannot be served."));
+        }
+    }
+
+  private:
+    void receive(const QString& message) {
+        // Only the editor page may speak on the channel.
+        if (m_page->showsEditorPage())
+            m_handlers.message(message);
+    }
+
+    RichEditorEngine::Handlers m_handlers;
+    EditorWebPage* m_page;
+    QUrl m_servedUrl;
+};
+
+} // namespace
+
+QWidget* RichEditorWeb::createView(const QString& html, bool inlineEditing, Handlers handlers, QWidget* parent) {
+    auto* view = new EditorWebView(inlineEditing, std::move(handlers), parent);
+    view->load(html);
+    return view;
+}
+
+#include "rich-editor-web.moc"
