@@ -15,7 +15,9 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QSvgRenderer>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -31,6 +33,26 @@ const QString outlinedStyle = QStringLiteral(
     "QPushButton { background: white; color: #1f2933; border: 1px solid #aab4bc; border-radius: 6px;"
     " padding: 8px 16px; }"
     "QPushButton:disabled { color: #8a949c; border-color: #d5dbe0; }");
+
+// Runs an action once, after the window it watches has first been exposed and
+// painted (the expose event paints the widgets before it returns).
+class AfterFirstExpose : public QObject {
+  public:
+    AfterFirstExpose(std::function<void()> action, QObject* parent)
+        : QObject(parent), m_action(std::move(action)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), std::move(m_action));
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> m_action;
+};
 
 // An image asset drawn at `size` logical pixels, sharp on high-density screens.
 QPixmap svgPixmap(const QString& asset, QSize size, qreal ratio) {
@@ -259,10 +281,17 @@ QWidget* OpsSignIn::buildSignedIn() {
 
 void OpsSignIn::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_restoreStarted) {
-        m_restoreStarted = true;
-        startRestore();
+    if (m_restoreStarted)
+        return;
+    m_restoreStarted = true;
+    // The restore wakes the keychain, which takes a while to start: the
+    // window is drawn first.
+    QWindow* window = this->window()->windowHandle();
+    if (!window || window->isExposed()) {
+        QTimer::singleShot(0, this, [this] { startRestore(); });
+        return;
     }
+    window->installEventFilter(new AfterFirstExpose([this] { startRestore(); }, this));
 }
 
 QCoro::Task<> OpsSignIn::run(QPointer<OpsSignIn> self, Action action, bool clearsPassword) {

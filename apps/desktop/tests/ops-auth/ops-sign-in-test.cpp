@@ -105,6 +105,15 @@ class OpsSignInTest : public QObject {
         service.reset();
     }
 
+    // The keychain is asked only once the window has been drawn.
+    void restoreWaitsForTheWindow() {
+        makeGate(settingsWithAuth(service->url()));
+        gate->show();
+        QVERIFY(channel->operations().isEmpty());
+        QVERIFY(QTest::qWaitForWindowExposed(gate.get()));
+        QTRY_COMPARE(channel->operations(), QStringList{QStringLiteral("read")});
+    }
+
     void restoreWithoutStoredToken() {
         showGate();
         QPushButton* signIn = buttonNamed(gate.get(), QStringLiteral("Checking Ops session…"));
