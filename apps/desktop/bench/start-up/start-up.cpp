@@ -1,0 +1,280 @@
+// How fast the console's first window comes, against the smallest Qt Widgets
+// program with the same window title and size.
+//
+// Run it on an X display of its own, for instance:
+//     xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/start-up [rounds]
+// It starts Tarnwick_Ops and start-up-minimal-window (both beside it) in
+// turns, at least 10 rounds each. The first paint is the time from starting a
+// program to the first drawing in its window, seen through the X DAMAGE
+// extension on every top-level window as soon as it is made; the peak
+// memory is the program's VmHWM after it has been on screen for a second.
+// It prints each round and the median ratios (targets: first paint at most
+// 1.5 times, peak memory at most 2 times the small program's).
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPaintTimeout = std::chrono::seconds(30);
+constexpr auto kSettle = std::chrono::seconds(1);
+const char* const kTitle = "Tarnwick Ops";
+
+struct Run {
+    double firstPaintMs = 0;
+    double peakMemoryMb = 0;
+};
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fprintf(stderr, "start-up: %s\n", message.c_str());
+    std::exit(1);
+}
+
+std::string besideMe(const char* name) {
+    std::string self(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length <= 0)
+        fail("cannot find my own folder");
+    self.resize(std::size_t(length));
+    return self.substr(0, self.rfind('/') + 1) + name;
+}
+
+// The display, with the DAMAGE extension ready.
+class Display {
+  public:
+    Display() {
+        m_connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_connection))
+            fail("cannot open the X display (is DISPLAY set?)");
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(m_connection, &xcb_damage_id);
+        if (!damage || !damage->present)
+            fail("the X server has no DAMAGE extension");
+        m_damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
+        free(xcb_damage_query_version_reply(
+            m_connection, xcb_damage_query_version(m_connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            nullptr));
+        const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &events);
+        sync();
+    }
+    ~Display() { xcb_disconnect(m_connection); }
+
+    // Starts watching new top-level windows for drawing; drops what came before.
+    void watch() {
+        sync();
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
+            free(event);
+    }
+
+    void unwatch() {
+        for (xcb_damage_damage_t damage : m_damages)
+            xcb_damage_destroy(m_connection, damage);
+        m_damages.clear();
+        sync();
+    }
+
+    // Waits until something is drawn in a new top-level window at least
+    // 200 pixels square (Qt makes small helper windows too); false on time-out.
+    // Each window is watched from the moment the server reports it made,
+    // before its program can have mapped it, let alone drawn in it.
+    bool waitForDrawing(Clock::time_point deadline) {
+        const int fd = xcb_get_file_descriptor(m_connection);
+        while (Clock::now() < deadline) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                const uint8_t type = event->response_type & 0x7f;
+                bool drawn = false;
+                if (type == XCB_CREATE_NOTIFY) {
+                    const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
+                    if (created->parent == m_root) {
+                        const xcb_damage_damage_t damage = xcb_generate_id(m_connection);
+                        xcb_damage_create(m_connection, damage, created->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                        xcb_flush(m_connection);
+                        m_damages.push_back(damage);
+                    }
+                } else if (type == m_damageEvent) {
+                    const auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+                    drawn = damage->geometry.width >= 200 && damage->geometry.height >= 200;
+                }
+                free(event);
+                if (drawn)
+                    return true;
+            }
+            if (xcb_connection_has_error(m_connection))
+                fail("lost the X display");
+            pollfd readable{fd, POLLIN, 0};
+            poll(&readable, 1, 5);
+        }
+        return false;
+    }
+
+    // The size of the shown top-level window titled kTitle, if there is one.
+    std::optional<std::pair<int, int>> titledWindowSize() {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr), &free);
+        if (!tree)
+            return std::nullopt;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> name(
+                xcb_get_property_reply(m_connection,
+                                       xcb_get_property(m_connection, 0, children[i], XCB_ATOM_WM_NAME,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                                       nullptr),
+                &free);
+            if (!name || std::string(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                     std::size_t(xcb_get_property_value_length(name.get()))) != kTitle)
+                continue;
+            std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
+                xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, children[i]), nullptr), &free);
+            if (geometry)
+                return std::make_pair(int(geometry->width), int(geometry->height));
+        }
+        return std::nullopt;
+    }
+
+  private:
+    // Waits until the server has handled every request sent so far.
+    void sync() { free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    std::vector<xcb_damage_damage_t> m_damages;
+    uint8_t m_damageEvent = 0;
+};
+
+double peakMemoryMb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+pid_t start(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& part : command)
+        argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int quiet = open("/dev/null", O_RDWR);
+        dup2(quiet, STDIN_FILENO);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid < 0)
+        fail(std::string("cannot start ") + command.front() + ": " + std::strerror(errno));
+    return pid;
+}
+
+void stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// Starts `command`, times its first drawing and reads its peak memory, then
+// stops it. With `size`, also tells the size of its window.
+Run measure(Display& display, const std::vector<std::string>& command,
+            std::optional<std::pair<int, int>>* size = nullptr) {
+    display.watch();
+    const Clock::time_point started = Clock::now();
+    const pid_t pid = start(command);
+    const bool drawn = display.waitForDrawing(started + kPaintTimeout);
+    const Clock::time_point painted = Clock::now();
+    display.unwatch();
+    if (!drawn) {
+        stop(pid);
+        fail(command.front() + " drew nothing within 30 seconds");
+    }
+    std::this_thread::sleep_for(kSettle);
+    Run run{std::chrono::duration<double, std::milli>(painted - started).count(), peakMemoryMb(pid)};
+    if (size)
+        *size = display.titledWindowSize();
+    stop(pid);
+    // Let the server forget the window before the next program starts.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return run;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const int rounds = std::max(10, argc > 1 ? std::atoi(argv[1]) : 10);
+    const std::string console = besideMe("Tarnwick_Ops");
+    const std::string minimal = besideMe("start-up-minimal-window");
+    if (access(console.c_str(), X_OK) != 0 || access(minimal.c_str(), X_OK) != 0)
+        fail("Tarnwick_Ops and start-up-minimal-window must be beside this program");
+    Display display;
+
+    // A first run of each warms the file cache and tells the console's window size.
+    std::optional<std::pair<int, int>> size;
+    measure(display, {console}, &size);
+    if (!size)
+        fail("the console showed no window titled \"Tarnwick Ops\"");
+    const std::string sizeArgument = std::to_string(size->first) + "x" + std::to_string(size->second);
+    measure(display, {minimal, sizeArgument});
+    std::printf("window %s, %d rounds each, in turns\n\n", sizeArgument.c_str(), rounds);
+    std::printf("round   console paint  memory    minimal paint  memory\n");
+
+    std::vector<double> consolePaint, minimalPaint, consoleMemory, minimalMemory, paintRatios, memoryRatios;
+    for (int round = 1; round <= rounds; ++round) {
+        // Which goes first changes every round.
+        Run ours, small;
+        if (round % 2) {
+            ours = measure(display, {console});
+            small = measure(display, {minimal, sizeArgument});
+        } else {
+            small = measure(display, {minimal, sizeArgument});
+            ours = measure(display, {console});
+        }
+        std::printf("%5d   %10.0f ms %6.1f MB  %10.0f ms %6.1f MB\n", round, ours.firstPaintMs, ours.peakMemoryMb,
+                    small.firstPaintMs, small.peakMemoryMb);
+        std::fflush(stdout);
+        consolePaint.push_back(ours.firstPaintMs);
+        minimalPaint.push_back(small.firstPaintMs);
+        consoleMemory.push_back(ours.peakMemoryMb);
+        minimalMemory.push_back(small.peakMemoryMb);
+        paintRatios.push_back(ours.firstPaintMs / small.firstPaintMs);
+        memoryRatios.push_back(ours.peakMemoryMb / small.peakMemoryMb);
+    }
+
+    const double paintRatio = median(paintRatios);
+    const double memoryRatio = median(memoryRatios);
+    std::printf("\nmedian  %10.0f ms %6.1f MB  %10.0f ms %6.1f MB\n", median(consolePaint), median(consoleMemory),
+                median(minimalPaint), median(minimalMemory));
+    std::printf("first paint: %.2f times the minimal program's (target at most 1.5): %s\n", paintRatio,
+                paintRatio <= 1.5 ? "met" : "NOT met");
+    std::printf("peak memory: %.2f times the minimal program's (target at most 2): %s\n", memoryRatio,
+                memoryRatio <= 2.0 ? "met" : "NOT met");
+    return 0;
+}
