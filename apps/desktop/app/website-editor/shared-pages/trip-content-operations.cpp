@@ -28,7 +28,8 @@ void markAsLink(Json& nodes, const QString& href) {
         pending.pop_back();
         if (!node.is_object())
             continue;
-        if (node["type"] == "text") {
+        // Read through the const accessor: a node without a type stays without one.
+        if (member(node, "type") == "text") {
             Json marks = Json::array();
             const Json& old = member(node, "marks");
             if (old.is_array()) {

@@ -102,6 +102,23 @@ class TripContentOperationsTest : public QObject {
                                                                    "deep", Json::array({linkMark(
                                                                                "/contact-us/")}))})}}})}}})}},
                     paragraph("plain")}));
+        // Nodes without a type are passed through as they are: only text nodes gain the link.
+        const Json untypedLeaf = {{"attrs", {{"note", "kept"}}}};
+        const Json typeless = {{"text", "no type"}};
+        QTest::newRow("link block with untyped nodes")
+            << 4
+            << encodeJson(
+                   {{"blocks",
+                     Json::array({{{"kind", "link"},
+                                   {"href", "/faq/"},
+                                   {"content", document({{{"content", Json::array({untypedLeaf, text("inner"),
+                                                                                   typeless, "stray"})}},
+                                                         untypedLeaf})}}})}})
+            << QByteArray("[]")
+            << encodeJson(Json::array(
+                   {{{"content", Json::array({untypedLeaf, text("inner", Json::array({linkMark("/faq/")})),
+                                              typeless, "stray"})}},
+                    untypedLeaf}));
         QTest::newRow("heading repeating the label")
             << 3
             << encodeJson({{"blocks", Json::array({block({heading("Itinerary:"), paragraph("Day one")})})}})
