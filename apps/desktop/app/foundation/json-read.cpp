@@ -75,6 +75,12 @@ std::optional<QString> JsonRead::textOrNothing() const {
     return textOf(*m_value);
 }
 
+std::optional<QString> JsonRead::textOrNull() const {
+    if (m_value == nullptr)
+        fail(QStringLiteral("a text or null"));
+    return textOrNothing();
+}
+
 bool JsonRead::boolean() const {
     if (m_value == nullptr || !m_value->is_boolean())
         fail(QStringLiteral("a boolean"));

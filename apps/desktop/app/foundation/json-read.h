@@ -27,6 +27,8 @@ class JsonRead {
     QString text() const;
     // A text, or nothing for null or a missing member.
     std::optional<QString> textOrNothing() const;
+    // A text, or nothing for null; a missing member fails.
+    std::optional<QString> textOrNull() const;
     bool boolean() const;
     // A list whose every element is a text.
     QStringList texts() const;

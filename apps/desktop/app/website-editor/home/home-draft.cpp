@@ -159,7 +159,7 @@ HomeDraft HomeDraft::fromWebsiteContent(const Json& content) {
     for (std::size_t i = 0; i < storedButtons.list().size(); ++i) {
         const JsonRead button = storedButtons[i];
         buttons.push_back({{"label", jsonText(button["label"].text())},
-                           {"url", jsonText(button["href"].textOrNothing().value_or(QString()))}});
+                           {"url", jsonText(button["href"].textOrNull().value_or(QString()))}});
     }
     form["buttons"] = std::move(buttons);
     Json links = Json::array();
@@ -168,7 +168,7 @@ HomeDraft HomeDraft::fromWebsiteContent(const Json& content) {
         const JsonRead tile = tiles[i];
         links.push_back({{"label", jsonText(tile["label"].text())},
                          {"url", jsonText(tile["href"].text())},
-                         {"image", jsonText(tile["image"]["src"].textOrNothing().value_or(QString()))}});
+                         {"image", jsonText(tile["image"]["src"].textOrNull().value_or(QString()))}});
     }
     form["links"] = std::move(links);
     Json faqs = Json::array();

@@ -162,7 +162,9 @@ class HomeDraftTest : public QObject {
         QTest::newRow("button href number")
             << "/buttons/0/href" << QByteArray("7")
             << R"(Home content "buttons[0].href" must be a text or null; found a number.)";
-        QTest::newRow("button href absent") << "/buttons/0/href" << QByteArray() << "";
+        QTest::newRow("button href absent")
+            << "/buttons/0/href" << QByteArray()
+            << R"(Home content "buttons[0].href" must be a text or null; found nothing.)";
         QTest::newRow("no tiles") << "/tiles" << QByteArray()
                                   << R"(Home content "tiles" must be a list; found nothing.)";
         QTest::newRow("tile without image")
@@ -170,7 +172,9 @@ class HomeDraftTest : public QObject {
             << R"(Home content "tiles[0].image" must be a map; found nothing.)";
         QTest::newRow("tile href null") << "/tiles/1/href" << QByteArray("null")
                                         << R"(Home content "tiles[1].href" must be a text; found null.)";
-        QTest::newRow("tile image src absent") << "/tiles/0/image/src" << QByteArray() << "";
+        QTest::newRow("tile image src absent")
+            << "/tiles/0/image/src" << QByteArray()
+            << R"(Home content "tiles[0].image.src" must be a text or null; found nothing.)";
         QTest::newRow("tile image src list")
             << "/tiles/0/image/src" << QByteArray("[]")
             << R"(Home content "tiles[0].image.src" must be a text or null; found a list.)";
