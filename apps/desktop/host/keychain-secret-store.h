@@ -5,8 +5,9 @@
 #include <QObject>
 
 // The secret store of the desktop session (the Secret Service over D-Bus,
-// through QtKeychain). Values are stored as binary data and never fall back to
-// a plain-text file: without a reachable keyring every operation fails. The
+// through QtKeychain). A value is UTF-8 text, stored as a text password so
+// that the item holds exactly its bytes, and never falls back to a plain-text
+// file: without a reachable keyring every operation fails. The
 // statuses are QtKeychain's error numbers (QKeychain::Error); EntryNotFound
 // means that the item does not exist.
 class KeychainSecretStore : public QObject, public SecretStore {

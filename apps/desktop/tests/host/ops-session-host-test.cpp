@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QProcess>
 #include <QTest>
 #include <QUuid>
 #include <optional>
@@ -54,6 +55,19 @@ SecretServiceItems secretServiceItems(const QString& service) {
     items.unlocked = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0));
     items.locked = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1));
     return items;
+}
+
+// The stored value of the item QtKeychain keeps for `service`, read with
+// libsecret's own tool: the bytes another program of the desktop would see.
+std::optional<QByteArray> secretToolValue(const QString& service) {
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("server"), service,
+                                               QStringLiteral("user"), QStringLiteral("ops-session-v1")});
+    if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        qWarning() << "secret-tool lookup failed:" << tool.errorString() << tool.readAllStandardError();
+        return std::nullopt;
+    }
+    return tool.readAllStandardOutput();
 }
 
 bool deleteSecretServiceItem(const QDBusObjectPath& item) {
@@ -315,6 +329,14 @@ class OpsSessionHostTest : public QObject {
         QCOMPARE(items.unlocked.size(), 1);
         QCOMPARE(items.locked.size(), 0);
         QCOMPARE(callChannel(channel, "read").result, QVariant(first));
+        // The item's value is the token's UTF-8 bytes and nothing else (no base64, no type marker).
+        QCOMPARE(secretToolValue(own.keychainService), std::optional(first.toUtf8()));
+
+        // A leading byte-order mark is part of the token, kept and read back as it is.
+        const QString marked = QStringLiteral("\ufefftok-2");
+        QVERIFY(!callChannel(channel, "write", marked).failed);
+        QCOMPARE(secretToolValue(own.keychainService), std::optional(marked.toUtf8()));
+        QCOMPARE(callChannel(channel, "read").result, QVariant(marked));
 
         QVERIFY(!callChannel(channel, "write", QStringLiteral("second")).failed);
         QCOMPARE(secretServiceItems(own.keychainService).unlocked.size(), 1);
