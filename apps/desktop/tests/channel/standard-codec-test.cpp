@@ -84,6 +84,12 @@ class StandardCodecTest : public QObject {
         row("map keeps its order and key types",
             QVariant::fromValue(ChannelMap{{QStringLiteral("b"), 1}, {2, QVariantList{true}}}),
             hex("0d 02 07 01 62 03 01000000 03 02000000 0c 01 01"));
+        row("map inside a map, double aligned from the message start",
+            QVariant::fromValue(ChannelMap{
+                {QStringLiteral("outer"),
+                 QVariant::fromValue(ChannelMap{{QStringLiteral("inner"), 1}, {QStringLiteral("x"), 1.5}})}}),
+            hex("0d 01 07 05 6f75746572 0d 02 07 05 696e6e6572 03 01000000 07 01 78 06 0000000000 "
+                "000000000000f83f"));
         row("variant map goes as map",
             QVariantMap{{QStringLiteral("b"), false}, {QStringLiteral("a"), QVariant()}},
             hex("0d 02 07 01 61 00 07 01 62 02"),
