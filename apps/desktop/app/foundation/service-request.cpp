@@ -2,6 +2,21 @@
 
 #include "foundation/settings.h"
 
+namespace {
+
+// Every name and value percent-encoded whole ("+", "&" and "=" included).
+QByteArray formBody(const QList<QPair<QString, QString>>& fields) {
+    QByteArray body;
+    for (const auto& [name, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return body;
+}
+
+} // namespace
+
 QCoro::Task<HttpReply> serviceExchange(ServiceRequest request, HttpLimits limits) {
     if (!isSecureServiceUrl(request.base))
         throw HttpFailure(
@@ -11,7 +26,11 @@ QCoro::Task<HttpReply> serviceExchange(ServiceRequest request, HttpLimits limits
     http.method = std::move(request.method);
     http.url = serviceUrl(request.base, request.path);
     http.bearerToken = std::move(request.token);
-    if (request.body)
+    if (request.body) {
         http.body = encodeJson(*request.body);
+    } else if (!request.form.isEmpty()) {
+        http.body = formBody(request.form);
+        http.contentType = "application/x-www-form-urlencoded";
+    }
     co_return co_await httpExchange(std::move(http), limits);
 }

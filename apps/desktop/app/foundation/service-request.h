@@ -4,14 +4,17 @@
 #include "foundation/json.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-// One JSON request to a service of the console, sent the way every remote
-// client sends it. Each client keeps its own limits, its status switch, its
-// sentences and its contract checks; only these mechanics are shared.
+// One request to a service of the console (a JSON body, or form fields for an
+// OAuth token endpoint), sent the way every remote client sends it. Each
+// client keeps its own limits, its status switch, its sentences and its
+// contract checks; only these mechanics are shared.
 struct ServiceRequest {
     QByteArray method = "GET";
     // The service's base URL; `path` (an absolute path, possibly with a query) replaces its path.
@@ -21,6 +24,9 @@ struct ServiceRequest {
     QString token;
     // The body as compact UTF-8 JSON; none sends no body.
     std::optional<Json> body;
+    // Form fields sent as an "application/x-www-form-urlencoded" body, in this
+    // order, when there is no JSON body.
+    QList<QPair<QString, QString>> form;
 };
 
 // Sends `request` with `limits` through httpExchange and yields the reply, or

@@ -3,6 +3,9 @@
 #include "foundation/browser-launcher.h"
 #include "foundation/errors.h"
 #include "foundation/request-id.h"
+#include "foundation/service-request.h"
+#include "foundation/settings.h"
+#include "ops-auth/ops-auth.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -18,7 +21,9 @@
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
+#include <QUrlQuery>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 #include <qcoro/qcorofuture.h>
 #include <variant>
@@ -37,7 +42,7 @@ struct Cancelled {};
 struct Failed {
     QString description;
 };
-using Outcome = std::variant<Cancelled, Failed, QVariantMap>;
+using Outcome = std::variant<Cancelled, Failed, Json>;
 
 // "Waiting for Google…" with Cancel, shown while the browser is out.
 QDialog* waitingDialog() {
@@ -58,17 +63,81 @@ QDialog* waitingDialog() {
     return dialog;
 }
 
+// The flow's own network access, through which nothing is ever sent: each
+// request the flow makes is handed to `divert` (its address and body) and
+// answered by a reply that never finishes.
+class UnsentReply : public QNetworkReply {
+  public:
+    UnsentReply(QNetworkAccessManager::Operation operation, const QNetworkRequest& request, QObject* parent)
+        : QNetworkReply(parent) {
+        setOperation(operation);
+        setRequest(request);
+        setUrl(request.url());
+        setOpenMode(QIODevice::ReadOnly);
+    }
+    void abort() override {}
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
+class NothingSent : public QNetworkAccessManager {
+  public:
+    using Divert = std::function<void(Operation, const QUrl&, const QByteArray&)>;
+    NothingSent(Divert divert, QObject* parent)
+        : QNetworkAccessManager(parent), m_divert(std::move(divert)) {}
+
+  protected:
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
+                                 QIODevice* outgoing) override {
+        const QByteArray body = outgoing && outgoing->isReadable() ? outgoing->readAll() : QByteArray();
+        auto* reply = new UnsentReply(operation, request, this);
+        m_divert(operation, request.url(), body);
+        return reply;
+    }
+
+  private:
+    Divert m_divert;
+};
+
+// The token reply's values: a 2xx JSON object without "error".
+Outcome tokenOutcome(const HttpReply& reply) {
+    if (reply.status < 200 || reply.status > 299)
+        return Failed{QStringLiteral("The token endpoint answered %1.").arg(reply.status)};
+    Json tokens;
+    try {
+        tokens = parseJson(reply.body);
+    } catch (const std::exception&) {
+        return Failed{QStringLiteral("The token reply could not be read.")};
+    }
+    if (!tokens.is_object())
+        return Failed{QStringLiteral("The token reply could not be read.")};
+    if (tokens.contains("error"))
+        return Failed{QStringLiteral("The token endpoint answered an error.")};
+    return tokens;
+}
+
 // One sign-in attempt: the flow, its listener and the waiting dialog. The
 // first outcome counts; the rest is torn down with the attempt.
+//
+// QtNetworkAuth opens the browser, listens for the redirect and checks its
+// state; the token request it then builds (code, redirect address, client and
+// PKCE verifier) goes out once through serviceExchange with the
+// authentication client's limits (a capped reply, never resent, https or
+// loopback only), never through the flow's own network access.
 class Attempt : public QObject {
   public:
-    explicit Attempt(const Settings& settings) {
+    explicit Attempt(const Settings& settings) : m_tokenUrl(settings.googleTokenUrl) {
         m_promise.start();
-        m_manager = new QNetworkAccessManager(this);
-        m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        m_manager->setTransferTimeout(25000);
-
-        m_flow = new QOAuth2AuthorizationCodeFlow(m_manager, this);
+        auto* network = new NothingSent(
+            [this](QNetworkAccessManager::Operation operation, const QUrl& url, const QByteArray& body) {
+                if (operation == QNetworkAccessManager::PostOperation && url == m_tokenUrl)
+                    requestTokens(body);
+                else
+                    finish(Failed{QStringLiteral("The sign-in flow asked for an unexpected request.")});
+            },
+            this);
+        m_flow = new QOAuth2AuthorizationCodeFlow(network, this);
         m_flow->setAuthorizationUrl(settings.googleAuthorizationUrl);
         m_flow->setAccessTokenUrl(settings.googleTokenUrl);
         m_flow->setClientIdentifier(settings.googleClientId);
@@ -98,13 +167,6 @@ class Attempt : public QObject {
             if (!openInChrome(url))
                 finish(Failed{QStringLiteral("No browser could be opened.")});
         });
-        connect(m_listener, &QAbstractOAuthReplyHandler::tokensReceived, this,
-                [this](const QVariantMap& tokens) {
-                    if (tokens.contains(QStringLiteral("error")))
-                        finish(Failed{QStringLiteral("The token endpoint answered an error.")});
-                    else
-                        finish(tokens);
-                });
         connect(m_flow, &QAbstractOAuth2::error, this,
                 [this](const QString& error, const QString& description, const QUrl&) {
                     if (error == QLatin1String("access_denied"))
@@ -112,12 +174,8 @@ class Attempt : public QObject {
                     else
                         finish(Failed{error + QStringLiteral(": ") + description});
                 });
-        connect(m_flow, &QAbstractOAuth::requestFailed, this, [this](QAbstractOAuth::Error) {
-            finish(Failed{QStringLiteral("The token request failed.")});
-        });
-        // The flow drops a redirect without a code or with the wrong state, and
-        // a token reply it cannot read, without a word: look after it has had
-        // its turn.
+        // The flow drops a redirect without a code or with the wrong state
+        // without a word: look after it has had its turn.
         connect(
             m_listener, &QAbstractOAuthReplyHandler::callbackReceived, this,
             [this](const QVariantMap&) {
@@ -125,16 +183,6 @@ class Attempt : public QObject {
                     finish(Failed{QStringLiteral("The redirect carried no usable authorization code.")});
             },
             Qt::QueuedConnection);
-        connect(m_manager, &QNetworkAccessManager::finished, this, [this](QNetworkReply* reply) {
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-                finish(Failed{QStringLiteral("The token endpoint answered %1.").arg(status)});
-                return;
-            }
-            QMetaObject::invokeMethod(
-                this, [this] { finish(Failed{QStringLiteral("The token reply could not be read.")}); },
-                Qt::QueuedConnection);
-        });
     }
 
     ~Attempt() override {
@@ -161,6 +209,38 @@ class Attempt : public QObject {
     const Outcome& outcome() const { return m_outcome; }
 
   private:
+    // Sends the token request the flow built (its form body), once: the
+    // one-time code never goes out twice.
+    void requestTokens(const QByteArray& flowBody) {
+        if (m_tokenRequested || m_ended)
+            return;
+        m_tokenRequested = true;
+        ServiceRequest request;
+        request.method = "POST";
+        request.base = m_tokenUrl;
+        request.path = m_tokenUrl.path(QUrl::FullyEncoded);
+        if (m_tokenUrl.hasQuery())
+            request.path += u'?' + m_tokenUrl.query(QUrl::FullyEncoded);
+        // The fields as the flow meant them, encoded again by the routine.
+        const QUrlQuery fields(QString::fromUtf8(flowBody));
+        for (const auto& [name, value] : fields.queryItems(QUrl::FullyDecoded))
+            request.form.append({name, value});
+        sendTokenRequest(this, std::move(request));
+    }
+
+    static QCoro::Task<> sendTokenRequest(QPointer<Attempt> self, ServiceRequest request) {
+        Outcome outcome;
+        try {
+            const HttpReply reply = co_await serviceExchange(std::move(request), opsAuthLimits());
+            outcome = tokenOutcome(reply);
+        } catch (const std::exception& failure) {
+            outcome =
+                Failed{QStringLiteral("The token request failed: ") + QString::fromUtf8(failure.what())};
+        }
+        if (self)
+            self->finish(std::move(outcome));
+    }
+
     void finish(Outcome outcome) {
         if (m_ended)
             return;
@@ -174,12 +254,13 @@ class Attempt : public QObject {
         m_promise.finish();
     }
 
-    QNetworkAccessManager* m_manager;
+    const QUrl m_tokenUrl;
     QOAuth2AuthorizationCodeFlow* m_flow;
     QOAuthHttpServerReplyHandler* m_listener;
     QPointer<QDialog> m_dialog;
     QPromise<void> m_promise;
     Outcome m_outcome = Cancelled{};
+    bool m_tokenRequested = false;
     bool m_ended = false;
 };
 
@@ -216,7 +297,7 @@ void GoogleSignIn::initialise() {
         throw GoogleSignInError(QStringLiteral("Google sign-in is not configured in this build."));
 }
 
-QCoro::Task<std::optional<QVariantMap>> GoogleSignIn::authenticate() {
+QCoro::Task<std::optional<Json>> GoogleSignIn::authenticate() {
     initialise();
     auto attempt = std::unique_ptr<Attempt, void (*)(Attempt*)>(new Attempt(m_settings),
                                                                 [](Attempt* a) { a->deleteLater(); });
@@ -226,11 +307,11 @@ QCoro::Task<std::optional<QVariantMap>> GoogleSignIn::authenticate() {
         co_return std::nullopt;
     if (const auto* failed = std::get_if<Failed>(&outcome))
         throw GoogleSignInError(failed->description);
-    co_return std::get<QVariantMap>(outcome);
+    co_return std::get<Json>(outcome);
 }
 
 QCoro::Task<std::optional<Json>> googleCredential(GoogleSignIn& google) {
-    std::optional<QVariantMap> tokens;
+    std::optional<Json> tokens;
     try {
         tokens = co_await google.authenticate();
     } catch (const GoogleSignInError&) {
@@ -238,10 +319,10 @@ QCoro::Task<std::optional<Json>> googleCredential(GoogleSignIn& google) {
     }
     if (!tokens)
         co_return std::nullopt;
-    const QVariant idToken = tokens->value(QStringLiteral("id_token"));
-    if (idToken.typeId() != QMetaType::QString || idToken.toString().isEmpty())
+    const Json& idToken = member(*tokens, "id_token");
+    if (!idToken.is_string() || idToken.get_ref<const std::string&>().empty())
         throw OpsAuthException(noIdentityToken);
     Json credential = Json::object();
-    credential["idToken"] = jsonText(idToken.toString());
+    credential["idToken"] = idToken;
     co_return credential;
 }

@@ -28,9 +28,9 @@ class GoogleSignIn : public QObject {
 
     // Runs one interactive sign-in: opens Google's page in the browser and
     // shows "Waiting for Google…" with Cancel until the redirect comes back.
-    // Yields the token reply's values; none when the user cancelled (Cancel, or
+    // Yields the token reply's JSON object; none when the user cancelled (Cancel, or
     // Google reports access_denied). Throws GoogleSignInError otherwise.
-    QCoro::Task<std::optional<QVariantMap>> authenticate();
+    QCoro::Task<std::optional<Json>> authenticate();
 
     // The set-up, checked on first use and kept: throws GoogleSignInError when
     // the build has no client id or unusable endpoints.

@@ -41,6 +41,19 @@ class ServiceRequestTest : public QObject {
         QVERIFY(sent[0].body.isEmpty());
     }
 
+    void sendsFormFields() {
+        FakeHttpService service;
+        service.route("POST", QStringLiteral("/token"), FakeResponse::json(200, "{}"));
+        ServiceRequest request{"POST", service.url(), QStringLiteral("/token")};
+        request.form = {{QStringLiteral("code"), QStringLiteral("4/a+b&c=d")},
+                        {QStringLiteral("name é"), QStringLiteral("two words")}};
+        runTask(serviceExchange(request, HttpLimits{2000ms, 10000ms, 1024}));
+        const QList<RecordedRequest> sent = service.requests("POST", QStringLiteral("/token"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].header("content-type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(sent[0].body, QByteArray("code=4%2Fa%2Bb%26c%3Dd&name%20%C3%A9=two%20words"));
+    }
+
     void nothingSentToAnInsecureAddress_data() {
         QTest::addColumn<QString>("base");
         QTest::newRow("remote http by name") << "http://api.tarnwick.example";

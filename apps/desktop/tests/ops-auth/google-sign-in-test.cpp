@@ -34,6 +34,7 @@ QDialog* waitingDialog() {
 } // namespace
 
 Q_DECLARE_METATYPE(Redirect)
+Q_DECLARE_METATYPE(FakeResponse)
 
 class GoogleSignInTest : public QObject {
     Q_OBJECT
@@ -140,6 +141,9 @@ class GoogleSignInTest : public QObject {
         // The code goes back with the PKCE verifier that matches the challenge.
         const QList<RecordedRequest> tokens = provider->requests("POST", tokenPath);
         QCOMPARE(tokens.size(), 1);
+        // It went through the console's own exchange routine, as a form.
+        QCOMPARE(tokens[0].header("user-agent"), QByteArray("TarnwickOps/1.0"));
+        QCOMPARE(tokens[0].header("content-type"), QByteArray("application/x-www-form-urlencoded"));
         const QUrlQuery exchange(QString::fromUtf8(tokens[0].body));
         QCOMPARE(value(exchange, "grant_type"), QStringLiteral("authorization_code"));
         QCOMPARE(value(exchange, "code"), QStringLiteral("4/code-1"));
@@ -184,37 +188,48 @@ class GoogleSignInTest : public QObject {
 
     void failures_data() {
         QTest::addColumn<Redirect>("redirectKind");
-        QTest::addColumn<int>("tokenStatus");
-        QTest::addColumn<QByteArray>("tokenBody");
+        QTest::addColumn<FakeResponse>("tokenReply");
         QTest::addColumn<QString>("expected");
         const QByteArray good = R"({"access_token":"at-1","token_type":"Bearer","id_token":"id-1"})";
-        QTest::newRow("user denied access") << Redirect::AccessDenied << 200 << good << QString();
-        QTest::newRow("authorization error") << Redirect::ServerError << 200 << good << couldNotComplete;
-        QTest::newRow("state does not match") << Redirect::WrongState << 200 << good << couldNotComplete;
-        QTest::newRow("no code") << Redirect::NoCode << 200 << good << couldNotComplete;
+        const FakeResponse goodReply = FakeResponse::json(200, good);
+        QTest::newRow("user denied access") << Redirect::AccessDenied << goodReply << QString();
+        QTest::newRow("authorization error") << Redirect::ServerError << goodReply << couldNotComplete;
+        QTest::newRow("state does not match") << Redirect::WrongState << goodReply << couldNotComplete;
+        QTest::newRow("no code") << Redirect::NoCode << goodReply << couldNotComplete;
         QTest::newRow("token request refused")
-            << Redirect::Code << 400 << QByteArray(R"({"error":"invalid_grant"})") << couldNotComplete;
+            << Redirect::Code << FakeResponse::json(400, R"({"error":"invalid_grant"})") << couldNotComplete;
         QTest::newRow("token reply an error")
-            << Redirect::Code << 200 << QByteArray(R"({"error":"invalid_grant"})") << couldNotComplete;
+            << Redirect::Code << FakeResponse::json(200, R"({"error":"invalid_grant"})") << couldNotComplete;
         QTest::newRow("token reply unreadable")
-            << Redirect::Code << 200 << QByteArray("[1]") << couldNotComplete;
+            << Redirect::Code << FakeResponse::json(200, "[1]") << couldNotComplete;
         QTest::newRow("no identity token")
-            << Redirect::Code << 200 << QByteArray(R"({"access_token":"at-1","token_type":"Bearer"})")
+            << Redirect::Code << FakeResponse::json(200, R"({"access_token":"at-1","token_type":"Bearer"})")
             << noIdentityToken;
         QTest::newRow("empty identity token")
-            << Redirect::Code << 200 << QByteArray(R"({"access_token":"at-1","id_token":""})")
+            << Redirect::Code << FakeResponse::json(200, R"({"access_token":"at-1","id_token":""})")
             << noIdentityToken;
+        // A usable reply past the authentication client's cap of 65,536 bytes is refused, not read whole.
+        QTest::newRow("token reply over the cap")
+            << Redirect::Code
+            << FakeResponse::json(200, R"({"id_token":"id-1","padding":")" + QByteArray(70000, 'x') + R"("})")
+            << couldNotComplete;
+        // A connection that closes before the reply does not make the one-time code go out again.
+        FakeResponse dropped = goodReply;
+        dropped.dropWithoutAnswer = true;
+        QTest::newRow("token connection dropped") << Redirect::Code << dropped << couldNotComplete;
+        FakeResponse cutShort = goodReply;
+        cutShort.closeAfterBodyBytes = 10;
+        QTest::newRow("token reply cut short") << Redirect::Code << cutShort << couldNotComplete;
     }
 
     void failures() {
         QFETCH(Redirect, redirectKind);
-        QFETCH(int, tokenStatus);
-        QFETCH(QByteArray, tokenBody);
+        QFETCH(FakeResponse, tokenReply);
         QFETCH(QString, expected);
         FakeBrowserPath browser;
         browser.setFollowRedirects(true);
         redirect = redirectKind;
-        routeProvider(FakeResponse::json(tokenStatus, tokenBody));
+        routeProvider(tokenReply);
         GoogleSignIn google(settings());
         QString failure;
         std::optional<OpsSession> session;
@@ -227,6 +242,9 @@ class GoogleSignInTest : public QObject {
         QVERIFY(!session);
         QVERIFY(service->requests().isEmpty());
         QTRY_VERIFY(!waitingDialog());
+        // The code is sent once when there is one, and never again.
+        QTest::qWait(200);
+        QCOMPARE(provider->requests("POST", tokenPath).size(), redirectKind == Redirect::Code ? 1 : 0);
     }
 
     void setUpThatFailsKeepsFailing_data() {
