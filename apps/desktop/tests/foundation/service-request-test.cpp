@@ -54,22 +54,35 @@ class ServiceRequestTest : public QObject {
         QCOMPARE(sent[0].body, QByteArray("code=4%2Fa%2Bb%26c%3Dd&name%20%C3%A9=two%20words"));
     }
 
-    void nothingSentToAnInsecureAddress_data() {
+    // Only https, or plain http to a loopback host, may carry a password or
+    // token; to any other address nothing is sent.
+    void httpsOrLoopbackOnly_data() {
         QTest::addColumn<QString>("base");
-        QTest::newRow("remote http by name") << "http://api.tarnwick.example";
-        QTest::newRow("no scheme") << "127.0.0.1:9";
-        QTest::newRow("ftp") << "ftp://127.0.0.1:9";
+        QTest::addColumn<bool>("allowed");
+        const QString refused = QString::number(FakeHttpService::refusedPort());
+        QTest::newRow("remote http by name") << "http://api.tarnwick.example" << false;
+        QTest::newRow("no scheme") << "127.0.0.1:9" << false;
+        QTest::newRow("ftp") << "ftp://127.0.0.1:9" << false;
+        QTest::newRow("remote http by address") << "http://192.0.2.1:" + refused << false;
+        QTest::newRow("localhost") << "http://localhost:" + refused << true;
+        QTest::newRow("LOCALHOST") << "http://LOCALHOST:" + refused << true;
+        QTest::newRow("127.0.0.1") << "http://127.0.0.1:" + refused << true;
+        QTest::newRow("127.0.0.2") << "http://127.0.0.2:" + refused << true;
+        QTest::newRow("[::1]") << "http://[::1]:" + refused << true;
+        QTest::newRow("https") << "https://127.0.0.1:" + refused << true;
     }
 
-    void nothingSentToAnInsecureAddress() {
+    void httpsOrLoopbackOnly() {
         QFETCH(QString, base);
+        QFETCH(bool, allowed);
+        // Nothing listens at the allowed addresses: the exchange is tried and fails on the network.
         try {
             runTask(serviceExchange({"POST", QUrl(base), QStringLiteral("/login"), QStringLiteral("tok-1"),
                                      Json{{"password", "secret"}}},
                                     HttpLimits{2000ms, 10000ms, 1024}));
-            QFAIL("the request was sent");
+            QFAIL("the exchange succeeded");
         } catch (const HttpFailure& failure) {
-            QCOMPARE(failure.kind(), HttpFailure::Kind::Insecure);
+            QCOMPARE(failure.kind(), allowed ? HttpFailure::Kind::Network : HttpFailure::Kind::Insecure);
         }
     }
 
