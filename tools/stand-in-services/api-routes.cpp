@@ -5,7 +5,7 @@
 #include "website-document-routes.h"
 
 void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
-                  WebsiteDocumentState& website) {
-    addTripCatalogRoutes(routes, state, trips);
-    addWebsiteDocumentRoutes(routes, state, website);
+                  WebsiteDocumentState& website, const StateFolder& kept) {
+    addTripCatalogRoutes(routes, state, trips, kept);
+    addWebsiteDocumentRoutes(routes, state, website, kept);
 }

@@ -2,9 +2,10 @@
 
 class AuthState;
 class RouteTable;
+class StateFolder;
 class TripCatalogState;
 class WebsiteDocumentState;
 
 // The API service's endpoints: each service area adds its routes here.
 void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
-                  WebsiteDocumentState& website);
+                  WebsiteDocumentState& website, const StateFolder& kept);

@@ -1,8 +1,13 @@
 // Local stand-ins for the authentication and API services, so the console can
 // run end to end without the real ones. Development and test equipment.
 //
-//   stand-in-services [--auth-port N] [--api-port N] [--sample DIR]
+//   stand-in-services [--auth-port N] [--api-port N] [--sample DIR] [--state DIR]
 //   stand-in-services --show-sample-accounts [--sample DIR]
+//
+// With --state, the saved website documents and the trip catalogue are read
+// from that folder when it holds them and written there after each change, so
+// they outlive the run; without it (as in the tests) every run starts from the
+// sample. Sessions are never kept: a new run asks for a new sign-in.
 //
 // Both services listen on 127.0.0.1 only (port 0 picks a free port). Once both
 // listen, stdout gets "auth http://127.0.0.1:<port>", "api http://127.0.0.1:<port>"
@@ -13,6 +18,7 @@
 #include "auth-routes.h"
 #include "auth-state.h"
 #include "route-table.h"
+#include "state-folder.h"
 #include "trip-catalog-state.h"
 #include "website-document-state.h"
 
@@ -90,7 +96,12 @@ int main(int argc, char* argv[]) {
         QStringLiteral("show-sample-accounts"),
         QStringLiteral(
             "Print the e-mail and password (tab between) of each active sample Ops account, then exit."));
-    parser.addOptions({authPort, apiPort, sample, showAccounts});
+    const QCommandLineOption stateFolder(
+        QStringLiteral("state"),
+        QStringLiteral("Folder that keeps the saved website and trip catalogue between runs (made when "
+                       "missing; without it every run starts from the sample)."),
+        QStringLiteral("folder"));
+    parser.addOptions({authPort, apiPort, sample, stateFolder, showAccounts});
     parser.process(app);
 
     const std::optional<quint16> authPortNumber = portOption(parser, QStringLiteral("auth-port"));
@@ -103,10 +114,14 @@ int main(int argc, char* argv[]) {
     std::optional<AuthState> state;
     std::optional<TripCatalogState> trips;
     std::optional<WebsiteDocumentState> website;
+    StateFolder kept;
     try {
-        state = AuthState::load(parser.value(sample));
-        trips = TripCatalogState::load(parser.value(sample));
-        website = WebsiteDocumentState::load(parser.value(sample));
+        const QString sampleDir = parser.value(sample);
+        if (parser.isSet(stateFolder) && !parser.isSet(showAccounts))
+            kept = StateFolder(parser.value(stateFolder));
+        state = AuthState::load(sampleDir);
+        trips = TripCatalogState::load(kept.sourceOf(sampleDir, TripCatalogState::fileName));
+        website = WebsiteDocumentState::load(kept.sourceOf(sampleDir, WebsiteDocumentState::fileName));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "stand-in-services: %s\n", e.what());
         return 2;
@@ -128,7 +143,7 @@ int main(int argc, char* argv[]) {
     RouteTable authRoutes(QStringLiteral("auth"), printLine);
     RouteTable apiRoutes(QStringLiteral("api"), printLine);
     addAuthRoutes(authRoutes, *state);
-    addApiRoutes(apiRoutes, *state, *trips, *website);
+    addApiRoutes(apiRoutes, *state, *trips, *website, kept);
 
     HttpServerCore authServer([&](const HttpServerRequest& request) { return authRoutes.dispatch(request); });
     HttpServerCore apiServer([&](const HttpServerRequest& request) { return apiRoutes.dispatch(request); });

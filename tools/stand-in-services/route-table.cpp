@@ -74,6 +74,11 @@ HttpServerResponse versionConflictReply(const QString& what) {
     return errorReply(409, "version_conflict", what + QStringLiteral(" changed since the expected version."));
 }
 
+HttpServerResponse stateNotKeptReply() {
+    return errorReply(500, "state_not_kept",
+                      QStringLiteral("The change was made but could not be kept in the state folder."));
+}
+
 std::optional<Json> jsonObjectBody(const HttpServerRequest& request) {
     try {
         Json body = Json::parse(request.body.constBegin(), request.body.constEnd());

@@ -40,6 +40,8 @@ HttpServerResponse errorReply(int status, const char* code, const QString& messa
 // 409 "version_conflict" for a save whose expected version is not the present one:
 // "<what> changed since the expected version."
 HttpServerResponse versionConflictReply(const QString& what);
+// 500 "state_not_kept": a change was made but could not be written to the state folder.
+HttpServerResponse stateNotKeptReply();
 // The request body as a JSON object; none when it is not valid UTF-8 JSON or not an object.
 std::optional<Json> jsonObjectBody(const HttpServerRequest& request);
 // The bearer token of the "authorization" header; empty when there is none.

@@ -2,6 +2,7 @@
 
 #include "route-table.h"
 #include "session-check.h"
+#include "state-folder.h"
 #include "trip-catalog-state.h"
 
 namespace {
@@ -19,7 +20,8 @@ HttpServerResponse invalidTrip() {
 
 } // namespace
 
-void addTripCatalogRoutes(RouteTable& routes, AuthState& auth, TripCatalogState& trips) {
+void addTripCatalogRoutes(RouteTable& routes, AuthState& auth, TripCatalogState& trips,
+                          const StateFolder& kept) {
     const QString catalog = QStringLiteral("/sandbox/trips");
 
     routes.add("GET", catalog, [&auth, &trips](const HttpServerRequest& request) {
@@ -29,7 +31,7 @@ void addTripCatalogRoutes(RouteTable& routes, AuthState& auth, TripCatalogState&
     });
 
     routes.addPrefix(
-        "PUT", catalog + QLatin1Char('/'), [&auth, &trips, catalog](const HttpServerRequest& request) {
+        "PUT", catalog + QLatin1Char('/'), [&auth, &trips, &kept, catalog](const HttpServerRequest& request) {
             if (const auto refused = checkSession(request, auth).refusal)
                 return *refused;
             const QString tripId = request.path.mid(catalog.size() + 1);
@@ -43,6 +45,9 @@ void addTripCatalogRoutes(RouteTable& routes, AuthState& auth, TripCatalogState&
                 return invalidTrip();
             if ((*body)["expected_version"].get<qint64>() != trips.version(tripId))
                 return versionConflictReply(QStringLiteral("The trip"));
-            return jsonReply(200, tripReply("trip", trips.save(trip)));
+            const Json saved = trips.save(trip);
+            if (!kept.keep(TripCatalogState::fileName, trips.fileForm()))
+                return stateNotKeptReply();
+            return jsonReply(200, tripReply("trip", saved));
         });
 }

@@ -109,7 +109,7 @@ bool TripCatalogState::isValidConfiguration(const Json& trip) {
 }
 
 TripCatalogState TripCatalogState::load(const QString& sampleDir) {
-    const SampleFile sample(sampleDir, "sandbox-trips.json");
+    const SampleFile sample(sampleDir, fileName);
     TripCatalogState state;
     for (Json entry : sample.entries("trips")) {
         const Json version = entry.value("version", Json());
@@ -121,6 +121,18 @@ TripCatalogState TripCatalogState::load(const QString& sampleDir) {
         state.m_records.push_back(recordOf(entry, version.get<qint64>()));
     }
     return state;
+}
+
+Json TripCatalogState::fileForm() const {
+    Json trips = Json::array();
+    for (const Json& record : m_records) {
+        Json entry = Json::object();
+        for (const char* key : configurationKeys())
+            entry[key] = record[key];
+        entry["version"] = record["version"];
+        trips.push_back(std::move(entry));
+    }
+    return Json{{"trips", std::move(trips)}};
 }
 
 qint64 TripCatalogState::version(const QString& tripId) const {

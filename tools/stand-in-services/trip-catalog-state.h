@@ -9,9 +9,13 @@
 // trip is appended with version 1. Nothing is written back to the sample.
 class TripCatalogState {
   public:
+    static constexpr const char* fileName = "sandbox-trips.json";
+
     // Reads sandbox-trips.json from `sampleDir`: {"trips": [configuration + "version"]}.
     // Throws std::runtime_error with a sentence when the file is missing or malformed.
     static TripCatalogState load(const QString& sampleDir);
+    // The catalogue in the form of sandbox-trips.json, so that load() reads it back.
+    Json fileForm() const;
 
     // Every trip as the catalogue returns it, in catalogue order.
     const Json& records() const { return m_records; }

@@ -2,6 +2,7 @@
 
 #include "route-table.h"
 #include "session-check.h"
+#include "state-folder.h"
 #include "website-document-state.h"
 
 namespace {
@@ -14,7 +15,8 @@ Json documentsReply(const Json& documents) {
 
 } // namespace
 
-void addWebsiteDocumentRoutes(RouteTable& routes, AuthState& auth, WebsiteDocumentState& website) {
+void addWebsiteDocumentRoutes(RouteTable& routes, AuthState& auth, WebsiteDocumentState& website,
+                              const StateFolder& kept) {
     const QString path = QStringLiteral("/website/documents");
 
     routes.add("GET", path, [&auth, &website](const HttpServerRequest& request) {
@@ -23,13 +25,15 @@ void addWebsiteDocumentRoutes(RouteTable& routes, AuthState& auth, WebsiteDocume
         return jsonReply(200, documentsReply(website.documents()));
     });
 
-    routes.add("POST", path, [&auth, &website](const HttpServerRequest& request) {
+    routes.add("POST", path, [&auth, &website, &kept](const HttpServerRequest& request) {
         if (const auto refused = checkSession(request, auth).refusal)
             return *refused;
         const std::optional<Json> body = jsonObjectBody(request);
         Json saved;
         switch (body ? website.save(*body, saved) : WebsiteDocumentState::SaveOutcome::Invalid) {
         case WebsiteDocumentState::SaveOutcome::Saved:
+            if (!kept.keep(WebsiteDocumentState::fileName, website.documents()))
+                return stateNotKeptReply();
             return jsonReply(200, documentsReply(saved));
         case WebsiteDocumentState::SaveOutcome::Conflict:
             return versionConflictReply(QStringLiteral("A document"));

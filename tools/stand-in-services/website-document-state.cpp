@@ -34,7 +34,7 @@ bool isSaveRecord(const Json& record) {
 } // namespace
 
 WebsiteDocumentState WebsiteDocumentState::load(const QString& sampleDir) {
-    const SampleFile sample(sampleDir, "website-documents.json");
+    const SampleFile sample(sampleDir, fileName);
     if (!sample.json().is_array())
         throw sample.failure("is not a list of saved documents");
 

@@ -12,11 +12,14 @@
 // Nothing is written back to the sample.
 class WebsiteDocumentState {
   public:
+    static constexpr const char* fileName = "website-documents.json";
+
     // Reads website-documents.json from `sampleDir`: a list of saved documents.
     // Throws std::runtime_error with a sentence when the file is missing or malformed.
     static WebsiteDocumentState load(const QString& sampleDir);
 
-    // Every saved document, archived ones included, in the order they were first saved.
+    // Every saved document, archived ones included, in the order they were first
+    // saved: also the form of website-documents.json, so that load() reads it back.
     const Json& documents() const { return m_documents; }
 
     enum class SaveOutcome { Saved, Invalid, Conflict };

@@ -11,12 +11,13 @@ StandInRun::~StandInRun() {
     stop();
 }
 
-bool StandInRun::start() {
+bool StandInRun::start(const QStringList& arguments) {
     stop();
     m_output.clear();
-    m_process.start(standInProgram,
-                    {QStringLiteral("--auth-port"), QStringLiteral("0"), QStringLiteral("--api-port"),
-                     QStringLiteral("0"), QStringLiteral("--sample"), standInSampleDir});
+    m_process.start(standInProgram, QStringList{QStringLiteral("--auth-port"), QStringLiteral("0"),
+                                                QStringLiteral("--api-port"), QStringLiteral("0"),
+                                                QStringLiteral("--sample"), standInSampleDir} +
+                                        arguments);
     if (!waitForLine("ready"))
         return false;
     for (const QByteArray& line : m_output.split('\n')) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <optional>
 
@@ -17,9 +18,9 @@ class StandInRun {
     StandInRun& operator=(const StandInRun&) = delete;
     ~StandInRun();
 
-    // Starts a fresh program (stopping one that runs); false when it does not
-    // report "ready", with what it printed in output().
-    bool start();
+    // Starts a fresh program (stopping one that runs) with `arguments` added;
+    // false when it does not report "ready", with what it printed in output().
+    bool start(const QStringList& arguments = {});
     void stop();
 
     const QUrl& authUrl() const { return m_auth; }
