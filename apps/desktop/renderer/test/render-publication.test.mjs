@@ -1,0 +1,165 @@
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import * as fs from 'node:fs';
+import * as path from 'node:path';
+import { test } from 'node:test';
+import { filesBelow, mediaFolderFor, render, sampleSnapshot, temporaryFolder } from '../test-support/renderer-runs.mjs';
+
+const richText = (...nodes) => ({ format: 'tiptap-v1', document: { type: 'doc', content: nodes } });
+const textNode = (text, marks) => (marks ? { type: 'text', text, marks } : { type: 'text', text });
+const paragraph = (...nodes) => ({ type: 'paragraph', content: nodes });
+
+function textPage(id, pathValue, body, title = 'A page') {
+  return { id, template: 'text-page', title, path: pathValue, body };
+}
+
+// The media name of the sample home page's hero image.
+const heroName = (snapshot) => snapshot.home.hero_image.src.slice('/media/uploads/'.length);
+
+function renderOne(t, snapshot) {
+  const work = temporaryFolder(t);
+  const output = path.join(work, 'site', 'out');
+  const result = render(snapshot, { work, output });
+  return { ...result, work, output };
+}
+
+test('the sample website gives every expected address, its media and a manifest of every file', (t) => {
+  const snapshot = sampleSnapshot();
+  const { status, stderr, output } = renderOne(t, snapshot);
+  assert.equal(status, 0, stderr);
+  const files = filesBelow(output);
+  const expected = ['index.html', 'trips/index.html', 'site.css', 'images/logo.svg', 'images/logo-light.svg',
+    'images/instagram.svg',
+    ...snapshot.trips.map((trip) => `trips/${trip.slug}/index.html`),
+    ...snapshot.pages.map((page) => `${page.path.slice(1)}index.html`),
+    ...snapshot.listings.filter((listing) => listing.path !== '/trips/').map((listing) => `${listing.path.slice(1)}index.html`),
+    `media/uploads/${heroName(snapshot)}`];
+  for (const file of expected)
+    assert.ok(files.includes(file), `${file} is missing`);
+
+  const manifest = JSON.parse(fs.readFileSync(path.join(output, '_tarnwick/render-manifest.json'), 'utf8'));
+  assert.deepEqual(manifest.files.map((entry) => entry.path.slice(1)),
+    files.filter((file) => file !== '_tarnwick/render-manifest.json'));
+  const home = manifest.files.find((entry) => entry.path === '/index.html');
+  const bytes = fs.readFileSync(path.join(output, 'index.html'));
+  assert.deepEqual(home, { path: '/index.html', size: bytes.length, sha256: createHash('sha256').update(bytes).digest('hex') });
+
+  const homeHtml = bytes.toString('utf8');
+  assert.match(homeHtml, /<h1>Medicine in the wild<\/h1>/);
+  assert.match(homeHtml, /href="trips\/index.html">See the trips</);
+  assert.match(homeHtml, /href="team\/index.html">Our team</);
+  assert.ok(homeHtml.includes(`src="media/uploads/${heroName(snapshot)}"`));
+  assert.match(homeHtml, /Do the trips carry CME credits\?/);
+  const trip = fs.readFileSync(path.join(output, 'trips/bighorn-wilderness/index.html'), 'utf8');
+  assert.match(trip, /href="..\/..\/site.css"/);
+  assert.match(trip, /<h2>Itinerary<\/h2>/);
+  assert.match(trip, /href="..\/..\/privacy\/index.html">Privacy</);
+  const trips = fs.readFileSync(path.join(output, 'trips/index.html'), 'utf8');
+  assert.match(trips, /<h1>Trips<\/h1>/);
+  assert.match(trips, /Every trip we run\./);
+});
+
+test('texts are escaped, links only to safe addresses, unknown nodes show their text', (t) => {
+  const snapshot = sampleSnapshot();
+  snapshot.pages.push(textPage('page-hostile', '/hostile/', richText(
+    paragraph(textNode('run me', [{ type: 'link', attrs: { href: 'javascript:alert(1)' } }])),
+    paragraph(textNode('mail us', [{ type: 'link', attrs: { href: 'mailto:team@example.org' } }])),
+    { type: 'mysteryWidget', content: [textNode('still readable')] },
+    paragraph(textNode('marked', [{ type: 'sparkle' }])),
+  ), '<script>alert(1)</script>'));
+  const { status, stderr, output } = renderOne(t, snapshot);
+  assert.equal(status, 0, stderr);
+  const html = fs.readFileSync(path.join(output, 'hostile/index.html'), 'utf8');
+  assert.ok(!html.includes('<script>'));
+  assert.ok(html.includes('<h1>&lt;script&gt;alert(1)&lt;/script&gt;</h1>'));
+  assert.ok(html.includes('<title>&lt;script&gt;alert(1)&lt;/script&gt;</title>'));
+  assert.ok(!html.includes('javascript:'));
+  assert.ok(html.includes('<span>run me</span>'));
+  assert.ok(html.includes('<a href="mailto:team@example.org">mail us</a>'));
+  assert.ok(html.includes('still readable'));
+  assert.ok(html.includes('marked'));
+});
+
+const hostile = [
+  ['a parent step', '/../x'],
+  ['a parent step inside', '/a/../../b'],
+  ['a host', '//host'],
+  ['a backslash', '/a\\b'],
+  ['a control character', '/a\u0001b/'],
+  ['no leading slash', 'a'],
+  ['a current-folder step', '/./a/'],
+];
+
+for (const [name, address] of hostile) {
+  test(`a page address with ${name} fails naming the page and writes nothing`, (t) => {
+    const snapshot = sampleSnapshot();
+    snapshot.pages.push(textPage('page-bad', address, richText(paragraph(textNode('x')))));
+    const { status, stderr, work } = renderOne(t, snapshot);
+    assert.equal(status, 1);
+    assert.ok(stderr.includes('"page-bad"'), stderr);
+    assert.ok(stderr.includes(JSON.stringify(address)), stderr);
+    assert.equal(stderr.trim().split('\n').length, 1);
+    assert.deepEqual(filesBelow(path.join(work, 'site')), []);
+    assert.deepEqual(fs.readdirSync(work).sort(), ['media', 'snapshot.json']);
+  });
+}
+
+const clashes = [
+  ['two pages on one address', (s) => s.pages.push(textPage('page-twin', '/privacy/', null)), ['"page-privacy"', '"page-twin"']],
+  ['a supporting page claiming the trips list', (s) => s.pages.push(textPage('page-trips', '/trips/', null)), ['"listing-trips"', '"page-trips"']],
+  ['a page without its final slash', (s) => s.pages.push(textPage('page-terms-2', '/terms', null)), ['"page-terms"', '"page-terms-2"']],
+  ['a trip slug with a parent step', (s) => { s.trips[0].slug = '..'; }, [`"${sampleSnapshot().trips[0].id}"`, '".."']],
+];
+
+for (const [name, change, named] of clashes) {
+  test(`${name} fails naming both and writes nothing`, (t) => {
+    const snapshot = sampleSnapshot();
+    change(snapshot);
+    const { status, stderr, work } = renderOne(t, snapshot);
+    assert.equal(status, 1);
+    for (const part of named)
+      assert.ok(stderr.includes(part), `${part} not in ${stderr}`);
+    assert.deepEqual(filesBelow(path.join(work, 'site')), []);
+  });
+}
+
+test('a missing medium fails naming it', (t) => {
+  const snapshot = sampleSnapshot();
+  const work = temporaryFolder(t);
+  const media = mediaFolderFor(snapshot, path.join(work, 'media'));
+  const missing = heroName(snapshot);
+  fs.rmSync(path.join(media, missing));
+  const { status, stderr } = render(snapshot, { work, output: path.join(work, 'out'), media, makeMedia: false });
+  assert.equal(status, 1);
+  assert.equal(stderr, `Medium "${missing}" is missing from the media folder.\n`);
+  assert.ok(!fs.existsSync(path.join(work, 'out')));
+});
+
+test('a media reference that is no media name fails', (t) => {
+  const snapshot = sampleSnapshot();
+  snapshot.home.hero_image.src = '/media/uploads/../../etc/passwd';
+  const { status, stderr } = renderOne(t, snapshot);
+  assert.equal(status, 1);
+  assert.match(stderr, /not a media name/);
+});
+
+test('nothing is written through a link in the output folder', (t) => {
+  const work = temporaryFolder(t);
+  const outside = path.join(work, 'outside');
+  const output = path.join(work, 'out');
+  fs.mkdirSync(outside);
+  fs.mkdirSync(output);
+  fs.symlinkSync(outside, path.join(output, 'trips'));
+  const { status, stderr } = render(sampleSnapshot(), { work, output });
+  assert.equal(status, 1);
+  assert.match(stderr, /through a link/);
+  assert.deepEqual(fs.readdirSync(outside), []);
+});
+
+test('a snapshot of another contract is refused', (t) => {
+  const snapshot = sampleSnapshot();
+  snapshot.contract_version = 'website-snapshot-v3';
+  const { status, stderr } = renderOne(t, snapshot);
+  assert.equal(status, 1);
+  assert.match(stderr, /not a website-snapshot-v4 document/);
+});
