@@ -54,15 +54,15 @@ qint64 integerOf(const Json& value) {
 
 qint64 remainingOf(const Json& record) {
     qint64 remaining = 0;
-    if (__builtin_sub_overflow(integerOf(record["total_spots"]), integerOf(record["filled_spots"]),
+    if (__builtin_sub_overflow(integerOf(member(record, "total_spots")), integerOf(member(record, "filled_spots")),
                                &remaining))
         remaining = std::numeric_limits<qint64>::min();
     return remaining;
 }
 
 QString labelOf(const Json& record) {
-    return tripAvailabilityLabel(integerOf(record["total_spots"]), integerOf(record["filled_spots"]),
-                                 integerOf(record["limited_spots_threshold"]));
+    return tripAvailabilityLabel(integerOf(member(record, "total_spots")), integerOf(member(record, "filled_spots")),
+                                 integerOf(member(record, "limited_spots_threshold")));
 }
 
 bool hasValidSettings(const Json& record) {
@@ -180,12 +180,16 @@ void TripCatalogStore::validateConfiguration(const TripConfiguration& configurat
         !isWholeNumber(member(configuration, "filled_spots")) ||
         !isWholeNumber(member(configuration, "limited_spots_threshold")))
         fail("Enter whole numbers for total, filled and limited spots.");
-    Json record = configuration;
-    record["version"] = 1;
+    checkRecord(catalogRecord(configuration, 1));
+}
+
+TripCatalogRecord TripCatalogStore::catalogRecord(const TripConfiguration& configuration, const Json& version) {
+    TripCatalogRecord record = configuration;
+    record["version"] = version;
     record["remaining_spots"] = remainingOf(record);
-    record["sold_out"] = integerOf(record["filled_spots"]) == integerOf(record["total_spots"]);
+    record["sold_out"] = integerOf(member(record, "filled_spots")) == integerOf(member(record, "total_spots"));
     record["availability_label"] = labelOf(record).toStdString();
-    checkRecord(record);
+    return record;
 }
 
 QCoro::Task<TripCatalog> TripCatalogStore::load(QString token) {

@@ -47,6 +47,9 @@ class TripCatalogStore {
 
     // A new configuration holding the record's values of the 12 keys, in their order.
     static TripConfiguration configuration(const TripCatalogRecord& record);
+    // The catalogue record of a configuration: its entries followed by `version`,
+    // remaining_spots, sold_out and availability_label. Checks nothing.
+    static TripCatalogRecord catalogRecord(const TripConfiguration& configuration, const Json& version);
     // Raises StateError with the first broken rule's sentence; changes nothing.
     static void validateConfiguration(const TripConfiguration& configuration);
 
