@@ -1,0 +1,388 @@
+#include "foundation/errors.h"
+#include "support/json-compare.h"
+#include "support/sample-website.h"
+#include "support/stand-in-sample.h"
+#include "support/task-failure.h"
+#include "support/workspace-fixtures.h"
+#include "website-editor/shared-pages/website-renderer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+Json parse(const QString& text) {
+    return parseJson(text.toUtf8());
+}
+
+// A launched trip of 20 spots, 19 filled, ending in 2099 (so it is listed), no badge threshold.
+TripConfiguration configuration(const QString& id, const QString& changes = QStringLiteral("{}")) {
+    Json configuration =
+        tripConfiguration(id.toUtf8().constData(), "Alpine Medicine", "2099-03-01", "2099-03-08", 20, 19);
+    configuration["limited_spots_threshold"] = 0;
+    configuration["publication"] = "launched";
+    configuration["spot_types"] = parse(QStringLiteral(
+        R"([{"id": "medical", "title": "Medical", "total_price": 250000, "deposit_price": null, "category": "medical"}])"));
+    configuration.merge_patch(parse(changes));
+    return configuration;
+}
+
+Json tripRecord(const QString& id) {
+    return parse(QStringLiteral(R"({"contract_version": "website-content-v2", "template": "trip", "id": "%1",
+        "slug": "%1", "title": "Old title", "date_label": "Spring", "availability": "booking",
+        "listing": {"year": 2024, "order": 1, "artwork": null}})")
+                     .arg(id));
+}
+
+const Json frame = parse(QStringLiteral(R"({"id": "__site_frame__", "menu": [], "groups": []})"));
+const Json home = parse(QStringLiteral(R"({"id": "home", "title": "Home", "subtitle": "Hi"})"));
+const Json listings = parse(QStringLiteral(R"([{"id": "listing-trips", "title": "Trips", "path": "/trips/"}])"));
+const Json pages = parse(QStringLiteral(R"([{"id": "page-terms", "template": "text-page", "path": "/terms/"}])"));
+
+// The catalogue with one launched and one draft trip, and the website's records of both.
+TripCatalog twoTripCatalog() {
+    TripCatalog catalog = Json::object();
+    catalog["trip-open"] = configuration(QStringLiteral("trip-open"));
+    catalog["trip-quiet"] = configuration(QStringLiteral("trip-quiet"), QStringLiteral(R"({"publication": "draft"})"));
+    return catalog;
+}
+
+Json twoTripRecords() {
+    return Json::array({tripRecord(QStringLiteral("trip-open")), tripRecord(QStringLiteral("trip-quiet"))});
+}
+
+Json sandboxCatalogOf(const TripCatalog& catalog) {
+    Json versions = Json::object();
+    for (const auto& [id, entry] : catalog.items())
+        versions[id] = 4;
+    return sandboxTripCatalog(catalog, versions);
+}
+
+// A package tree whose runtime is the fake runtime (tests/support/fake-runtime),
+// which records each run in a log and ends as its plan says.
+class FakePackage {
+  public:
+    FakePackage() {
+        package = WebsitePackage::inContents(m_dir.path());
+        QDir().mkpath(m_dir.filePath(QStringLiteral("Helpers")));
+        QDir().mkpath(package.rendererRoot);
+        if (!QFile::link(QStringLiteral(TARNWICK_TEST_BIN_DIR "/fake-runtime"), package.runtime))
+            qFatal("Cannot link the fake runtime.");
+        qputenv("TARNWICK_FAKE_RUNTIME_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("runs.jsonl"))));
+        setPlan(QStringLiteral("{}"));
+    }
+    ~FakePackage() {
+        qunsetenv("TARNWICK_FAKE_RUNTIME_LOG");
+        qunsetenv("TARNWICK_FAKE_RUNTIME_PLAN");
+    }
+
+    void setPlan(const QString& plan) { qputenv("TARNWICK_FAKE_RUNTIME_PLAN", plan.toUtf8()); }
+
+    WebsiteRendering rendering(std::chrono::milliseconds limit = 60s) const {
+        return WebsiteRendering{package, QStringLiteral("/media/for/the/test"), limit};
+    }
+
+    QString outputFolder() const { return m_dir.filePath(QStringLiteral("out/site")); }
+
+    // Every recorded run, oldest first.
+    QList<Json> runs() const {
+        QList<Json> runs;
+        QFile log(m_dir.filePath(QStringLiteral("runs.jsonl")));
+        if (!log.open(QIODevice::ReadOnly))
+            return runs;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (!line.isEmpty())
+                runs.append(parseJson(line));
+        }
+        return runs;
+    }
+
+    WebsitePackage package;
+
+  private:
+    QTemporaryDir m_dir;
+};
+
+QStringList texts(const Json& list) {
+    QStringList result;
+    for (const Json& entry : list)
+        result.append(textOf(entry));
+    return result;
+}
+
+} // namespace
+
+class WebsiteRendererTest : public QObject {
+    Q_OBJECT
+  private:
+    QTemporaryDir m_temp;
+
+    // The work folders left in the system's temporary folder (there must be none).
+    QStringList temporaryEntries() const {
+        return QDir(m_temp.path()).entryList({QStringLiteral("tarnwick-prepare-*")},
+                                             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(m_temp.isValid());
+        // The work folders go here, so that the test sees every one of them.
+        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+    }
+
+    void packagePaths() {
+        const WebsitePackage package = WebsitePackage::inContents(QStringLiteral("/Apps/Ops.app/Contents"));
+        QCOMPARE(package.runtime, QStringLiteral("/Apps/Ops.app/Contents/Helpers/tarnwick-node"));
+        QCOMPARE(package.rendererRoot,
+                 QStringLiteral("/Apps/Ops.app/Contents/Resources/website-renderer/web/tarnwick-website"));
+        QCOMPARE(package.renderScript, package.rendererRoot + QStringLiteral("/src/content/render-publication.mjs"));
+        QCOMPARE(package.preparationScript,
+                 package.rendererRoot + QStringLiteral("/../../services/tarnwick-website-sandbox/prepare.mjs"));
+        QCOMPARE(package.publicFolder, package.rendererRoot + QStringLiteral("/public"));
+        // The tests run from the build folder's bin/, so the build folder is the contents folder.
+        QCOMPARE(WebsitePackage::installed().contents,
+                 QDir::cleanPath(QStringLiteral(TARNWICK_TEST_BIN_DIR "/..")));
+    }
+
+    // One table of runs: which scripts start, with what, and how the call ends.
+    void runs_data() {
+        QTest::addColumn<bool>("sandbox");
+        QTest::addColumn<QString>("plan");
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<QStringList>("scripts");
+        QTest::addColumn<QString>("failure");
+
+        const QStringList both{QStringLiteral("render-publication.mjs"), QStringLiteral("prepare.mjs")};
+        const QStringList render{QStringLiteral("render-publication.mjs")};
+        const QString prepared = QStringLiteral("Sandbox publication preparation failed. No public website was changed.");
+        QTest::newRow("plain") << false << "{}" << 60000 << render << QString();
+        QTest::newRow("sandbox") << true << "{}" << 60000 << both << QString();
+        QTest::newRow("render fails") << true << R"({"render-publication.mjs": {"exit": 1, "stderr": "boom"}})"
+                                      << 60000 << render << QStringLiteral("Website rendering failed (1): boom\n");
+        QTest::newRow("render fails with both outputs")
+            << false << R"({"render-publication.mjs": {"exit": 2, "stderr": "bad\n", "stdout": "page 3"}})" << 60000
+            << render << QStringLiteral("Website rendering failed (2): bad\n\npage 3");
+        QTest::newRow("render killed") << false << R"({"render-publication.mjs": {"crash": true, "stderr": "half"}})"
+                                       << 60000 << render
+                                       << QStringLiteral("Website rendering failed (stopped by a signal): half\n");
+        QTest::newRow("render past the limit") << true << R"({"render-publication.mjs": {"sleep_ms": 60000}})" << 5000
+                                               << render
+                                               << QStringLiteral(
+                                                      "Website rendering took longer than 10 minutes and was stopped.");
+        QTest::newRow("preparation fails") << true << R"({"prepare.mjs": {"exit": 3, "stderr": "no"}})" << 60000
+                                           << both << prepared;
+        QTest::newRow("preparation killed") << true << R"({"prepare.mjs": {"crash": true}})" << 60000 << both
+                                            << prepared;
+        QTest::newRow("preparation past the limit") << true << R"({"prepare.mjs": {"sleep_ms": 60000}})" << 5000
+                                                    << both << prepared;
+    }
+    void runs() {
+        QFETCH(bool, sandbox);
+        QFETCH(QString, plan);
+        QFETCH(int, limitMs);
+        QFETCH(QStringList, scripts);
+        QFETCH(QString, failure);
+
+        FakePackage fake;
+        fake.setPlan(plan);
+        const TripCatalog catalog = twoTripCatalog();
+        const std::optional<Json> sandboxCatalog =
+            sandbox ? std::optional<Json>(sandboxCatalogOf(catalog)) : std::nullopt;
+        QElapsedTimer timer;
+        timer.start();
+        QString result;
+        const QString failed = taskFailure([&]() -> QCoro::Task<void> {
+            result = co_await prepareWebsiteDeployment(twoTripRecords(), fake.outputFolder(), frame, home, listings,
+                                                       pages, catalog, sandboxCatalog,
+                                                       fake.rendering(std::chrono::milliseconds(limitMs)));
+        }());
+        QCOMPARE(failed, failure);
+        QVERIFY(timer.elapsed() < 30000);
+        if (failure.isEmpty())
+            QCOMPARE(result, fake.outputFolder());
+        QCOMPARE(temporaryEntries(), QStringList());
+
+        const QList<Json> runs = fake.runs();
+        QStringList started;
+        for (const Json& run : runs)
+            started.append(QFileInfo(textOf(run["arguments"][0])).fileName());
+        QCOMPARE(started, scripts);
+
+        const Json& render = runs.at(0);
+        const QStringList renderArguments = texts(render["arguments"]);
+        const QString workFolder = QFileInfo(renderArguments.value(2)).path();
+        QVERIFY2(workFolder.startsWith(m_temp.path() + QStringLiteral("/tarnwick-prepare-")), qPrintable(workFolder));
+        QCOMPARE(renderArguments,
+                 QStringList({fake.package.renderScript, QStringLiteral("--input"),
+                              workFolder + QStringLiteral("/snapshot.json"), QStringLiteral("--output"),
+                              fake.outputFolder()}));
+        QCOMPARE(textOf(render["directory"]), QDir(fake.package.rendererRoot).canonicalPath());
+        QCOMPARE_JSON(render["environment"], parse(QStringLiteral(R"({"ASTRO_TELEMETRY_DISABLED": "1",
+            "TARNWICK_MEDIA_PATH": "/media/for/the/test", "TARNWICK_SITE_DESIGN": "approved"})")));
+        QCOMPARE(QStringList(QStringList() << QString::fromStdString(render["files"].begin().key())),
+                 QStringList{QStringLiteral("snapshot.json")});
+        QCOMPARE(render["files"].size(), std::size_t(1));
+
+        if (runs.size() > 1) {
+            const Json& preparation = runs.at(1);
+            QCOMPARE(texts(preparation["arguments"]),
+                     QStringList({fake.package.preparationScript, fake.outputFolder(),
+                                  workFolder + QStringLiteral("/snapshot.json"),
+                                  workFolder + QStringLiteral("/catalog.json")}));
+            QCOMPARE(textOf(preparation["directory"]), QDir::currentPath());
+            QCOMPARE_JSON(preparation["environment"], parse(QStringLiteral(R"({"ASTRO_TELEMETRY_DISABLED": "1",
+                "TARNWICK_MEDIA_PATH": null, "TARNWICK_SITE_DESIGN": null})")));
+            QCOMPARE_JSON(parse(textOf(preparation["files"]["catalog.json"])), *sandboxCatalog);
+        }
+    }
+
+    // The snapshot: six keys in order, compact, the objects unchanged, only public trips.
+    void snapshotFile() {
+        FakePackage fake;
+        const TripCatalog catalog = twoTripCatalog();
+        const Json sandboxCatalog = sandboxCatalogOf(catalog);
+        Json records = twoTripRecords();
+        records.push_back(tripRecord(QStringLiteral("trip-unlisted")));
+        runTask(prepareWebsiteDeployment(records, fake.outputFolder(), frame, home, listings, pages, catalog,
+                                         sandboxCatalog, fake.rendering()));
+
+        const Json files = fake.runs().at(1)["files"];
+        const QByteArray text = textOf(files["snapshot.json"]).toUtf8();
+        const Json snapshot = parseJson(text);
+        QCOMPARE(text, encodeJson(snapshot));
+        Json keys = Json::array();
+        for (const auto& [key, value] : snapshot.items())
+            keys.push_back(key);
+        QCOMPARE_JSON(keys, parse(QStringLiteral(
+                                R"(["contract_version", "frame", "trips", "pages", "listings", "home"])")));
+        QCOMPARE_JSON(snapshot["contract_version"], "website-snapshot-v4");
+        QCOMPARE_JSON(snapshot["frame"], frame);
+        QCOMPARE_JSON(snapshot["home"], home);
+        QCOMPARE_JSON(snapshot["listings"], listings);
+        QCOMPARE_JSON(snapshot["pages"], pages);
+        QStringList tripIds;
+        for (const Json& trip : snapshot["trips"])
+            tripIds.append(textOf(trip["id"]));
+        QCOMPARE(tripIds, QStringList({QStringLiteral("trip-open"), QStringLiteral("trip-unlisted")}));
+        QCOMPARE_JSON(snapshot["trips"][0]["title"], "Alpine Medicine");
+
+        // The draft trip is missing from the snapshot but present in the catalogue file.
+        const Json written = parse(textOf(files["catalog.json"]));
+        QCOMPARE_JSON(written["trips"][1]["trip_id"], "trip-quiet");
+    }
+
+    void publicTripFailureStartsNothing() {
+        FakePackage fake;
+        const QString failed = taskFailure(prepareWebsiteDeployment(
+            Json::array({tripRecord(QStringLiteral("trip-open")), tripRecord(QStringLiteral("trip-open"))}),
+            fake.outputFolder(), frame, home, listings, pages, twoTripCatalog(), std::nullopt, fake.rendering()));
+        QVERIFY(failed.startsWith(QStringLiteral("Bad state: ")));
+        QVERIFY(fake.runs().isEmpty());
+        QCOMPARE(temporaryEntries(), QStringList());
+        QVERIFY(!QFileInfo::exists(fake.outputFolder()));
+    }
+
+    void unstartableRuntime() {
+        FakePackage fake;
+        WebsiteRendering rendering = fake.rendering();
+        rendering.package.runtime += QStringLiteral("-missing");
+        try {
+            runTask(prepareWebsiteDeployment(twoTripRecords(), fake.outputFolder(), frame, home, listings, pages,
+                                             twoTripCatalog(), std::nullopt, rendering));
+            QFAIL("The render succeeded without a runtime.");
+        } catch (const PlatformError& error) {
+            QVERIFY(!error.message().isEmpty());
+        }
+        QVERIFY(fake.runs().isEmpty());
+        QCOMPARE(temporaryEntries(), QStringList());
+    }
+
+    void sandboxCatalogRecords_data() {
+        QTest::addColumn<int>("filled");
+        QTest::addColumn<int>("threshold");
+        QTest::addColumn<int>("remaining");
+        QTest::addColumn<bool>("soldOut");
+        QTest::addColumn<QString>("label");
+
+        QTest::newRow("sold out") << 20 << 0 << 0 << true << "Sold out";
+        QTest::newRow("one left, no threshold") << 19 << 0 << 1 << false << "Available";
+        QTest::newRow("one left, threshold 1") << 19 << 1 << 1 << false << "1 Spot Left!";
+        QTest::newRow("four left, threshold 3") << 16 << 3 << 4 << false << "Available";
+        QTest::newRow("three left, threshold 3") << 17 << 3 << 3 << false << "3 Spots Left!";
+    }
+    void sandboxCatalogRecords() {
+        QFETCH(int, filled);
+        QFETCH(int, threshold);
+        QFETCH(int, remaining);
+        QFETCH(bool, soldOut);
+        QFETCH(QString, label);
+
+        TripCatalog catalog = Json::object();
+        catalog["trip-b"] = configuration(QStringLiteral("trip-b"),
+                                          QStringLiteral(R"({"filled_spots": %1, "limited_spots_threshold": %2})")
+                                              .arg(filled)
+                                              .arg(threshold));
+        catalog["trip-a"] = configuration(QStringLiteral("trip-a"), QStringLiteral(R"({"publication": "draft"})"));
+        const Json versions = parse(QStringLiteral(R"({"trip-a": 2, "trip-b": 7})"));
+        const Json sandbox = sandboxTripCatalog(catalog, versions);
+
+        Json expected = catalog["trip-b"];
+        expected["version"] = 7;
+        expected["remaining_spots"] = remaining;
+        expected["sold_out"] = soldOut;
+        expected["availability_label"] = label.toStdString();
+        QCOMPARE_JSON(sandbox["trips"][0], expected);
+        QCOMPARE_JSON(sandbox["trips"][1]["trip_id"], "trip-a");
+        QCOMPARE_JSON(sandbox["trips"][1]["version"], 2);
+        Json keys = Json::array();
+        for (const auto& [key, value] : sandbox.items())
+            keys.push_back(key);
+        QCOMPARE_JSON(keys, parse(QStringLiteral(R"(["contract_version", "mode", "trips"])")));
+        QCOMPARE_JSON(sandbox["contract_version"], "tarnwick-trips-v1");
+        QCOMPARE_JSON(sandbox["mode"], "sandbox");
+    }
+
+    // The staged package renders and prepares the sample website.
+    void sampleWebsiteEndToEnd() {
+        QTemporaryDir media;
+        QTemporaryDir output;
+        const Json website = savedSnapshot(sampleWebsiteDocuments());
+        static const QRegularExpression reference(QStringLiteral("/media/uploads/([a-f0-9]{64}\\.[a-z0-9]+)"));
+        for (const QRegularExpressionMatch& match :
+             reference.globalMatch(QString::fromUtf8(encodeJson(website)))) {
+            QFile file(media.filePath(match.captured(1)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("medium");
+        }
+        TripCatalog catalog = Json::object();
+        Json versions = Json::object();
+        for (const Json& record : standInSampleFile(QStringLiteral("sandbox-trips.json"))["trips"]) {
+            catalog[record["trip_id"].get<std::string>()] = TripCatalogStore::configuration(record);
+            versions[record["trip_id"].get<std::string>()] = record["version"];
+        }
+        WebsiteRendering rendering;
+        rendering.mediaFolder = media.path();
+        const QString site = output.filePath(QStringLiteral("site"));
+        const QString failed = taskFailure(prepareWebsiteDeployment(
+            website["trips"], site, website["frame"], website["home"], website["listings"], website["pages"], catalog,
+            sandboxTripCatalog(catalog, versions), rendering));
+        QCOMPARE(failed, QString());
+        for (const char* file : {"index.html", "trips/index.html", "trips/alpine-medicine/index.html",
+                                 "team/index.html", "images/logo.svg", "_tarnwick/render-manifest.json",
+                                 "_tarnwick/sandbox-host.json"})
+            QVERIFY2(QFileInfo(site + QLatin1Char('/') + QLatin1String(file)).isFile(), file);
+        QFile revision(site + QStringLiteral("/website-revision.json"));
+        QVERIFY(revision.open(QIODevice::ReadOnly));
+        QCOMPARE_JSON(parseJson(revision.readAll())["state"], "prepared");
+        QCOMPARE(temporaryEntries(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(WebsiteRendererTest)
+#include "website-renderer-test.moc"
