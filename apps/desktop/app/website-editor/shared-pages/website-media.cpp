@@ -1,8 +1,8 @@
 #include "website-editor/shared-pages/website-media.h"
 
 #include "foundation/contract.h"
+#include "website-editor/shared-pages/website-renderer.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -48,10 +48,7 @@ QString defaultWebsiteWorkingMedia() {
 }
 
 QString defaultRendererPublicFolder() {
-    // The renderer project sits in the package's Resources folder, beside the
-    // folder that holds the program.
-    const QString contents = QFileInfo(QCoreApplication::applicationDirPath()).path();
-    return contents + QStringLiteral("/Resources/website-renderer/web/tarnwick-website/public");
+    return WebsitePackage::installed().publicFolder;
 }
 
 const WebsiteMediaFolders& defaultWebsiteMediaFolders() {

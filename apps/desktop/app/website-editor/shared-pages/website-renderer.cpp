@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <qcoro/qcoroprocess.h>
 
@@ -127,11 +126,6 @@ const WebsitePackage& WebsitePackage::installed() {
     static const WebsitePackage package =
         inContents(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
     return package;
-}
-
-QString WebsiteRendering::websiteMediaFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/TarnwickOps/WebsiteMedia");
 }
 
 QCoro::Task<QString> prepareWebsiteDeployment(Json trips, QString outputFolder, Json frame, Json home, Json listings,

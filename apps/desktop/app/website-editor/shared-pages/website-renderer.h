@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
+#include "website-editor/shared-pages/website-media.h"
 #include "website-editor/trips/trip-catalog-store.h"
 
 #include <QString>
@@ -29,11 +30,9 @@ struct WebsitePackage {
 struct WebsiteRendering {
     WebsitePackage package = WebsitePackage::installed();
     // The working-media folder: TARNWICK_MEDIA_PATH of the render.
-    QString mediaFolder = websiteMediaFolder();
+    QString mediaFolder = defaultWebsiteMediaFolders().workingMedia;
     // Each script's longest run; past it the script is killed and the call fails.
     std::chrono::milliseconds timeLimit = std::chrono::minutes(10);
-
-    static QString websiteMediaFolder();
 };
 
 // Renders a website into `outputFolder` and returns that folder. The trips are

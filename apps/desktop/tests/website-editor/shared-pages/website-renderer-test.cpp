@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -348,18 +347,10 @@ class WebsiteRendererTest : public QObject {
         QCOMPARE_JSON(sandbox["mode"], "sandbox");
     }
 
-    // The staged package renders and prepares the sample website.
+    // The staged package renders and prepares the sample website, media from the stand-ins' library.
     void sampleWebsiteEndToEnd() {
-        QTemporaryDir media;
         QTemporaryDir output;
         const Json website = savedSnapshot(sampleWebsiteDocuments());
-        static const QRegularExpression reference(QStringLiteral("/media/uploads/([a-f0-9]{64}\\.[a-z0-9]+)"));
-        for (const QRegularExpressionMatch& match :
-             reference.globalMatch(QString::fromUtf8(encodeJson(website)))) {
-            QFile file(media.filePath(match.captured(1)));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("medium");
-        }
         TripCatalog catalog = Json::object();
         Json versions = Json::object();
         for (const Json& record : standInSampleFile(QStringLiteral("sandbox-trips.json"))["trips"]) {
@@ -367,7 +358,7 @@ class WebsiteRendererTest : public QObject {
             versions[record["trip_id"].get<std::string>()] = record["version"];
         }
         WebsiteRendering rendering;
-        rendering.mediaFolder = media.path();
+        rendering.mediaFolder = standInSampleDir + QStringLiteral("/media");
         const QString site = output.filePath(QStringLiteral("site"));
         const QString failed = taskFailure(prepareWebsiteDeployment(
             website["trips"], site, website["frame"], website["home"], website["listings"], website["pages"], catalog,
@@ -377,6 +368,8 @@ class WebsiteRendererTest : public QObject {
                                  "team/index.html", "images/logo.svg", "_tarnwick/render-manifest.json",
                                  "_tarnwick/sandbox-host.json"})
             QVERIFY2(QFileInfo(site + QLatin1Char('/') + QLatin1String(file)).isFile(), file);
+        const QString hero = textOf(website["home"]["hero_image"]["src"]);
+        QVERIFY(QFileInfo(site + hero).isFile()); // "/media/uploads/<name>", copied from the library
         QFile revision(site + QStringLiteral("/website-revision.json"));
         QVERIFY(revision.open(QIODevice::ReadOnly));
         QCOMPARE_JSON(parseJson(revision.readAll())["state"], "prepared");
