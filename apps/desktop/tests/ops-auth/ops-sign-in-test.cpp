@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -34,6 +35,21 @@ QStringList redTexts(QWidget* root) {
     }
     return texts;
 }
+
+// Calls `onExpose` at each expose event of the window it watches, before the
+// window handles it.
+class ExposeWatch : public QObject {
+  public:
+    explicit ExposeWatch(std::function<void()> onExpose) : m_onExpose(std::move(onExpose)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose)
+            m_onExpose();
+        return false;
+    }
+
+  private:
+    std::function<void()> m_onExpose;
+};
 
 } // namespace
 
@@ -108,9 +124,16 @@ class OpsSignInTest : public QObject {
     // The keychain is asked only once the window has been drawn.
     void restoreWaitsForTheWindow() {
         makeGate(settingsWithAuth(service->url()));
+        std::optional<QStringList> askedAtExpose;
+        ExposeWatch watch([&] {
+            if (!askedAtExpose)
+                askedAtExpose = channel->operations();
+        });
+        gate->winId();
+        gate->windowHandle()->installEventFilter(&watch);
         gate->show();
-        QVERIFY(channel->operations().isEmpty());
         QVERIFY(QTest::qWaitForWindowExposed(gate.get()));
+        QCOMPARE(askedAtExpose, std::optional<QStringList>(QStringList()));
         QTRY_COMPARE(channel->operations(), QStringList{QStringLiteral("read")});
     }
 
