@@ -1,8 +1,8 @@
 // How fast the console's first window comes, against the smallest Qt Widgets
 // program with the same window title and size.
 //
-// Run it on an X display of its own, for instance:
-//     xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/start-up [rounds]
+// Run it on an X display of its own, with a D-Bus session as on a desktop:
+//     dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/start-up [rounds]
 // It starts Tarnwick_Ops and start-up-minimal-window (both beside it) in
 // turns, at least 10 rounds each. The first paint is the time from starting a
 // program to the first drawing in its window, seen through the X DAMAGE
