@@ -81,6 +81,41 @@ QPushButton* actionButton(const QString& text, const QString& variant, QWidget* 
     return button;
 }
 
+void setStyleProperty(QWidget* widget, const char* name, const QVariant& value) {
+    if (widget->property(name) == value)
+        return;
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+QWidget* unavailableScreen(const QString& title, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(32, 28, 32, 28);
+    auto* panel = new QFrame(page);
+    panel->setObjectName(QStringLiteral("Unavailable"));
+    auto* inner = new QVBoxLayout(panel);
+    inner->setContentsMargins(24, 24, 24, 24);
+    inner->setSpacing(6);
+    inner->addWidget(plainLabel(title, QStringLiteral("UnavailableTitle"), panel));
+    auto* text = plainLabel(QStringLiteral("This screen is not available in this build yet."),
+                            QStringLiteral("UnavailableText"), panel);
+    text->setWordWrap(true);
+    inner->addWidget(text);
+    layout->addWidget(panel);
+    layout->addStretch(1);
+    page->setAccessibleName(title);
+    return page;
+}
+
+QFrame* dividerLine(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("Divider"));
+    line->setFixedHeight(1);
+    return line;
+}
+
 Panel::Panel(QWidget* child, int padding, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Panel"));
     auto* layout = new QVBoxLayout(this);
@@ -292,10 +327,9 @@ QCoro::Task<> DraftField::choosePhoto(QPointer<DraftField> self) {
     }
 }
 
-QDialog* messageDialog(QWidget* parent, const QString& title, const QString& text, bool selectable,
-                       const QList<DialogButton>& buttons, int width) {
+QDialog* dialogFrame(QWidget* parent, const QString& objectName, const QString& title, int width) {
     auto* dialog = new QDialog(parent ? parent->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("MessageDialog"));
+    dialog->setObjectName(objectName);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(title);
     dialog->setModal(true);
@@ -306,23 +340,40 @@ QDialog* messageDialog(QWidget* parent, const QString& title, const QString& tex
     auto* titleLabel = plainLabel(title, QStringLiteral("DialogTitle"), dialog);
     titleLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
+    return dialog;
+}
+
+QList<QPushButton*> addDialogButtons(QDialog* dialog, const QList<DialogButton>& buttons) {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    row->addStretch(1);
+    QList<QPushButton*> pushes;
+    for (const DialogButton& button : buttons) {
+        auto* push = actionButton(button.text,
+                                  button.filled ? QStringLiteral("filled") : QStringLiteral("text"), dialog);
+        row->addWidget(push);
+        pushes << push;
+    }
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    layout->addSpacing(6);
+    layout->addLayout(row);
+    return pushes;
+}
+
+QDialog* messageDialog(QWidget* parent, const QString& title, const QString& text, bool selectable,
+                       const QList<DialogButton>& buttons, int width) {
+    QDialog* dialog = dialogFrame(parent, QStringLiteral("MessageDialog"), title, width);
     auto* textLabel = plainLabel(text, QStringLiteral("DialogText"), dialog);
     textLabel->setWordWrap(true);
     if (selectable)
         textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    layout->addWidget(textLabel);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(8);
-    row->addStretch(1);
-    for (const DialogButton& button : buttons) {
-        auto* push = actionButton(button.text,
-                                  button.filled ? QStringLiteral("filled") : QStringLiteral("text"), dialog);
-        const int result = button.result;
-        QObject::connect(push, &QPushButton::clicked, dialog, [dialog, result] { dialog->done(result); });
-        row->addWidget(push);
+    dialog->layout()->addWidget(textLabel);
+    const QList<QPushButton*> pushes = addDialogButtons(dialog, buttons);
+    for (int i = 0; i < pushes.size(); ++i) {
+        const int result = buttons[i].result;
+        QObject::connect(pushes[i], &QPushButton::clicked, dialog,
+                         [dialog, result] { dialog->done(result); });
     }
-    layout->addSpacing(6);
-    layout->addLayout(row);
     return dialog;
 }
 

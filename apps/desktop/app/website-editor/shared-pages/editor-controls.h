@@ -25,6 +25,10 @@ QString opsStyleSheet();
 // a shortcut mark. The accessible name keeps the text itself.
 QString buttonText(const QString& text);
 
+// Sets a style property and lets the style sheet see the change (the widget is
+// polished again only when the value differs).
+void setStyleProperty(QWidget* widget, const char* name, const QVariant& value);
+
 // A label named `objectName` that shows `text` as plain text, never as HTML.
 QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent);
 
@@ -32,6 +36,13 @@ QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* pare
 // it shows buttonText(text), its accessible name is `text`, and Return in a
 // field never presses it of its own accord.
 QPushButton* actionButton(const QString& text, const QString& variant, QWidget* parent);
+
+// The panel shown where a screen or a tab of the console is not part of this
+// build yet: the title and "This screen is not available in this build yet.".
+QWidget* unavailableScreen(const QString& title, QWidget* parent = nullptr);
+
+// A thin horizontal line between groups of a panel.
+QFrame* dividerLine(QWidget* parent);
 
 // `child` inside a white box with a thin light border and rounded corners,
 // `padding` on all four sides (24, or 0 when the content brings its own spacing).
@@ -140,6 +151,13 @@ struct DialogButton {
     bool filled = false;
     int result = 0;
 };
+
+// An empty modal dialog above `parent`'s window in the look of the message
+// dialog: the title at the top of its vertical layout. It deletes itself when closed.
+QDialog* dialogFrame(QWidget* parent, const QString& objectName, const QString& title, int width = 480);
+// Adds the buttons in a row at the bottom right of a dialogFrame and returns them
+// in order; what they do is the caller's.
+QList<QPushButton*> addDialogButtons(QDialog* dialog, const QList<DialogButton>& buttons);
 
 // A modal message dialog above `parent`'s window: the title, the text (plain,
 // selectable when `selectable`) and the buttons in a row at the bottom right.

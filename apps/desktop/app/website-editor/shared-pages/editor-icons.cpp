@@ -32,6 +32,18 @@ void drawIcon(QPainter& painter, OpsIcon icon, const QColor& color) {
         painter.drawLine(QPointF(16, 5.5), QPointF(22, 5.5));
         break;
     }
+    case OpsIcon::ArrowBack:
+        painter.drawLine(QPointF(19.5, 12), QPointF(5, 12));
+        painter.drawPolyline(QPolygonF({{11, 6}, {5, 12}, {11, 18}}));
+        break;
+    case OpsIcon::ArrowForward:
+        painter.drawLine(QPointF(4.5, 12), QPointF(19, 12));
+        painter.drawPolyline(QPolygonF({{13, 6}, {19, 12}, {13, 18}}));
+        break;
+    case OpsIcon::Close:
+        painter.drawLine(QPointF(6.5, 6.5), QPointF(17.5, 17.5));
+        painter.drawLine(QPointF(17.5, 6.5), QPointF(6.5, 17.5));
+        break;
     case OpsIcon::CloudUpload: {
         QPainterPath cloud;
         cloud.moveTo(7, 19);
@@ -45,6 +57,21 @@ void drawIcon(QPainter& painter, OpsIcon icon, const QColor& color) {
         painter.drawPath(cloud);
         painter.drawLine(QPointF(12.25, 20), QPointF(12.25, 11.5));
         painter.drawPolyline(QPolygonF({{9, 14.5}, {12.25, 11.2}, {15.5, 14.5}}));
+        break;
+    }
+    case OpsIcon::Delete: {
+        painter.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+        painter.drawPolyline(QPolygonF({{9, 6.5}, {9, 4}, {15, 4}, {15, 6.5}}));
+        QPainterPath can;
+        can.moveTo(6, 6.5);
+        can.lineTo(7, 19);
+        can.quadTo(7.2, 20.5, 8.7, 20.5);
+        can.lineTo(15.3, 20.5);
+        can.quadTo(16.8, 20.5, 17, 19);
+        can.lineTo(18, 6.5);
+        painter.drawPath(can);
+        painter.drawLine(QPointF(10.3, 10), QPointF(10.3, 17));
+        painter.drawLine(QPointF(13.7, 10), QPointF(13.7, 17));
         break;
     }
     case OpsIcon::Document: {
@@ -100,6 +127,10 @@ void drawIcon(QPainter& painter, OpsIcon icon, const QColor& color) {
         painter.drawPolyline(QPolygonF({{5.5, 17}, {10, 11.5}, {13, 14.5}, {15.5, 12}, {18.5, 17}}));
         painter.drawEllipse(QPointF(8.5, 8.8), 1.4, 1.4);
         break;
+    case OpsIcon::Magnifier:
+        painter.drawEllipse(QPointF(10.5, 10.5), 6, 6);
+        painter.drawLine(QPointF(15, 15), QPointF(20, 20));
+        break;
     case OpsIcon::Media: {
         painter.drawRoundedRect(QRectF(6, 3, 15, 13), 2, 2);
         painter.drawPolyline(QPolygonF({{3, 7}, {3, 19}, {5, 21}, {17, 21}}));
@@ -127,6 +158,10 @@ void drawIcon(QPainter& painter, OpsIcon icon, const QColor& color) {
             {{19, 13.5}, {19, 18}, {17.5, 19.5}, {6, 19.5}, {4.5, 18}, {4.5, 6.5}, {6, 5}, {10.5, 5}}));
         painter.drawPolyline(QPolygonF({{14, 4.5}, {19.5, 4.5}, {19.5, 10}}));
         painter.drawLine(QPointF(19.2, 4.8), QPointF(11, 13));
+        break;
+    case OpsIcon::Plus:
+        painter.drawLine(QPointF(12, 5), QPointF(12, 19));
+        painter.drawLine(QPointF(5, 12), QPointF(19, 12));
         break;
     case OpsIcon::Table:
         painter.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);

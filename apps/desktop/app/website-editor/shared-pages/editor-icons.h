@@ -7,16 +7,22 @@
 // and screen density. A disabled icon is drawn in a lighter grey.
 enum class OpsIcon {
     AddPhoto,
+    ArrowBack,
+    ArrowForward,
+    Close,
     CloudUpload,
+    Delete,
     Document,
     Envelope,
     Gear,
     Info,
     Landscape,
+    Magnifier,
     Media,
     MoreHorizontal,
     NorthEast,
     OpenInNew,
+    Plus,
     Table,
 };
 

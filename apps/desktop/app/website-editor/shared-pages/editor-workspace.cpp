@@ -50,36 +50,6 @@ bool hasPageTab(int section) {
            section == WebsiteSection::menuFooter;
 }
 
-// Sets a style property and lets the style sheet see the change.
-void setStyleProperty(QWidget* widget, const char* name, const QVariant& value) {
-    if (widget->property(name) == value)
-        return;
-    widget->setProperty(name, value);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-}
-
-// The panel shown where a screen of the console is not part of this build yet.
-QWidget* unavailableScreen(const QString& title, QWidget* parent) {
-    auto* page = new QWidget(parent);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(32, 28, 32, 28);
-    auto* panel = new QFrame(page);
-    panel->setObjectName(QStringLiteral("Unavailable"));
-    auto* inner = new QVBoxLayout(panel);
-    inner->setContentsMargins(24, 24, 24, 24);
-    inner->setSpacing(6);
-    inner->addWidget(plainLabel(title, QStringLiteral("UnavailableTitle"), panel));
-    auto* text = plainLabel(QStringLiteral("This screen is not available in this build yet."),
-                            QStringLiteral("UnavailableText"), panel);
-    text->setWordWrap(true);
-    inner->addWidget(text);
-    layout->addWidget(panel);
-    layout->addStretch(1);
-    page->setAccessibleName(title);
-    return page;
-}
-
 QToolButton* menuButton(const QString& text, const QString& tooltip, OpsIcon icon, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setText(text);
@@ -648,6 +618,7 @@ TripEditorBindings EditorWorkspace::tripEditorBindings(const QString& tripId) {
             bindings.trip = trip;
     }
     bindings.state = m_editorState.get();
+    bindings.settings = m_services.settings;
     QPointer<EditorWorkspace> self(this);
     bindings.onSave = [self] {
         if (self)
