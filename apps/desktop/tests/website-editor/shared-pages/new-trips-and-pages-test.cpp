@@ -1,6 +1,7 @@
 #include "foundation/errors.h"
 #include "support/json-compare.h"
 #include "support/sample-website.h"
+#include "support/trip-fixtures.h"
 #include "support/workspace-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/new-trips-and-pages.h"
@@ -11,17 +12,6 @@
 namespace {
 
 const qint64 now = 1750000000123456; // "h8bmwgeukg" in base 36
-
-// Random bytes 0, 1, 2, ... on the first call, 16, 17, ... on the next.
-RandomBytes countingRandom() {
-    auto next = std::make_shared<int>(0);
-    return [next](int count) {
-        QByteArray bytes;
-        for (int i = 0; i < count; ++i)
-            bytes.append(char((*next)++));
-        return bytes;
-    };
-}
 
 std::unique_ptr<EditorState> newState() {
     return std::make_unique<EditorState>([] { return QDate(2025, 6, 15); }, [] { return now; },

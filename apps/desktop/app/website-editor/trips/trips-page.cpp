@@ -1,0 +1,452 @@
+#include "website-editor/trips/trips-page.h"
+
+#include "foundation/contract.h"
+#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/editor-icons.h"
+#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/notice.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor inkStrong(0x1f, 0x29, 0x33);
+const QColor inkMuted(0x6b, 0x77, 0x80);
+const QColor inkBody(0x3d, 0x4a, 0x55);
+const QColor accent(0x1f, 0x5f, 0x8b);
+const QColor rowLine(0xee, 0xf1, 0xf3);
+const QColor rowHover(0xf6, 0xf8, 0xfa);
+const QColor thumbnailTint(0xee, 0xf2, 0xf5);
+
+const QStringList statusEntries = {TripFilter::allTrips, TripFilter::upcoming, TripFilter::drafts,
+                                   TripFilter::past};
+const QStringList activityEntries = {TripFilter::allActivities,
+                                     QStringLiteral("Hiking & Mountaineering"),
+                                     QStringLiteral("Ski & Winter"),
+                                     QStringLiteral("Hunting & Fishing"),
+                                     QStringLiteral("Tropical & Dive"),
+                                     QStringLiteral("Wellness & Leadership"),
+                                     QStringLiteral("Biking & Offroading")};
+const QString allYears = QStringLiteral("All years");
+
+// The list's columns: the trip and its dates share the width 5 to 3 after the action.
+constexpr int rowPadding = 16;
+constexpr int actionWidth = 88;
+constexpr int rowHeight = 72;
+
+struct RowColumns {
+    QRect trip;
+    QRect dates;
+    QRect action;
+};
+
+RowColumns rowColumns(const QRect& row) {
+    const QRect inner = row.adjusted(rowPadding, 0, -rowPadding, 0);
+    const int shared = qMax(0, inner.width() - actionWidth);
+    const int tripWidth = shared * 5 / 8;
+    return {QRect(inner.left(), inner.top(), tripWidth, inner.height()),
+            QRect(inner.left() + tripWidth, inner.top(), shared - tripWidth, inner.height()),
+            QRect(inner.right() - actionWidth + 1, inner.top(), actionWidth, inner.height())};
+}
+
+QFont sizedFont(const QFont& base, int pixels, int weight) {
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+// Draws one trip row: thumbnail, title over activity, dates and "Edit" with an arrow.
+class TripRowDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), rowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRect row = option.rect;
+        if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
+            painter->fillRect(row, rowHover);
+        painter->setPen(rowLine);
+        painter->drawLine(row.bottomLeft(), row.bottomRight());
+
+        const RowColumns columns = rowColumns(row);
+        const QRect thumbnail(columns.trip.left(), row.center().y() - TripListModel::thumbnailHeight / 2 + 1,
+                              TripListModel::thumbnailWidth, TripListModel::thumbnailHeight);
+        QPainterPath rounded;
+        rounded.addRoundedRect(thumbnail, 6, 6);
+        const QPixmap image = index.data(Qt::DecorationRole).value<QPixmap>();
+        if (!image.isNull()) {
+            painter->setClipPath(rounded);
+            painter->drawPixmap(thumbnail, image);
+            painter->setClipping(false);
+        } else {
+            painter->fillPath(rounded, thumbnailTint);
+            opsIcon(OpsIcon::Landscape, inkMuted).paint(painter, thumbnail.adjusted(15, 12, -15, -12));
+        }
+
+        const QRect texts = columns.trip.adjusted(TripListModel::thumbnailWidth + 14, 0, -12, 0);
+        const QFont title = sizedFont(option.font, 14, QFont::DemiBold);
+        const QFont small = sizedFont(option.font, 12, QFont::Normal);
+        const int titleHeight = QFontMetrics(title).height();
+        const int smallHeight = QFontMetrics(small).height();
+        const int top = row.center().y() - (titleHeight + 2 + smallHeight) / 2;
+        painter->setFont(title);
+        painter->setPen(inkStrong);
+        painter->drawText(QRect(texts.left(), top, texts.width(), titleHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(title).elidedText(index.data(TripListModel::TitleRole).toString(),
+                                                         Qt::ElideRight, texts.width()));
+        painter->setFont(small);
+        painter->setPen(inkMuted);
+        painter->drawText(QRect(texts.left(), top + titleHeight + 2, texts.width(), smallHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(small).elidedText(index.data(TripListModel::ActivityRole).toString(),
+                                                         Qt::ElideRight, texts.width()));
+
+        const QFont body = sizedFont(option.font, 13, QFont::Normal);
+        painter->setFont(body);
+        painter->setPen(inkBody);
+        const QRect dates = columns.dates.adjusted(0, 0, -12, 0);
+        painter->drawText(dates, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(body).elidedText(index.data(TripListModel::DatesRole).toString(),
+                                                        Qt::ElideRight, dates.width()));
+
+        const QFont action = sizedFont(option.font, 13, QFont::DemiBold);
+        painter->setFont(action);
+        painter->setPen(accent);
+        const QString edit = QStringLiteral("Edit");
+        const int editWidth = QFontMetrics(action).horizontalAdvance(edit);
+        const QRect arrow(columns.action.right() - 16, row.center().y() - 8, 16, 16);
+        painter->drawText(QRect(arrow.left() - 6 - editWidth, row.top(), editWidth, row.height()),
+                          Qt::AlignVCenter | Qt::AlignLeft, edit);
+        opsIcon(OpsIcon::ArrowForward, accent).paint(painter, arrow);
+        painter->restore();
+    }
+};
+
+// The picture of `file` scaled to cover the thumbnail box and cropped to it;
+// a null pixmap when the file cannot be read as an image.
+QPixmap coverThumbnail(const QString& file, qreal ratio) {
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    const QSize box = QSize(TripListModel::thumbnailWidth, TripListModel::thumbnailHeight) * ratio;
+    const QSize size = reader.size();
+    if (size.isValid() && !size.isEmpty())
+        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatioByExpanding));
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    const QImage scaled = image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QRect crop((scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2, box.width(),
+                     box.height());
+    QPixmap pixmap = QPixmap::fromImage(scaled.copy(crop));
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+// The text of a menu entry, or the entry itself when it is selected.
+void showEntries(QComboBox* menu, const QStringList& entries, const QString& current) {
+    QStringList shown;
+    for (int i = 0; i < menu->count(); ++i)
+        shown << menu->itemText(i);
+    if (shown != entries) {
+        menu->clear();
+        menu->addItems(entries);
+    }
+    menu->setCurrentIndex(qMax(0, entries.indexOf(current)));
+}
+
+QWidget* labelledMenu(const QString& label, QComboBox* menu, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* caption = plainLabel(label, QStringLiteral("DraftFieldLabel"), box);
+    caption->setBuddy(menu);
+    menu->setAccessibleName(label);
+    layout->addWidget(caption);
+    layout->addWidget(menu);
+    return box;
+}
+
+} // namespace
+
+// ---- TripListModel
+
+TripListModel::TripListModel(WebsiteMediaFolders folders, QObject* parent)
+    : QAbstractListModel(parent), m_folders(std::move(folders)) {}
+
+void TripListModel::setTrips(const QList<std::shared_ptr<TripDraft>>& trips) {
+    QList<Row> rows;
+    rows.reserve(trips.size());
+    for (const std::shared_ptr<TripDraft>& trip : trips) {
+        const Json& image =
+            trip->websiteRecord.is_object() ? trip->websiteRecord.value("overview_image", Json()) : Json();
+        QString file;
+        if (image.is_object() && image.contains("src") && image["src"].is_string())
+            file = websiteMediaFile(QString::fromStdString(image["src"].get<std::string>()), m_folders);
+        rows.push_back({trip, trip->title, trip->activity, trip->dates(), file});
+    }
+    if (rows == m_rows)
+        return;
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+std::shared_ptr<TripDraft> TripListModel::trip(const QModelIndex& index) const {
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return nullptr;
+    return m_rows[index.row()].trip;
+}
+
+int TripListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant TripListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row& row = m_rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case TitleRole:
+        return row.title;
+    case ActivityRole:
+        return row.activity;
+    case DatesRole:
+        return row.dates;
+    case Qt::AccessibleTextRole:
+        return row.title + QStringLiteral(", ") + row.activity + QStringLiteral(", ") + row.dates;
+    case Qt::DecorationRole:
+        return row.imageFile.isEmpty() ? QPixmap() : thumbnail(row.imageFile);
+    default:
+        return {};
+    }
+}
+
+QPixmap TripListModel::thumbnail(const QString& file) const {
+    auto found = m_thumbnails.constFind(file);
+    if (found == m_thumbnails.constEnd())
+        found = m_thumbnails.insert(file, coverThumbnail(file, qApp ? qApp->devicePixelRatio() : 1.0));
+    return *found;
+}
+
+// ---- TripsPage
+
+TripsPage::TripsPage(EditorState& state, WebsiteMediaFolders folders, QWidget* parent)
+    : QWidget(parent), m_state(state), m_model(new TripListModel(std::move(folders), this)) {
+    setObjectName(QStringLiteral("TripsPage"));
+    setAccessibleName(QStringLiteral("Trips"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 28, 32, 28);
+    layout->setSpacing(0);
+    layout->addWidget(buildHeader());
+    layout->addSpacing(20);
+    layout->addWidget(buildFilters());
+    layout->addSpacing(20);
+    layout->addWidget(buildList(), 1);
+    layout->addSpacing(14);
+    auto* footer = new QHBoxLayout();
+    footer->setSpacing(8);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(opsIcon(OpsIcon::Info, inkMuted).pixmap(QSize(16, 16), devicePixelRatioF()));
+    footer->addWidget(icon);
+    footer->addWidget(plainLabel(QStringLiteral("Changes reach your website when you save and publish."),
+                                 QStringLiteral("TripsFootnote"), this));
+    footer->addStretch(1);
+    layout->addLayout(footer);
+
+    connect(&m_state, &EditorState::changed, this, &TripsPage::refresh);
+    refresh();
+}
+
+QWidget* TripsPage::buildHeader() {
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(plainLabel(QStringLiteral("Trips"), QStringLiteral("TripsTitle"), header));
+    row->addStretch(1);
+    m_search = new QLineEdit(header);
+    m_search->setObjectName(QStringLiteral("TripsSearch"));
+    m_search->setFixedWidth(230);
+    m_search->setPlaceholderText(QStringLiteral("Search trips"));
+    m_search->setAccessibleName(QStringLiteral("Search trips"));
+    m_search->addAction(opsIcon(OpsIcon::Magnifier, inkMuted), QLineEdit::LeadingPosition);
+    m_search->setText(m_state.search());
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_state.setSearch(text); });
+    row->addWidget(m_search);
+    auto* add = actionButton(QStringLiteral("Add trip"), QStringLiteral("filled"), header);
+    add->setIcon(opsIcon(OpsIcon::Plus, Qt::white));
+    add->setIconSize(QSize(16, 16));
+    connect(add, &QPushButton::clicked, this, [this] { addTrip(this); });
+    row->addWidget(add);
+    return header;
+}
+
+QWidget* TripsPage::buildFilters() {
+    auto* filters = new QWidget(this);
+    auto* row = new QHBoxLayout(filters);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    m_status = new QComboBox(filters);
+    m_activity = new QComboBox(filters);
+    m_year = new QComboBox(filters);
+    row->addWidget(labelledMenu(QStringLiteral("Status"), m_status, filters), 1);
+    row->addWidget(labelledMenu(QStringLiteral("Activity"), m_activity, filters), 1);
+    row->addWidget(labelledMenu(QStringLiteral("Year"), m_year, filters), 1);
+    connect(m_status, &QComboBox::activated, this,
+            [this](int) { m_state.setFilter(m_status->currentText()); });
+    connect(m_activity, &QComboBox::activated, this,
+            [this](int) { m_state.setActivityFilter(m_activity->currentText()); });
+    connect(m_year, &QComboBox::activated, this, [this](int) {
+        const std::optional<qint64> year = parseWholeNumber(m_year->currentText());
+        m_state.setYearFilter(year ? std::optional<int>(int(*year)) : std::nullopt);
+    });
+    return filters;
+}
+
+QWidget* TripsPage::buildList() {
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* heading = new QWidget(body);
+    heading->setObjectName(QStringLiteral("TripListHeading"));
+    auto* headings = new QHBoxLayout(heading);
+    headings->setContentsMargins(rowPadding, 12, rowPadding, 10);
+    headings->setSpacing(0);
+    headings->addWidget(new Eyebrow(QStringLiteral("Trip"), heading), 5);
+    headings->addWidget(new Eyebrow(QStringLiteral("Dates"), heading), 3);
+    headings->addSpacing(actionWidth);
+    column->addWidget(heading);
+
+    m_list = new QListView(body);
+    m_list->setObjectName(QStringLiteral("TripList"));
+    m_list->setAccessibleName(QStringLiteral("Trips"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new TripRowDelegate(m_list));
+    m_list->setUniformItemSizes(true);
+    m_list->setMouseTracking(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setCursor(Qt::PointingHandCursor);
+    connect(m_list, &QListView::clicked, this, &TripsPage::openRow);
+    connect(m_list, &QListView::activated, this, &TripsPage::openRow);
+    column->addWidget(m_list, 1);
+
+    m_empty = plainLabel(QStringLiteral("No trips match your filters or search."),
+                         QStringLiteral("TripListEmpty"), body);
+    m_empty->setContentsMargins(rowPadding, 20, rowPadding, 20);
+    column->addWidget(m_empty);
+    column->addStretch(0);
+
+    m_count = plainLabel(QString(), QStringLiteral("TripListCount"), body);
+    m_count->setContentsMargins(rowPadding, 12, rowPadding, 12);
+    column->addWidget(m_count);
+    return new Panel(body, 0, this);
+}
+
+void TripsPage::refresh() {
+    showEntries(m_status, statusEntries, m_state.statusFilter());
+    showEntries(m_activity, activityEntries, m_state.activityFilter());
+    QStringList years{allYears};
+    for (int year : m_state.tripFilterYears())
+        years << QString::number(year);
+    const std::optional<int> year = m_state.selectedTripYear();
+    showEntries(m_year, years, year ? QString::number(*year) : allYears);
+
+    const QList<TripDraftPtr> trips = m_state.visibleTrips();
+    m_model->setTrips(trips);
+    m_list->setVisible(!trips.isEmpty());
+    m_empty->setVisible(trips.isEmpty());
+    m_count->setText(QString::number(trips.size()) + QStringLiteral(" trips"));
+}
+
+void TripsPage::openRow(const QModelIndex& index) {
+    if (TripDraftPtr trip = m_model->trip(index))
+        m_state.openTrip(std::move(trip));
+}
+
+QCoro::Task<> TripsPage::addTrip(QPointer<TripsPage> self) {
+    if (!self || self->m_addingTrip)
+        co_return;
+    self->m_addingTrip = true;
+    try {
+        const std::optional<QString> name = co_await askTripName(self);
+        if (self) {
+            self->m_addingTrip = false;
+            if (name)
+                self->m_state.addTrip(*name);
+        }
+    } catch (const std::exception& error) {
+        if (self) {
+            self->m_addingTrip = false;
+            showNotice(self, QString::fromUtf8(error.what()));
+        }
+    }
+}
+
+QCoro::Task<std::optional<QString>> askTripName(QWidget* parent) {
+    QDialog* dialog =
+        dialogFrame(parent, QStringLiteral("AddTripDialog"), QStringLiteral("Add a trip"), 460 + 48);
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    auto* intro = plainLabel(QStringLiteral("Enter the trip name to get started."),
+                             QStringLiteral("DialogText"), dialog);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    auto* label = plainLabel(QStringLiteral("Trip name"), QStringLiteral("DraftFieldLabel"), dialog);
+    auto* field = new QLineEdit(dialog);
+    field->setAccessibleName(QStringLiteral("Trip name"));
+    label->setBuddy(field);
+    layout->addWidget(label);
+    layout->addWidget(field);
+    layout->addWidget(
+        new Note(QStringLiteral("Start with a draft. Add content and photos before publishing."), dialog));
+    const QList<QPushButton*> buttons =
+        addDialogButtons(dialog, {{QStringLiteral("Cancel")}, {QStringLiteral("Create draft"), true}});
+    QPushButton* cancel = buttons[0];
+    QPushButton* create = buttons[1];
+
+    auto name = std::make_shared<QString>();
+    const auto submit = [dialog, field, name] {
+        const QString trimmed = trimText(field->text());
+        if (trimmed.isEmpty())
+            return;
+        *name = trimmed;
+        dialog->done(QDialog::Accepted);
+    };
+    QObject::connect(create, &QPushButton::clicked, dialog, submit);
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, submit);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Rejected); });
+    field->setFocus();
+
+    const int result = co_await dialogResult(dialog);
+    if (result != QDialog::Accepted || name->isEmpty())
+        co_return std::nullopt;
+    co_return *name;
+}

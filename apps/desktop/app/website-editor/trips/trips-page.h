@@ -1,0 +1,95 @@
+#pragma once
+
+#include "website-editor/shared-pages/website-media.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class EditorState;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class TripDraft;
+
+// The visible trips of the editor state as list rows: title, activity, date
+// label and thumbnail. A thumbnail is read from its file once, on first show,
+// and kept, so searching through hundreds of trips never decodes a photo again.
+class TripListModel : public QAbstractListModel {
+    Q_OBJECT
+  public:
+    enum Role { TitleRole = Qt::UserRole + 1, ActivityRole, DatesRole };
+    static constexpr int thumbnailWidth = 54;
+    static constexpr int thumbnailHeight = 48;
+
+    explicit TripListModel(WebsiteMediaFolders folders, QObject* parent = nullptr);
+
+    // Shows these trips; resets the rows only when what they show changed.
+    void setTrips(const QList<std::shared_ptr<TripDraft>>& trips);
+    std::shared_ptr<TripDraft> trip(const QModelIndex& index) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+  private:
+    struct Row {
+        std::shared_ptr<TripDraft> trip;
+        QString title;
+        QString activity;
+        QString dates;
+        QString imageFile; // empty: no image
+        bool operator==(const Row&) const = default;
+    };
+    QPixmap thumbnail(const QString& file) const;
+
+    WebsiteMediaFolders m_folders;
+    QList<Row> m_rows;
+    mutable QHash<QString, QPixmap> m_thumbnails; // file → thumbnail, null when unreadable
+};
+
+// The Trips section's list of trips: search, the status, activity and year
+// filters, one row per visible trip that opens it, and "Add trip". It shows
+// the editor state and calls its operations; it keeps nothing of its own.
+class TripsPage : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TripsPage(EditorState& state, WebsiteMediaFolders folders = defaultWebsiteMediaFolders(),
+                       QWidget* parent = nullptr);
+
+    QListView* tripList() const { return m_list; }
+    TripListModel* tripModel() const { return m_model; }
+
+  public slots:
+    // Shows the editor state again: menus, rows and count. The search field keeps its text.
+    void refresh();
+
+  private:
+    QWidget* buildHeader();
+    QWidget* buildFilters();
+    QWidget* buildList();
+    void openRow(const QModelIndex& index);
+    static QCoro::Task<> addTrip(QPointer<TripsPage> self);
+
+    EditorState& m_state;
+    QLineEdit* m_search = nullptr;
+    QComboBox* m_status = nullptr;
+    QComboBox* m_activity = nullptr;
+    QComboBox* m_year = nullptr;
+    QListView* m_list = nullptr;
+    TripListModel* m_model = nullptr;
+    QLabel* m_empty = nullptr;
+    QLabel* m_count = nullptr;
+    bool m_addingTrip = false;
+};
+
+// The modal "Add a trip" dialog above `parent`'s window: the trimmed trip name
+// when "Create draft" (or Enter) confirms a name that is not blank, nothing
+// when it is cancelled or closed.
+QCoro::Task<std::optional<QString>> askTripName(QWidget* parent);

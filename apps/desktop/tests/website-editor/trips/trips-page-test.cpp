@@ -1,0 +1,270 @@
+// The trips list, driven as a user would: menus, the search field, the rows and
+// the "Add a trip" dialog, on a small website with a fixed clock.
+#include "support/find-widgets.h"
+#include "support/trip-fixtures.h"
+#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/trips/trips-page.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString photoName = QString(64, QLatin1Char('a')) + QStringLiteral(".jpg");
+const QString missingName = QString(64, QLatin1Char('b')) + QStringLiteral(".jpg");
+
+// Four trips on 2026-06-01: one past, two upcoming, one dated only by a label.
+Json fixtureTrips() {
+    return Json::array({
+        tripRecord("trip-alpine", "Alpine Medicine", "March 1st – March 8th, 2025",
+                   {"Hiking & Mountaineering CME"}, "/media/uploads/" + photoName),
+        tripRecord("trip-reef", "Reef Rescue", "Nov. 2nd – Nov. 9th, 2026", {"Tropical & Dive CME"},
+                   "/media/uploads/" + missingName),
+        tripRecord("trip-gravel", "Gravel Road Medicine", "Sep. 12th – Sep. 18th, 2027",
+                   {"Biking & Off-roading CME"}),
+        tripRecord("trip-desert", "Desert Field Medicine", "Spring 2025", {"Wellness & Leadership"}),
+    });
+}
+
+QComboBox* menu(QWidget* page, const QString& label) {
+    for (QComboBox* box : page->findChildren<QComboBox*>()) {
+        if (box->accessibleName() == label)
+            return box;
+    }
+    return nullptr;
+}
+
+// Chooses an entry by typing its text, as a user does with the keyboard.
+void choose(QWidget* page, const QString& label, const QString& entry) {
+    QComboBox* box = menu(page, label);
+    QVERIFY(box);
+    box->setFocus();
+    QTest::keyClicks(box, entry);
+    QCOMPARE(box->currentText(), entry);
+}
+
+QStringList shownTitles(const TripsPage& page) {
+    QStringList titles;
+    const QAbstractItemModel* model = page.tripList()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        titles << model->index(row, 0).data(TripListModel::TitleRole).toString();
+    return titles;
+}
+
+QPushButton* dialogButton(const QString& name) {
+    QDialog* dialog = shownDialog(QStringLiteral("AddTripDialog"));
+    return dialog ? buttonNamed(dialog, name) : nullptr;
+}
+
+} // namespace
+
+class TripsPageTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() {
+        QVERIFY(m_media.isValid());
+        QImage photo(200, 100, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        QVERIFY(photo.save(QDir(m_media.path()).filePath(photoName), "JPEG"));
+        m_folders = {m_media.path(), m_media.path() + QStringLiteral("/public")};
+    }
+
+    void filtersAndSearchNarrowTheList_data() {
+        QTest::addColumn<QStringList>("choices"); // "Menu=entry" or "search=text", in order
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QStringList>("menus"); // Status, Activity and Year afterwards
+
+        const QStringList defaults{"All trips", "All activities", "All years"};
+        QTest::newRow("nothing chosen")
+            << QStringList{}
+            << QStringList{"Alpine Medicine", "Reef Rescue", "Gravel Road Medicine", "Desert Field Medicine"}
+            << defaults;
+        QTest::newRow("upcoming") << QStringList{"Status=Upcoming Trips"}
+                                  << QStringList{"Reef Rescue", "Gravel Road Medicine"}
+                                  << QStringList{"Upcoming Trips", "All activities", "All years"};
+        QTest::newRow("past") << QStringList{"Status=Past Trips"} << QStringList{"Alpine Medicine"}
+                              << QStringList{"Past Trips", "All activities", "All years"};
+        QTest::newRow("drafts: dated only by a label")
+            << QStringList{"Status=Draft Trips"} << QStringList{"Desert Field Medicine"}
+            << QStringList{"Draft Trips", "All activities", "All years"};
+        QTest::newRow("year") << QStringList{"Year=2025"} << QStringList{"Alpine Medicine"}
+                              << QStringList{"All trips", "All activities", "2025"};
+        QTest::newRow("a status without that year resets it")
+            << QStringList{"Year=2025", "Status=Upcoming Trips"}
+            << QStringList{"Reef Rescue", "Gravel Road Medicine"}
+            << QStringList{"Upcoming Trips", "All activities", "All years"};
+        QTest::newRow("Biking & Offroading matches Off-roading")
+            << QStringList{"Activity=Biking & Offroading"} << QStringList{"Gravel Road Medicine"}
+            << QStringList{"All trips", "Biking & Offroading", "All years"};
+        QTest::newRow("search in capitals with blanks around")
+            << QStringList{"search=  REEF "} << QStringList{"Reef Rescue"} << defaults;
+        QTest::newRow("blank search")
+            << QStringList{"search=   "}
+            << QStringList{"Alpine Medicine", "Reef Rescue", "Gravel Road Medicine", "Desert Field Medicine"}
+            << defaults;
+        QTest::newRow("search and activity")
+            << QStringList{"Activity=Tropical & Dive", "search=medicine"} << QStringList{}
+            << QStringList{"All trips", "Tropical & Dive", "All years"};
+    }
+    void filtersAndSearchNarrowTheList() {
+        QFETCH(QStringList, choices);
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, menus);
+        auto state = stateWithTrips(fixtureTrips());
+        TripsPage page(*state, m_folders);
+        page.resize(1100, 700);
+        page.show();
+        for (const QString& choice : choices) {
+            const QString what = choice.section(QLatin1Char('='), 0, 0);
+            const QString value = choice.section(QLatin1Char('='), 1);
+            if (what == QStringLiteral("search")) {
+                QLineEdit* search = page.findChild<QLineEdit*>(QStringLiteral("TripsSearch"));
+                search->setFocus();
+                QTest::keyClicks(search, value);
+            } else {
+                choose(&page, what, value);
+            }
+        }
+        QCOMPARE(shownTitles(page), titles);
+        QCOMPARE((QStringList{menu(&page, "Status")->currentText(), menu(&page, "Activity")->currentText(),
+                              menu(&page, "Year")->currentText()}),
+                 menus);
+        QCOMPARE(shownTextStartingWith(&page, QString::number(titles.size()) + " trips"),
+                 QString::number(titles.size()) + " trips");
+        QCOMPARE(shownTextStartingWith(&page, "No trips match").isEmpty(), !titles.isEmpty());
+    }
+
+    void countsOneTripInThePlural() {
+        auto state = stateWithTrips(Json::array({fixtureTrips()[0]}));
+        TripsPage page(*state, m_folders);
+        page.show();
+        QCOMPARE(shownTextStartingWith(&page, "1 "), QStringLiteral("1 trips"));
+        auto empty = stateWithTrips(Json::array());
+        TripsPage none(*empty, m_folders);
+        none.show();
+        QCOMPARE(shownTextStartingWith(&none, "0 "), QStringLiteral("0 trips"));
+        QCOMPARE(shownTextStartingWith(&none, "No trips"),
+                 QStringLiteral("No trips match your filters or search."));
+    }
+
+    void thumbnailsAreCroppedPhotosOrTheIcon() {
+        auto state = stateWithTrips(fixtureTrips());
+        TripsPage page(*state, m_folders);
+        const QAbstractItemModel* model = page.tripList()->model();
+        const QPixmap photo = model->index(0, 0).data(Qt::DecorationRole).value<QPixmap>();
+        QCOMPARE(photo.deviceIndependentSize().toSize(), QSize(54, 48));
+        // A missing file and no image at all both leave the row to its landscape icon.
+        QVERIFY(model->index(1, 0).data(Qt::DecorationRole).value<QPixmap>().isNull());
+        QVERIFY(model->index(2, 0).data(Qt::DecorationRole).value<QPixmap>().isNull());
+    }
+
+    void clickAndReturnOpenTheTrip() {
+        auto state = stateWithTrips(fixtureTrips());
+        TripsPage page(*state, m_folders);
+        page.resize(1100, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QListView* list = page.tripList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(1, 0)).center());
+        QVERIFY(state->selectedTrip());
+        QCOMPARE(state->selectedTrip()->id, QStringLiteral("trip-reef"));
+
+        state->openTrip(nullptr);
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(2, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(state->selectedTrip());
+        QCOMPARE(state->selectedTrip()->id, QStringLiteral("trip-gravel"));
+    }
+
+    void theKeptSearchShowsWhenThePageIsMadeAgain() {
+        auto state = stateWithTrips(fixtureTrips());
+        {
+            TripsPage page(*state, m_folders);
+            QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("TripsSearch")), "gravel");
+        }
+        TripsPage again(*state, m_folders);
+        QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("TripsSearch"))->text(),
+                 QStringLiteral("gravel"));
+        QCOMPARE(shownTitles(again), QStringList{"Gravel Road Medicine"});
+    }
+
+    void addTripDialog_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("answer");  // a button, or the key "Return" or "Escape"
+        QTest::addColumn<QString>("created"); // empty: no trip, the dialog closed
+
+        QTest::newRow("trimmed name") << "  Alpine Medicine  "
+                                      << "Create draft"
+                                      << "Alpine Medicine";
+        QTest::newRow("Enter submits") << "Gravel Days"
+                                       << "Return"
+                                       << "Gravel Days";
+        QTest::newRow("Cancel") << "Gravel Days"
+                                << "Cancel"
+                                << "";
+        QTest::newRow("Escape") << "Gravel Days"
+                                << "Escape"
+                                << "";
+    }
+    void addTripDialog() {
+        QFETCH(QString, typed);
+        QFETCH(QString, answer);
+        QFETCH(QString, created);
+        auto state = stateWithTrips(fixtureTrips());
+        TripsPage page(*state, m_folders);
+        page.show();
+        QTest::mouseClick(buttonNamed(&page, "Add trip"), Qt::LeftButton);
+        QTRY_VERIFY(shownDialog("AddTripDialog"));
+        QDialog* dialog = shownDialog("AddTripDialog");
+        QLineEdit* name = fieldLabelled(dialog, "Trip name");
+        QVERIFY(name);
+        QTRY_COMPARE(QApplication::focusWidget(), name);
+        QTest::keyClicks(name, typed);
+        if (answer == "Return")
+            QTest::keyClick(name, Qt::Key_Return);
+        else if (answer == "Escape")
+            QTest::keyClick(name, Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialogButton(answer), Qt::LeftButton);
+        QTRY_VERIFY(!shownDialog("AddTripDialog"));
+        if (created.isEmpty()) {
+            QCOMPARE(state->trips().size(), 4);
+            QVERIFY(!state->selectedTrip());
+            return;
+        }
+        QTRY_COMPARE(state->trips().size(), 5);
+        QVERIFY(state->selectedTrip());
+        QCOMPARE(state->selectedTrip()->title, created);
+    }
+
+    void aBlankNameKeepsTheDialogOpen() {
+        auto state = stateWithTrips(fixtureTrips());
+        TripsPage page(*state, m_folders);
+        page.show();
+        QTest::mouseClick(buttonNamed(&page, "Add trip"), Qt::LeftButton);
+        QTRY_VERIFY(shownDialog("AddTripDialog"));
+        QLineEdit* name = fieldLabelled(shownDialog("AddTripDialog"), "Trip name");
+        QTest::keyClicks(name, "   ");
+        QTest::mouseClick(dialogButton("Create draft"), Qt::LeftButton);
+        QTest::keyClick(name, Qt::Key_Return);
+        QTest::qWait(50);
+        QVERIFY(shownDialog("AddTripDialog"));
+        QCOMPARE(state->trips().size(), 4);
+        QTest::mouseClick(dialogButton("Cancel"), Qt::LeftButton);
+        QTRY_VERIFY(!shownDialog("AddTripDialog"));
+        QCOMPARE(state->trips().size(), 4);
+    }
+
+  private:
+    QTemporaryDir m_media;
+    WebsiteMediaFolders m_folders;
+};
+
+QTEST_MAIN(TripsPageTest)
+#include "trips-page-test.moc"
