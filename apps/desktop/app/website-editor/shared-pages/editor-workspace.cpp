@@ -10,6 +10,8 @@
 #include "website-editor/shared-pages/website-store.h"
 #include "website-editor/shared-pages/workspace-saving.h"
 #include "website-editor/trips/trip-catalog-store.h"
+#include "website-editor/trips/trip-editor.h"
+#include "website-editor/trips/trips-page.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -518,10 +520,11 @@ void EditorWorkspace::refreshPagesPanel() {
 
 QWidget* EditorWorkspace::makeScreen(const QString& key) {
     if (key == QStringLiteral("trips"))
-        return unavailableScreen(QStringLiteral("Trips"), this);
+        return new TripsPage(*m_editorState, defaultWebsiteMediaFolders(), this);
     if (key.startsWith(QStringLiteral("trip:"))) {
-        const TripDraftPtr& trip = m_editorState->selectedTrip();
-        return unavailableScreen(trip ? trip->title : QStringLiteral("Trip"), this);
+        auto* editor = new TripEditor(tripEditorBindings(key.mid(5)), defaultWebsiteMediaFolders(), this);
+        connect(this, &EditorWorkspace::workspaceChanged, editor, &TripEditor::refresh);
+        return editor;
     }
     if (key == QStringLiteral("media"))
         return unavailableScreen(QStringLiteral("Media"), this);

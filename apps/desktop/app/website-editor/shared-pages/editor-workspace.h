@@ -39,6 +39,8 @@ struct TripEditorBindings {
     std::function<bool()> websiteLoaded;
     // The trip has a saved version in the workspace's trip catalogue.
     std::function<bool()> inSavedCatalog;
+    // The workspace's settings (the public site origin of the preview and the page address).
+    Settings settings = Settings::build();
 };
 
 // Publishes the saved website to the sandbox host with the bearer token and

@@ -2,12 +2,14 @@
 // from the keychain channel, the sample website and trips loaded, an edit saved
 // and still there after a restart.
 #include "support/find-widgets.h"
+#include "support/json-compare.h"
 #include "support/session-host-fixture.h"
 #include "support/stand-in-run.h"
 #include "support/workspace-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/editor-workspace.h"
 #include "website-editor/shared-pages/notice.h"
+#include "website-editor/trips/trip-editor.h"
 
 #include <QTest>
 
@@ -23,6 +25,23 @@ QString saveStatusShown(EditorWorkspace& workspace) {
     return workspace.findChild<QLabel*>(QStringLiteral("SaveStatus"))->text();
 }
 
+// The stand-in services, started, and a session of their sample account in the keychain.
+struct SignedInStandIn {
+    StandInRun standIn;
+    Settings settings = Settings::build();
+    std::unique_ptr<SessionHostFixture> keychain;
+
+    bool start() {
+        if (!standIn.start())
+            return false;
+        settings.authBaseUrl = standIn.authUrl();
+        settings.apiBaseUrl = standIn.apiUrl();
+        keychain = std::make_unique<SessionHostFixture>(settings);
+        keychain->setToken(standIn.signIn());
+        return true;
+    }
+};
+
 } // namespace
 
 class WorkspaceStandInTest : public QObject {
@@ -30,13 +49,9 @@ class WorkspaceStandInTest : public QObject {
 
   private slots:
     void editSavedAndLoadedAfterARestart() {
-        StandInRun standIn;
-        QVERIFY2(standIn.start(), standIn.output().constData());
-        Settings settings = Settings::build();
-        settings.authBaseUrl = standIn.authUrl();
-        settings.apiBaseUrl = standIn.apiUrl();
-        SessionHostFixture keychain(settings);
-        keychain.setToken(standIn.signIn());
+        SignedInStandIn run;
+        QVERIFY2(run.start(), run.standIn.output().constData());
+        const Settings& settings = run.settings;
 
         auto workspace = startWorkspace(settings);
         QVERIFY(workspace->websiteLoaded());
@@ -64,6 +79,63 @@ class WorkspaceStandInTest : public QObject {
         QCOMPARE(team->field(PageDraft::browserTitleField),
                  std::optional<QString>(QStringLiteral("Meet the team")));
         QCOMPARE(reloaded.pendingCount(), 0);
+    }
+
+    void pricedProductsAndARemovalSavedAndReadBack() {
+        SignedInStandIn run;
+        QVERIFY2(run.start(), run.standIn.output().constData());
+        const Settings& settings = run.settings;
+
+        auto workspace = startWorkspace(settings);
+        QVERIFY(workspace->websiteLoaded());
+        EditorState& state = workspace->editorState();
+        state.openTrip(tripWithId(state, "trip-bighorn-2026"));
+        auto* editor = workspace->findChild<TripEditor*>();
+        QVERIFY(editor);
+        QVERIFY(buttonNamed(editor, "Spots & payments"));
+        QTest::mouseClick(buttonNamed(editor, "Spots & payments"), Qt::LeftButton);
+        QTRY_VERIFY(buttonNamed(editor, "Add product"));
+        QTest::mouseClick(buttonNamed(editor, "Add product"), Qt::LeftButton);
+        QTRY_VERIFY(fieldLabelled(editor, "Product title"));
+        QWidget* addOn = fieldLabelled(editor, "Product title")->parentWidget()->parentWidget();
+        QTest::keyClicks(fieldLabelled(addOn, "Product title"), "Rafting day");
+        QTest::keyClicks(fieldLabelled(addOn, "Total price (USD)"), "120.5");
+        QTest::mouseClick(buttonNamed(editor, "Save & publish"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(workspace->saveStatus() == QStringLiteral("Saved · not published") ||
+                                     workspace->saveStatus() == QStringLiteral("Changes not saved"),
+                                 20000);
+        QVERIFY2(workspace->saveStatus() == QStringLiteral("Saved · not published"),
+                 qPrintable(shownDialog("SaveFailedDialog")
+                                ? shownDialog("SaveFailedDialog")->findChild<QLabel*>("DialogText")->text()
+                                : QString()));
+        QCOMPARE(state.pendingCount(), 0);
+
+        // The gravel trip, never in the catalogue, removed and saved.
+        state.openTrip(tripWithId(state, "trip-gravel-medicine-2026"));
+        editor = nullptr;
+        for (TripEditor* made : workspace->findChildren<TripEditor*>()) {
+            if (made->bindings().tripId == "trip-gravel-medicine-2026")
+                editor = made;
+        }
+        QVERIFY(editor);
+        QTest::mouseClick(editor->findChild<QPushButton*>("RemoveTrip"), Qt::LeftButton);
+        QTRY_VERIFY(shownDialog("MessageDialog"));
+        QTest::mouseClick(buttonNamed(shownDialog("MessageDialog"), "Remove trip"), Qt::LeftButton);
+        QTRY_VERIFY(!tripWithId(state, "trip-gravel-medicine-2026"));
+        QCOMPARE(state.pendingCount(), 1);
+        workspace->saveDraft();
+        QTRY_COMPARE_WITH_TIMEOUT(state.pendingCount(), 0, 20000);
+
+        workspace.reset(); // a restart of the console
+        workspace = startWorkspace(settings);
+        QVERIFY(workspace->websiteLoaded());
+        EditorState& reloaded = workspace->editorState();
+        QVERIFY(!tripWithId(reloaded, "trip-gravel-medicine-2026"));
+        const Json addOns = reloaded.tripCatalog()["trip-bighorn-2026"]["add_ons"];
+        QCOMPARE(addOns.size(), std::size_t(1));
+        QCOMPARE(textOf(addOns[0]["title"]), QStringLiteral("Rafting day"));
+        QCOMPARE_JSON(addOns[0]["total_price"], Json(12050));
+        QCOMPARE_JSON(addOns[0]["deposit_price"], Json());
     }
 };
 
