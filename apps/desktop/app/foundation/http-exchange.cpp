@@ -89,6 +89,9 @@ class Exchange : public QObject {
         m_done.start();
         m_connectTimer.setSingleShot(true);
         m_overallTimer.setSingleShot(true);
+        // A coarse timer may fire up to 5 % early; a limit never ends a call before its time.
+        m_connectTimer.setTimerType(Qt::PreciseTimer);
+        m_overallTimer.setTimerType(Qt::PreciseTimer);
         connect(&m_connectTimer, &QTimer::timeout, this, [this] {
             fail(HttpFailure::Kind::ConnectTimedOut,
                  QStringLiteral("The connection was not made within %1 seconds.")

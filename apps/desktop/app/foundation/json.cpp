@@ -4,7 +4,46 @@
 
 #include <QStringDecoder>
 
+namespace {
+
+// One pass over the text: arrays and objects opened outside of JSON texts
+// (strings) must stay below the limit. Broken nesting is left to the parser.
+void checkNesting(const QByteArray& utf8) {
+    int depth = 0;
+    bool inText = false;
+    const char* const end = utf8.constEnd();
+    for (const char* c = utf8.constBegin(); c != end; ++c) {
+        if (inText) {
+            if (*c == '\\' && c + 1 != end)
+                ++c; // the escaped character cannot end the text
+            else if (*c == '"')
+                inText = false;
+            continue;
+        }
+        switch (*c) {
+        case '"':
+            inText = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth >= jsonNestingLimit)
+                throw FormatError(
+                    QStringLiteral("JSON nested %1 levels deep or more.").arg(jsonNestingLimit));
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
 Json parseJson(const QByteArray& utf8) {
+    checkNesting(utf8);
     try {
         return Json::parse(utf8.constBegin(), utf8.constEnd());
     } catch (const Json::exception& e) {

@@ -1,14 +1,25 @@
 #pragma once
 
+#include "foundation/insertion-ordered-map.h"
+
 #include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
 
 // Documents and contracts are ordered JSON: key order survives a round trip,
-// 3 and 3.0 stay apart, and a copy is always deep.
-using Json = nlohmann::ordered_json;
+// 3 and 3.0 stay apart, a copy is always deep, and a member is found in
+// constant time however many the object holds.
+using Json = nlohmann::basic_json<InsertionOrderedMap>;
 
-// Strict parse of UTF-8 JSON text. Invalid UTF-8 or JSON raises FormatError.
+// How deep outside JSON may nest: a text that opens this many arrays or objects
+// inside one another is refused before any value is built, so no value below
+// the top sits deeper than this many levels and nothing recursive (a copy, an
+// encoding, a comparison) ever meets a deeper one.
+inline constexpr int jsonNestingLimit = 512;
+
+// Strict parse of UTF-8 JSON text. Invalid UTF-8 or JSON, and a text nested as
+// deep as jsonNestingLimit, raise FormatError. This is the one way outside bytes
+// become Json.
 Json parseJson(const QByteArray& utf8);
 // Compact JSON text in UTF-8, non-ASCII characters written as they are.
 QByteArray encodeJson(const Json& value);

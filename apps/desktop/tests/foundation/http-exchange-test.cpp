@@ -2,6 +2,7 @@
 #include "support/fake-http-service.h"
 #include "support/run-task.h"
 
+#include <QElapsedTimer>
 #include <QSslKey>
 #include <QSslServer>
 #include <QTcpServer>
@@ -387,6 +388,37 @@ class HttpExchangeTest : public QObject {
         limits.overallTimeout = 5000ms;
         const Outcome outcome = run(get(peer.url(QStringLiteral("https"))), limits);
         QCOMPARE(outcome.failure, std::optional(HttpFailure::Kind::ConnectTimedOut));
+    }
+
+    // A limit never ends a call early: a silent peer is given the whole overall
+    // time, an unanswered handshake the whole connection time.
+    void limitsAreNeverEarly_data() {
+        QTest::addColumn<bool>("handshake");
+        QTest::addColumn<HttpFailure::Kind>("kind");
+        QTest::newRow("overall, silent peer") << false << HttpFailure::Kind::TimedOut;
+        QTest::newRow("connection, handshake never answered") << true << HttpFailure::Kind::ConnectTimedOut;
+    }
+    void limitsAreNeverEarly() {
+        QFETCH(bool, handshake);
+        QFETCH(HttpFailure::Kind, kind);
+        const std::chrono::milliseconds limit = 1000ms;
+        HttpLimits limits = shortLimits();
+        limits.connectTimeout = handshake ? limit : 5000ms;
+        limits.overallTimeout = handshake ? 5000ms : limit;
+        FakeHttpService service;
+        FakeResponse silent;
+        silent.silent = true;
+        service.route("GET", "/silent", silent);
+        RawPeer peer(QByteArray(), false);
+        const QUrl url = handshake ? peer.url(QStringLiteral("https")) : serviceUrl(service.url(), "/silent");
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            const Outcome outcome = ::run(get(url), limits);
+            const qint64 elapsed = clock.elapsed();
+            QCOMPARE(outcome.failure, std::optional(kind));
+            QVERIFY2(elapsed >= limit.count(), qPrintable(QString::number(elapsed)));
+        }
     }
 
     // A certificate no authority vouches for ends the exchange before a byte of the request is sent.

@@ -1,5 +1,6 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
+#include "support/json-compare.h"
 
 #include <QTest>
 
@@ -61,6 +62,84 @@ class JsonTest : public QObject {
             QVERIFY(error.displayText().startsWith(QStringLiteral("FormatException: ")));
             QVERIFY(!error.message().isEmpty());
         }
+    }
+
+    // Arrays and objects opened inside one another: 511 are read, 512 and more are
+    // refused before anything is built, wherever the deep value sits.
+    void nestingDepth_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("accepted");
+        const auto arrays = [](int depth) { return QByteArray(depth, '[') + "1" + QByteArray(depth, ']'); };
+        const auto objects = [](int depth) {
+            QByteArray text;
+            for (int i = 0; i < depth; ++i)
+                text += "{\"a\":";
+            return text + "1" + QByteArray(depth, '}');
+        };
+        for (const int depth : {511, 512, 100000}) {
+            const bool accepted = depth < jsonNestingLimit;
+            QTest::addRow("arrays %d", depth) << arrays(depth) << accepted;
+            QTest::addRow("objects %d", depth) << objects(depth) << accepted;
+            QTest::addRow("deep value then more keys %d", depth)
+                << "{\"deep\":" + arrays(depth - 1) + ",\"b\":2,\"c\":[3]}" << accepted;
+        }
+        QTest::newRow("brackets inside texts")
+            << "[\"" + QByteArray(1000, '[') + "\\\"" + QByteArray(1000, '{') + "\"]" << true;
+        QTest::newRow("many shallow values")
+            << QByteArray("[") + QByteArray("[1],").repeated(100000) + "[2]]" << true;
+    }
+    void nestingDepth() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, accepted);
+        try {
+            const Json value = parseJson(bytes);
+            QVERIFY2(accepted, "a value nested too deep was read");
+            QCOMPARE(encodeJson(value), bytes);
+        } catch (const FormatError& error) {
+            QVERIFY2(!accepted, qPrintable(error.displayText()));
+            QVERIFY(error.displayText().startsWith(QStringLiteral("FormatException: ")));
+        }
+    }
+
+    // Objects keep the order members were added in, however many they hold: a
+    // repeated key keeps its first place and takes the later value, a removed
+    // member leaves the others in order, and every member is still found.
+    void objectsKeepInsertionOrder_data() {
+        QTest::addColumn<int>("members");
+        QTest::newRow("few") << 3;
+        QTest::newRow("at the scan limit") << 8;
+        QTest::newRow("indexed") << 9;
+        QTest::newRow("many") << 200000;
+    }
+    void objectsKeepInsertionOrder() {
+        QFETCH(int, members);
+        QByteArray text = "{";
+        for (int i = members; i > 0; --i)
+            text += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+        text += "\"k" + QByteArray::number(members) + "\":0}"; // a repeated key: the later value wins
+        Json object = parseJson(text);
+        QCOMPARE(object.size(), std::size_t(members));
+        QCOMPARE(object.begin().key(), "k" + std::to_string(members));
+        QCOMPARE_JSON(object.begin().value(), 0);
+        for (int i = 1; i < members; ++i)
+            QCOMPARE_JSON(object.at("k" + std::to_string(i)), i);
+        QVERIFY(!object.contains("k0"));
+
+        object.erase("k" + std::to_string(members));
+        object["new"] = true;
+        QCOMPARE(object.size(), std::size_t(members));
+        QCOMPARE(object.begin().key(), "k" + std::to_string(members - 1));
+        QCOMPARE(std::prev(object.end()).key(), std::string("new"));
+        for (int i = 1; i < members; ++i)
+            QVERIFY(object.contains("k" + std::to_string(i)));
+        QVERIFY(!object.contains("k" + std::to_string(members)));
+
+        Json copy = object;
+        copy["new"] = false;
+        QCOMPARE_JSON(object["new"], true);
+        QVERIFY(copy != object);
+        copy["new"] = true;
+        QVERIFY(copy == object);
     }
 
     void copiesAreDeep() {

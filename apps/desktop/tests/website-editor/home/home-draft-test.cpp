@@ -563,15 +563,16 @@ class HomeDraftTest : public QObject {
         QCOMPARE(::documentText({{"format", "tiptap-v1"}, {"document", parseJson(tree)}}), text);
     }
 
+    // Built in memory: text from outside is never read this deep.
     void documentTextOfDeepTreeDoesNotOverflow() {
         const int depth = 200000;
-        QByteArray tree;
-        for (int i = 0; i < depth; ++i)
-            tree += R"({"type":"blockquote","content":[)";
-        tree += R"({"type":"text","text":"deep"})";
-        for (int i = 0; i < depth; ++i)
-            tree += "]}";
-        QCOMPARE(::documentText({{"format", "tiptap-v1"}, {"document", parseJson(tree)}}), "deep");
+        Json tree = {{"type", "text"}, {"text", "deep"}};
+        for (int i = 0; i < depth; ++i) {
+            Json parent = {{"type", "blockquote"}, {"content", Json::array()}};
+            parent["content"].push_back(std::move(tree));
+            tree = std::move(parent);
+        }
+        QCOMPARE(::documentText({{"format", "tiptap-v1"}, {"document", std::move(tree)}}), "deep");
     }
 };
 

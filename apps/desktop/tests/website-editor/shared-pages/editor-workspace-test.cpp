@@ -255,6 +255,10 @@ class EditorWorkspaceTest : public QObject {
             << "Could not load saved website: Bad state: No saved Tarnwick website was found.";
         QTest::newRow("two live homes") << "two homes"
                                         << "Could not load saved website: Bad state: Too many elements";
+        // Far below the reply cap; the console stays up and shows its error view.
+        QTest::newRow("document nested 100,000 deep")
+            << "deep"
+            << "Could not load saved website: FormatException: JSON nested 512 levels deep or more.";
         QTest::newRow("catalogue refused")
             << "catalogue"
             << "Could not load saved website: Bad state: Sandbox trip service failed (500). "
@@ -272,6 +276,14 @@ class EditorWorkspaceTest : public QObject {
             Json home = savedDocument(fake.documents, "home");
             home["document_id"] = "home-2";
             fake.documents.push_back(home);
+        } else if (fault == "deep") {
+            QByteArray reply =
+                encodeJson(Json{{"contract_version", "website-edit-v1"}, {"documents", fake.documents}});
+            reply.chop(2); // "]}"
+            reply += R"(,{"document_id":"page-deep","document_type":"page","content":{"deep":)" +
+                     QByteArray(100000, '[') + QByteArray(100000, ']') +
+                     R"(},"content_version":1,"archived_at":null}]})";
+            fake.api.route("GET", "/website/documents", FakeResponse::json(200, reply));
         } else {
             fake.api.route("GET", "/sandbox/trips", FakeResponse::json(500, "{}"));
         }

@@ -40,6 +40,13 @@ Json saveRecord(const char* id, const char* type, bool archived = false) {
 const Json storedDocuments = Json::array({savedDocument("__site_frame__", "frame", 7),
                                           savedDocument("trip-old", "trip", 3, "2025-01-10T12:00:00Z")});
 
+// A documents reply whose one document's content is `content`, given as JSON text.
+QByteArray replyWithContent(const QByteArray& content) {
+    return R"({"contract_version":"website-edit-v1","documents":[{"document_id":"page-deep",)"
+           R"("document_type":"page","content":)" +
+           content + R"(,"content_version":1,"archived_at":null}]})";
+}
+
 QMap<QString, qint64> versionMap(std::initializer_list<std::pair<QString, qint64>> entries) {
     QMap<QString, qint64> map;
     for (const auto& [id, version] : entries)
@@ -264,6 +271,11 @@ class WebsiteStoreTest : public QObject {
             << documentsReply(Json::array({savedDocument("a", "page", 2), "b"})) << invalid;
         QTest::newRow("not JSON") << QByteArray("{\"contract_version\": ") << QString();
         QTest::newRow("not UTF-8") << QByteArray("{\"contract_version\": \"\xff\"}") << QString();
+        // Well under the cap, and refused before anything is built from it.
+        QTest::newRow("content nested 100,000 deep")
+            << replyWithContent(QByteArray(100000, '[') + QByteArray(100000, ']')) << QString();
+        QTest::newRow("content nested 512 deep")
+            << replyWithContent(QByteArray(512, '[') + QByteArray(512, ']')) << QString();
     }
     void invalidReplies() {
         QFETCH(QByteArray, body);
@@ -293,6 +305,22 @@ class WebsiteStoreTest : public QObject {
         QVERIFY(!taskFailure(fresh.load(token)).isEmpty());
         QVERIFY(!fresh.loaded());
         QVERIFY(fresh.versions().isEmpty());
+    }
+
+    // A content object of 200,000 keys (some 4 MiB) loads whole, in its order.
+    void loadsAnObjectOfManyKeys() {
+        QByteArray content = "{";
+        for (int i = 200000; i > 0; --i)
+            content += "\"key-" + QByteArray::number(i) + "\":" + QByteArray::number(i) + (i > 1 ? "," : "}");
+        m_service->route("GET", documentsPath, FakeResponse::json(200, replyWithContent(content)));
+        WebsiteStore store(m_settings);
+        const QList<Json> documents = runTask(store.load(token));
+        QCOMPARE(documents.size(), 1);
+        const Json& loaded = documents[0]["content"];
+        QCOMPARE(loaded.size(), std::size_t(200000));
+        QCOMPARE(loaded.begin().key(), std::string("key-200000"));
+        QCOMPARE_JSON(loaded.at("key-1"), 1);
+        QCOMPARE(store.versions(), versionMap({{"page-deep", 1}}));
     }
 
     // The reply cap holds at exactly 16 MiB, whatever the status.

@@ -483,6 +483,39 @@ class TripCatalogStoreTest : public QObject {
         QCOMPARE(taskFailure(store.load(token)), stateError(QStringLiteral("Invalid trip catalog.")));
     }
 
+    // Replies within the cap that once crashed or froze the console: one object
+    // of 200,000 keys (other reply keys, ignored) loads; a value nested 100,000
+    // deep is refused as malformed before anything is built from it.
+    void hostileRepliesWithinTheCap_data() {
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<bool>("loads");
+        QByteArray keys = R"("served":{)";
+        for (int i = 200000; i > 0; --i)
+            keys += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + (i > 1 ? "," : "}");
+        QTest::newRow("200,000 keys") << keys << true;
+        QTest::newRow("100,000 deep")
+            << R"("served":)" + QByteArray(100000, '[') + QByteArray(100000, ']') << false;
+    }
+    void hostileRepliesWithinTheCap() {
+        QFETCH(QByteArray, extra);
+        QFETCH(bool, loads);
+        const Json first = tripCatalogRecord(trip(QStringLiteral("first"), QStringLiteral("First")), 1);
+        QByteArray body = catalogReply(Json::array({first}));
+        body.chop(1); // "}"
+        body += "," + extra + "}";
+        QVERIFY(body.size() <= 4194304);
+        m_service->route("GET", catalogPath, FakeResponse::json(200, body));
+        TripCatalogStore store(m_settings);
+        if (loads) {
+            const TripCatalog catalog = runTask(store.load(token));
+            QCOMPARE_JSON(catalog, Json({{"first", TripCatalogStore::configuration(first)}}));
+        } else {
+            QCOMPARE(taskFailure(store.load(token)),
+                     QStringLiteral("FormatException: JSON nested 512 levels deep or more."));
+            QVERIFY(store.canonicalJson().isEmpty());
+        }
+    }
+
     // The reply cap holds at exactly 4194304 bytes, on every status.
     void capsReplies_data() {
         QTest::addColumn<int>("status");

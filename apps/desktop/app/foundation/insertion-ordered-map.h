@@ -1,0 +1,182 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+// The object type of Json: members in one vector in insertion order, as
+// nlohmann's own ordered map keeps them, found through a hash index of their
+// positions instead of a search from the front. An object of a few members
+// has no index (a scan of them is as quick); a larger one finds, adds and
+// replaces a member in constant time, so an object of many keys parses in
+// linear time. Removing a member moves the later ones up and rebuilds the
+// index, as rare in documents as it is cheap for small objects.
+//
+// basic_json hands it a comparator, which it does not use, and calls only the
+// members below besides the vector's reading ones; the vector's own inserting
+// members must not be called directly, as they would bypass the index.
+template <class Key, class T, class IgnoredLess = std::less<Key>,
+          class Allocator = std::allocator<std::pair<const Key, T>>>
+class InsertionOrderedMap : public std::vector<std::pair<const Key, T>, Allocator> {
+  public:
+    using Container = std::vector<std::pair<const Key, T>, Allocator>;
+    using key_type = Key;
+    using mapped_type = T;
+    using iterator = typename Container::iterator;
+    using const_iterator = typename Container::const_iterator;
+    using size_type = typename Container::size_type;
+    using value_type = typename Container::value_type;
+    // basic_json looks for one; a plain (not transparent) one keeps every lookup on `key_type`.
+    using key_compare = std::less<Key>;
+
+    InsertionOrderedMap() = default;
+    template <class It> InsertionOrderedMap(It first, It last) : Container(first, last) { reindex(); }
+    InsertionOrderedMap(std::initializer_list<value_type> init) : Container(init) { reindex(); }
+
+    iterator find(const Key& key) {
+        const size_type at = position(key);
+        return at == npos ? this->end() : this->begin() + at;
+    }
+    const_iterator find(const Key& key) const {
+        const size_type at = position(key);
+        return at == npos ? this->end() : this->begin() + at;
+    }
+    size_type count(const Key& key) const { return position(key) == npos ? 0 : 1; }
+
+    T& at(const Key& key) {
+        const size_type at = position(key);
+        if (at == npos)
+            throw std::out_of_range("key not found");
+        return (*this)[at].second;
+    }
+    const T& at(const Key& key) const {
+        const size_type at = position(key);
+        if (at == npos)
+            throw std::out_of_range("key not found");
+        return (*this)[at].second;
+    }
+    T& operator[](const Key& key) { return emplace(key, T{}).first->second; }
+    const T& operator[](const Key& key) const { return at(key); }
+    using Container::operator[];
+
+    // Adds the member unless one of that key exists (which is returned, unchanged).
+    std::pair<iterator, bool> emplace(const Key& key, T&& value) {
+        if (const size_type at = position(key); at != npos)
+            return {this->begin() + at, false};
+        Container::emplace_back(key, std::move(value));
+        added();
+        return {std::prev(this->end()), true};
+    }
+    std::pair<iterator, bool> insert(value_type&& member) {
+        return emplace(member.first, std::move(member.second));
+    }
+    std::pair<iterator, bool> insert(const value_type& member) {
+        if (const size_type at = position(member.first); at != npos)
+            return {this->begin() + at, false};
+        Container::push_back(member);
+        added();
+        return {std::prev(this->end()), true};
+    }
+    template <class InputIt,
+              class = std::enable_if_t<std::is_convertible_v<
+                  typename std::iterator_traits<InputIt>::iterator_category, std::input_iterator_tag>>>
+    void insert(InputIt first, InputIt last) {
+        for (; first != last; ++first)
+            insert(*first);
+    }
+
+    size_type erase(const Key& key) {
+        const size_type at = position(key);
+        if (at == npos)
+            return 0;
+        erase(this->begin() + at);
+        return 1;
+    }
+    iterator erase(iterator pos) { return erase(pos, std::next(pos)); }
+    iterator erase(iterator first, iterator last) {
+        if (first == last)
+            return first;
+        const auto removed = std::distance(first, last);
+        const auto offset = std::distance(this->begin(), first);
+        // The key is const: each later member is rebuilt in place of an earlier one.
+        for (auto it = first; std::next(it, removed) != this->end(); ++it) {
+            it->~value_type();
+            new (&*it) value_type{std::move(*std::next(it, removed))};
+        }
+        Container::resize(this->size() - size_type(removed));
+        reindex();
+        return this->begin() + offset;
+    }
+    void clear() noexcept {
+        Container::clear();
+        m_slots.clear();
+    }
+
+  private:
+    static constexpr size_type npos = size_type(-1);
+    // Up to this many members, a scan finds a key; beyond, the index does.
+    static constexpr size_type scanned = 8;
+
+    size_type position(const Key& key) const {
+        if (m_slots.empty()) {
+            for (size_type at = 0; at < this->size(); ++at) {
+                if ((*this)[at].first == key)
+                    return at;
+            }
+            return npos;
+        }
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t slot = std::hash<Key>{}(key)&mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t entry = m_slots[slot];
+            if (entry == 0)
+                return npos;
+            if ((*this)[entry - 1].first == key)
+                return entry - 1;
+        }
+    }
+
+    // The last member was just appended.
+    void added() {
+        if (m_slots.empty() ? this->size() > scanned : this->size() * 2 > m_slots.size())
+            reindex();
+        else if (!m_slots.empty())
+            place(this->size() - 1);
+    }
+
+    void reindex() {
+        m_slots.clear();
+        if (this->size() <= scanned)
+            return;
+        std::size_t capacity = 32;
+        while (capacity < this->size() * 2)
+            capacity *= 2;
+        m_slots.assign(capacity, 0);
+        for (size_type at = 0; at < this->size(); ++at)
+            place(at);
+    }
+
+    // Indexes the member at `at`, unless an earlier member has its key (that one is found).
+    void place(size_type at) {
+        const Key& key = (*this)[at].first;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t slot = std::hash<Key>{}(key)&mask;; slot = (slot + 1) & mask) {
+            std::uint32_t& entry = m_slots[slot];
+            if (entry == 0) {
+                entry = std::uint32_t(at + 1);
+                return;
+            }
+            if ((*this)[entry - 1].first == key)
+                return;
+        }
+    }
+
+    // Open addressing, at most half full: each entry is 0 (free) or a member's position + 1.
+    // Empty while the object has no more than `scanned` members.
+    std::vector<std::uint32_t> m_slots;
+};
