@@ -141,8 +141,10 @@ HomeDraft HomeDraft::fromJson(const Json& form) {
     return draft;
 }
 
-HomeDraft HomeDraft::fromWebsiteContent(const Json& content) {
-    const JsonRead stored(storedSubject, content);
+HomeDraft HomeDraft::fromWebsiteContent(Json content) {
+    // The content is read where it will live: the draft's canonical copy.
+    auto canonical = std::make_shared<Json>(std::move(content));
+    const JsonRead stored(storedSubject, *canonical);
     stored.map();
 
     // The flat form of the stored content, read strictly.
@@ -184,7 +186,7 @@ HomeDraft HomeDraft::fromWebsiteContent(const Json& content) {
     HomeDraft draft = fromJson(form);
 
     // The documents live inside the canonical copy from here on.
-    draft.m_canonical = std::make_shared<Json>(content);
+    draft.m_canonical = std::move(canonical);
     draft.titleDocument = HomeDocument(draft.m_canonical, place("/title"));
     const JsonRead mobileTitle = stored["mobile_title"];
     if (!mobileTitle.isNothing()) {

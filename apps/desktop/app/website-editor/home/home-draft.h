@@ -63,8 +63,9 @@ struct HomeFaq {
 class HomeDraft {
   public:
     // Reads the saved home content strictly: a missing key or a value of another
-    // kind raises FormatError naming the key. `content` is not changed.
-    static HomeDraft fromWebsiteContent(const Json& content);
+    // kind raises FormatError naming the key. The content becomes the draft's
+    // canonical content.
+    static HomeDraft fromWebsiteContent(Json content);
     // Reads the flat JSON form of the home page; the draft has no canonical content.
     static HomeDraft fromJson(const Json& form);
 

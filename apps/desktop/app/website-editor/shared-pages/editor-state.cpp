@@ -273,39 +273,44 @@ QFuture<HomeDraftPtr> EditorState::loadHome() {
 
 // ---------------------------------------------------------------- loading
 
-void EditorState::loadSavedSnapshot(const Json& snapshot) {
-    const JsonRead read(QStringLiteral("Saved website"), snapshot);
-    read.map();
+void EditorState::loadSavedSnapshot(Json snapshot) {
+    JsonRead(QStringLiteral("Saved website"), snapshot).map();
+    // A missing part reads as nothing (null), as the strict reads of each step expect.
+    const auto part = [&snapshot](const char* key) {
+        const auto found = snapshot.find(key);
+        return found == snapshot.end() ? Json() : std::move(*found);
+    };
     m_tripCatalog = Json::object();
-    m_home = std::make_shared<HomeDraft>(HomeDraft::fromWebsiteContent(read["home"].value()));
+    m_home = std::make_shared<HomeDraft>(HomeDraft::fromWebsiteContent(part("home")));
     m_homeFuture = QtFuture::makeReadyFuture(m_home);
     for (const int section : supportingSections)
         m_pages[section].clear();
-    loadImportedPages(read["pages"].value());
-    loadImportedTrips(read["trips"].value());
-    loadImportedListings(read["listings"].value());
-    loadImportedFrame(read["frame"].value());
+    loadImportedPages(part("pages"));
+    loadImportedTrips(part("trips"));
+    loadImportedListings(part("listings"));
+    loadImportedFrame(part("frame"));
     markDraftSaved();
 }
 
-void EditorState::loadImportedFrame(const Json& frame) {
-    m_frame = JsonRead(QStringLiteral("Saved frame"), frame).map();
+void EditorState::loadImportedFrame(Json frame) {
+    JsonRead(QStringLiteral("Saved frame"), frame).map();
+    m_frame = std::move(frame);
     emit changed();
 }
 
-void EditorState::loadImportedListings(const Json& listings) {
+void EditorState::loadImportedListings(Json listings) {
     const JsonRead read(QStringLiteral("Saved listings"), listings);
     for (std::size_t i = 0; i < read.list().size(); ++i)
         read[i].map();
-    m_listings = listings;
+    m_listings = std::move(listings);
     emit changed();
 }
 
-void EditorState::loadImportedTrips(const Json& records) {
+void EditorState::loadImportedTrips(Json records) {
     const JsonRead read(QStringLiteral("Saved trips"), records);
     QList<TripDraftPtr> drafts;
     for (std::size_t i = 0; i < read.list().size(); ++i)
-        drafts.append(std::make_shared<TripDraft>(TripDraft::fromWebsiteContent(records[i])));
+        drafts.append(std::make_shared<TripDraft>(TripDraft::fromWebsiteContent(std::move(records[i]))));
     m_removedTrips.clear();
     m_trips = std::move(drafts);
     m_selectedTrip.reset();
@@ -313,7 +318,7 @@ void EditorState::loadImportedTrips(const Json& records) {
     emit changed();
 }
 
-void EditorState::loadImportedPages(const Json& contents) {
+void EditorState::loadImportedPages(Json contents) {
     const JsonRead read(QStringLiteral("Saved pages"), contents);
     const std::size_t count = read.list().size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -322,27 +327,37 @@ void EditorState::loadImportedPages(const Json& contents) {
     }
     // Every draft is made before any list changes, so a content that cannot be
     // read leaves the page lists as they were.
-    QList<PageDraftPtr> drafts;
-    for (std::size_t i = 0; i < count; ++i)
-        drafts.append(std::make_shared<PageDraft>(PageDraft::fromWebsiteContent(contents[i])));
+    QList<std::pair<int, PageDraftPtr>> drafts;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int section = *pageTemplateSection(textOf(contents[i]["template"]));
+        drafts.append(
+            {section, std::make_shared<PageDraft>(PageDraft::fromWebsiteContent(std::move(contents[i])))});
+    }
 
     QMap<int, QList<PageDraftPtr>> pages = m_pages;
     QList<PageDraftPtr>& textPages = pages[WebsiteSection::menuFooter];
     textPages.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        const PageDraftPtr& draft = drafts[qsizetype(i)];
-        const int section = *pageTemplateSection(textOf(contents[i]["template"]));
+    // Per section, title → the place of the first page of that title.
+    QHash<int, QHash<QString, qsizetype>> firstOfTitle;
+    for (const auto& [section, draft] : std::as_const(drafts)) {
         if (section == WebsiteSection::menuFooter) {
             textPages.append(draft);
             continue;
         }
         QList<PageDraftPtr>& list = pages[section];
-        const auto same = std::find_if(list.begin(), list.end(),
-                                       [&](const PageDraftPtr& page) { return page->title == draft->title; });
-        if (same != list.end())
-            *same = draft;
-        else
+        auto known = firstOfTitle.find(section);
+        if (known == firstOfTitle.end()) {
+            known = firstOfTitle.insert(section, {});
+            for (qsizetype at = list.size() - 1; at >= 0; --at)
+                known->insert(list[at]->title, at);
+        }
+        const auto same = known->constFind(draft->title);
+        if (same != known->constEnd()) {
+            list[*same] = draft;
+        } else {
+            known->insert(draft->title, list.size());
             list.append(draft);
+        }
     }
     m_pages = std::move(pages);
     m_pagesLoaded = true;

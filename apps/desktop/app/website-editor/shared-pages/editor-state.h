@@ -156,19 +156,20 @@ class EditorState : public QObject {
     // empties the catalogue rows, reads the home draft, empties the page lists
     // of sections 2 to 6, loads pages, trips, listings and frame, and clears
     // every change mark. A failing step stops the load; the steps before it stay done.
-    void loadSavedSnapshot(const Json& snapshot);
-    // Replaces the frame with a copy of `frame`.
-    void loadImportedFrame(const Json& frame);
-    // Replaces the listings with a copy of `listings`.
-    void loadImportedListings(const Json& listings);
+    // Each step takes its part of the snapshot over without copying it.
+    void loadSavedSnapshot(Json snapshot);
+    // Replaces the frame with `frame`.
+    void loadImportedFrame(Json frame);
+    // Replaces the listings with `listings`.
+    void loadImportedListings(Json listings);
     // Replaces the trips with drafts of `records`, empties the removed trips and
     // closes the open trip. Changes nothing when any record cannot be read.
-    void loadImportedTrips(const Json& records);
+    void loadImportedTrips(Json records);
     // Files a draft of every page content in the section of its template (text
     // pages replace section 6, a page replaces the first one of the same title in
     // its section). StateError "Unsupported supporting page template." for a
     // template outside the ten; changes nothing when any content fails.
-    void loadImportedPages(const Json& contents);
+    void loadImportedPages(Json contents);
 
     // ---- new trips and pages (new-trips-and-pages.cpp)
 

@@ -724,15 +724,15 @@ QCoro::Task<> EditorWorkspace::runLoad(QPointer<EditorWorkspace> self, bool auto
     const std::shared_ptr<WebsiteStore> websiteStore = self->m_websiteStore;
     const std::shared_ptr<TripCatalogStore> catalogStore = self->m_tripCatalog;
     try {
-        const QList<Json> documents = co_await websiteStore->load(*token);
-        const TripCatalog catalog = co_await catalogStore->load(*token);
+        QList<Json> documents = co_await websiteStore->load(*token);
+        TripCatalog catalog = co_await catalogStore->load(*token);
         if (!self)
             co_return;
-        const Json snapshot = savedWebsiteSnapshot(documents);
+        Json snapshot = savedWebsiteSnapshot(std::move(documents));
         if (!(automatic && self->m_editorState->pendingCount() > 0)) {
             EditorState& state = *self->m_editorState;
-            state.loadSavedSnapshot(snapshot);
-            applyTripCatalog(state, catalog);
+            state.loadSavedSnapshot(std::move(snapshot));
+            applyTripCatalog(state, std::move(catalog));
             emit state.changed();
             self->m_websiteLoaded = true;
             self->m_saveStatus = QStringLiteral("Changes saved");
@@ -779,11 +779,11 @@ QCoro::Task<> EditorWorkspace::runSave(QPointer<EditorWorkspace> self) {
     try {
         EditorState& state = *self->m_editorState;
         copyTripsIntoCatalog(state);
-        const QList<Json> records = state.websiteSaveRecords();
+        QList<Json> records = state.websiteSaveRecords();
         // What this save writes: drafts edited or removed from here on stay pending.
         const EditorState::SavePoint point = state.savePoint();
         const QList<TripConfiguration> rows = tripCatalogRows(state);
-        co_await websiteStore->save(*token, records);
+        co_await websiteStore->save(*token, std::move(records));
         for (const TripConfiguration& row : rows)
             co_await catalogStore->save(*token, row);
         if (self)

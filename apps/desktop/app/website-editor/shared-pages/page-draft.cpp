@@ -50,7 +50,7 @@ std::optional<int> pageTemplateSection(const QString& pageTemplate) {
     return entry ? std::optional<int>(entry->section) : std::nullopt;
 }
 
-PageDraft PageDraft::fromWebsiteContent(const Json& content) {
+PageDraft PageDraft::fromWebsiteContent(Json content) {
     const JsonRead read(QStringLiteral("Page content"), content);
     const PageTemplate* entry = findTemplate(textOf(member(read.map(), "template")));
     if (!entry)
@@ -63,7 +63,7 @@ PageDraft PageDraft::fromWebsiteContent(const Json& content) {
         draft.fields.append({reviewFeedField, read["widget_id"].text()});
     draft.title = read["title"].text();
     draft.status = DraftStatus::imported;
-    draft.websiteRecord = content;
+    draft.websiteRecord = std::move(content);
     return draft;
 }
 

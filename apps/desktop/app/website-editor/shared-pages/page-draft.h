@@ -40,7 +40,7 @@ class PageDraft {
     // A draft of saved page content. Raises StateError "Unsupported supporting
     // page template." for another template, FormatError when "title", "path" or
     // (reviews) "widget_id" is not a text.
-    static PageDraft fromWebsiteContent(const Json& content);
+    static PageDraft fromWebsiteContent(Json content);
     // The entry of the home page in section 0.
     static PageDraft homePageEntry();
 

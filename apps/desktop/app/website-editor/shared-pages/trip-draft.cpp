@@ -67,7 +67,7 @@ QString tripActivity(const QStringList& categoryIds) {
     return activity;
 }
 
-TripDraft TripDraft::fromWebsiteContent(const Json& record) {
+TripDraft TripDraft::fromWebsiteContent(Json record) {
     const JsonRead read(recordSubject, record);
     const QStringList categories = read["category_ids"].texts();
     TripDraft draft;
@@ -81,7 +81,6 @@ TripDraft TripDraft::fromWebsiteContent(const Json& record) {
         draft.endDate = tripDateValue(dates->end);
     }
     draft.slug = read["slug"].text();
-    draft.websiteRecord = record;
     draft.totalSeats = textForm(read["total_seats"]).value_or(QString());
     draft.setRemainingSeats(textForm(read["remaining_seats"]).value_or(QString()));
     draft.filledSeats = textForm(read["filled_seats"]).value_or(draft.filledSeats);
@@ -90,6 +89,7 @@ TripDraft TripDraft::fromWebsiteContent(const Json& record) {
     draft.expirationDays = textForm(read["expiration_days"]).value_or(QStringLiteral("7"));
     read["listing"].map();
     read["in_calendar"].boolean();
+    draft.websiteRecord = std::move(record);
     return draft;
 }
 

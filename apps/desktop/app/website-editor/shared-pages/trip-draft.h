@@ -23,7 +23,7 @@ class TripDraft {
     // "category_ids" is not a list of texts, "id", "title", "date_label" or
     // "slug" is not a text, "listing" is not a map, "in_calendar" is not a
     // boolean, or a seat count or badge value is neither a number nor a text.
-    static TripDraft fromWebsiteContent(const Json& record);
+    static TripDraft fromWebsiteContent(Json record);
 
     Json websiteRecord;
     QString totalSeats;                        // "" when the record gives none

@@ -5,7 +5,7 @@
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/trips/trip-dates.h"
 
-#include <algorithm>
+#include <QHash>
 
 namespace {
 
@@ -58,15 +58,16 @@ QList<Json> EditorState::websiteSaveRecords() const {
 
 DocumentTitles EditorState::websiteDocuments() const {
     DocumentTitles titles;
+    QHash<QString, qsizetype> placeOfId;
     // A later entry of an id already listed takes over its title and keeps its place.
     const auto put = [&](const QString& id, const QString& title) {
-        const auto same =
-            std::find_if(titles.begin(), titles.end(),
-                         [&](const std::pair<QString, QString>& entry) { return entry.first == id; });
-        if (same != titles.end())
-            same->second = title;
-        else
+        const auto place = placeOfId.constFind(id);
+        if (place != placeOfId.constEnd()) {
+            titles[*place].second = title;
+        } else {
+            placeOfId.insert(id, titles.size());
             titles.append({id, title});
+        }
     };
     if (m_home && m_home->canonicalContent())
         put(JsonRead(QStringLiteral("Home content"), *m_home->canonicalContent())["id"].text(),

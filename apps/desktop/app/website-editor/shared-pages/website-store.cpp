@@ -66,12 +66,17 @@ WebsiteStore::WebsiteStore(Settings settings, RandomBytes random)
     : m_settings(std::move(settings)), m_random(std::move(random)) {}
 
 QCoro::Task<QList<Json>> WebsiteStore::load(QString token) {
-    const Json reply = co_await request(token, "GET", std::nullopt);
-    const Json& documents = reply["documents"];
+    Json reply = co_await request(token, "GET", std::nullopt);
+    Json& documents = reply["documents"];
     QMap<QString, qint64> versions = versionsOf(documents);
     m_versions = std::move(versions);
     m_loaded = true;
-    co_return QList<Json>(documents.begin(), documents.end());
+    // The documents move out of the reply: the only copy of them is the one parsed.
+    QList<Json> loaded;
+    loaded.reserve(qsizetype(documents.size()));
+    for (Json& document : documents)
+        loaded.append(std::move(document));
+    co_return loaded;
 }
 
 QCoro::Task<void> WebsiteStore::save(QString token, QList<Json> records) {
@@ -83,11 +88,11 @@ QCoro::Task<void> WebsiteStore::save(QString token, QList<Json> records) {
     }
 
     Json documents = Json::array();
-    for (const Json& record : std::as_const(records)) {
-        Json document = record;
-        document.erase("expected_version");
-        document["expected_version"] = m_versions.value(textOf(member(record, "document_id")), 0);
-        documents.push_back(std::move(document));
+    for (Json& record : records) {
+        const qint64 expected = m_versions.value(textOf(member(record, "document_id")), 0);
+        record.erase("expected_version");
+        record["expected_version"] = expected;
+        documents.push_back(std::move(record));
     }
     Json body = Json::object();
     body["contract_version"] = contractVersion;

@@ -10,35 +10,34 @@ bool isLive(const Json& document) {
     return archivedAt.is_null();
 }
 
-// The content of the one document of `type`.
-Json singleContent(const QList<Json>& live, const char* type) {
-    const Json* found = nullptr;
-    for (const Json& document : live) {
-        if (member(document, "document_type") != type)
+// The content of the one document of `type`, moved out of it.
+Json singleContent(const QList<Json*>& live, const char* type) {
+    Json* found = nullptr;
+    for (Json* document : live) {
+        if (member(*document, "document_type") != type)
             continue;
         if (found)
             throw StateError(QStringLiteral("Too many elements"));
-        found = &document;
+        found = document;
     }
     if (!found)
         throw StateError(QStringLiteral("No element"));
-    const Json& content = member(*found, "content");
-    if (!content.is_object())
+    if (!member(*found, "content").is_object())
         throw FormatError(
             QStringLiteral("The saved %1 document is not a JSON object.").arg(QLatin1String(type)));
-    return content;
+    return std::move((*found)["content"]);
 }
 
-Json contentsOf(const QList<Json>& live, const char* type) {
+// The contents of the documents of `type`, moved out of them.
+Json contentsOf(const QList<Json*>& live, const char* type) {
     Json contents = Json::array();
-    for (const Json& document : live) {
-        if (member(document, "document_type") != type)
+    for (Json* document : live) {
+        if (member(*document, "document_type") != type)
             continue;
-        const Json& content = member(document, "content");
-        if (!content.is_object())
+        if (!member(*document, "content").is_object())
             throw FormatError(
                 QStringLiteral("A saved %1 document is not a JSON object.").arg(QLatin1String(type)));
-        contents.push_back(content);
+        contents.push_back(std::move((*document)["content"]));
     }
     return contents;
 }
@@ -56,11 +55,11 @@ QString draftText(const Json& value) {
 
 } // namespace
 
-Json savedWebsiteSnapshot(const QList<Json>& documents) {
-    QList<Json> live;
-    for (const Json& document : documents) {
+Json savedWebsiteSnapshot(QList<Json> documents) {
+    QList<Json*> live;
+    for (Json& document : documents) {
         if (isLive(document))
-            live.append(document);
+            live.append(&document);
     }
     if (live.isEmpty())
         throw StateError(QStringLiteral("No saved Tarnwick website was found."));
@@ -73,14 +72,16 @@ Json savedWebsiteSnapshot(const QList<Json>& documents) {
     return snapshot;
 }
 
-void applyTripCatalog(EditorState& state, const TripCatalog& catalog) {
+void applyTripCatalog(EditorState& state, TripCatalog catalog) {
+    TripCatalog& rows = state.tripCatalog();
     for (auto it = catalog.begin(); it != catalog.end(); ++it)
-        state.tripCatalog()[it.key()] = it.value();
+        rows[it.key()] = std::move(it.value());
+    // The rows now live in the editor state; `catalog` keeps their keys.
     for (const TripDraftPtr& trip : state.trips()) {
         const std::string id = trip->id.toStdString();
         if (!catalog.contains(id))
             continue;
-        const Json& row = catalog.at(id);
+        const Json& row = rows.at(id);
         const Json& start = member(row, "start_date");
         const Json& end = member(row, "end_date");
         if (!start.is_string() || !end.is_string())

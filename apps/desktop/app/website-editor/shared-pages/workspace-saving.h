@@ -13,22 +13,22 @@ class EditorState;
 // model; the workspace runs them between its remote calls.
 
 // The saved snapshot that EditorState::loadSavedSnapshot reads, made from the
-// saved documents as the website store loads them: copies of the contents of
-// the live documents (no "archived_at", or null), {"home", "frame", "trips",
+// saved documents as the website store loads them: the contents of the live
+// documents, moved out of them (no "archived_at", or null), {"home", "frame", "trips",
 // "pages", "listings"} in this order, each list in the order received. Fails
 // with StateError "No saved Tarnwick website was found." when no document is
 // live, "No element" or "Too many elements" when there is not exactly one live
 // home and one live frame, and FormatError when a content is not a JSON object.
-Json savedWebsiteSnapshot(const QList<Json>& documents);
+Json savedWebsiteSnapshot(QList<Json> documents);
 
-// Adds every catalogue entry to the editor state's trip catalogue rows, then
+// Moves every catalogue entry into the editor state's trip catalogue rows, then
 // gives each trip draft with a row the row's dates and spot counts: total,
 // filled and remaining seats, the badge threshold, the removal delay, and the
 // availability of its website record ("waitlist" when every spot is filled,
 // else "booking"). The trip's title is not taken from the catalogue. Fails
 // with FormatError at a row whose dates are not texts or whose spot counts are
 // not whole numbers; the drafts before it keep what they were given.
-void applyTripCatalog(EditorState& state, const TripCatalog& catalog);
+void applyTripCatalog(EditorState& state, TripCatalog catalog);
 
 // Before a save: copies each trip draft's title and dates into its catalogue
 // row (in place), checks the row (TripCatalogStore::validateConfiguration,

@@ -23,6 +23,20 @@ HttpLimits tripLimits() {
 
 const qint64 largestVersion = 9007199254740991; // 2^53 - 1
 
+// The keys of a trip configuration, in their order.
+const char* const configurationKeys[] = {"trip_id",
+                                         "title",
+                                         "start_date",
+                                         "end_date",
+                                         "total_spots",
+                                         "filled_spots",
+                                         "limited_spots_threshold",
+                                         "expiration_days",
+                                         "publication",
+                                         "currency",
+                                         "spot_types",
+                                         "add_ons"};
+
 // The service saved the trip but did not schedule its e-mails; only save() handles it.
 class TripSchedulingPending : public std::exception {
   public:
@@ -149,9 +163,7 @@ TripCatalogStore::TripCatalogStore(Settings settings) : m_settings(std::move(set
 
 TripConfiguration TripCatalogStore::configuration(const TripCatalogRecord& record) {
     TripConfiguration result = Json::object();
-    for (const char* key :
-         {"trip_id", "title", "start_date", "end_date", "total_spots", "filled_spots",
-          "limited_spots_threshold", "expiration_days", "publication", "currency", "spot_types", "add_ons"})
+    for (const char* key : configurationKeys)
         result[key] = member(record, key);
     return result;
 }
@@ -193,21 +205,24 @@ TripCatalogRecord TripCatalogStore::catalogRecord(const TripConfiguration& confi
 }
 
 QCoro::Task<TripCatalog> TripCatalogStore::load(QString token) {
-    const Json reply = co_await request(token, "GET", QStringLiteral("/sandbox/trips"), std::nullopt);
-    const Json& trips = member(reply, "trips");
-    if (!trips.is_array())
+    Json reply = co_await request(token, "GET", QStringLiteral("/sandbox/trips"), std::nullopt);
+    if (!member(reply, "trips").is_array())
         fail("Invalid trip catalog.");
+    Json& trips = reply["trips"];
     for (const Json& record : trips)
         checkRecord(record);
 
+    // Each configuration moves out of its record in the reply.
     TripCatalog catalog = Json::object();
     Json versions = Json::object();
     QHash<QString, QByteArray> canonical;
-    for (const Json& record : trips) {
-        const std::string& id = record["trip_id"].get_ref<const std::string&>();
-        TripConfiguration config = configuration(record);
+    for (Json& record : trips) {
+        const std::string id = record["trip_id"].get<std::string>();
+        versions[id] = std::move(record["version"]);
+        TripConfiguration config = Json::object();
+        for (const char* key : configurationKeys)
+            config[key] = std::move(record[key]);
         canonical.insert(toQString(id), encodeJson(config));
-        versions[id] = record["version"];
         catalog[id] = std::move(config);
     }
     m_versions = std::move(versions);
