@@ -249,16 +249,24 @@ bool EditorState::websiteContentLoaded() const {
 }
 
 QList<Json> EditorState::websitePages() const {
-    QList<Json> contents;
+    // Each id is read once, not at every comparison.
+    QList<std::pair<QString, Json>> byId;
     for (const QList<PageDraftPtr>& section : m_pages) {
         for (const PageDraftPtr& page : section) {
-            if (page->websiteRecord)
-                contents.append(page->toWebsiteContent());
+            if (page->websiteRecord) {
+                Json content = page->toWebsiteContent();
+                QString id = textOf(member(content, "id"));
+                byId.append({std::move(id), std::move(content)});
+            }
         }
     }
-    std::stable_sort(contents.begin(), contents.end(), [](const Json& a, const Json& b) {
-        return QString::compare(textOf(member(a, "id")), textOf(member(b, "id")), Qt::CaseSensitive) < 0;
+    std::stable_sort(byId.begin(), byId.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a.first, b.first, Qt::CaseSensitive) < 0;
     });
+    QList<Json> contents;
+    contents.reserve(byId.size());
+    for (auto& [id, content] : byId)
+        contents.append(std::move(content));
     return contents;
 }
 

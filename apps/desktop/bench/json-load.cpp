@@ -1,0 +1,309 @@
+// Measures how the console reads JSON and loads the website, and prints each
+// figure beside the one it is held against, as a ratio:
+//   - parsing a 4 MiB object of distinct keys against the same bytes as an
+//     array of strings (target at most 2×);
+//   - the whole load (website and catalogue replies from a loopback service
+//     through WebsiteStore::load, TripCatalogStore::load and loadSavedSnapshot
+//     into the editor state) of 1,000 pages, trips and catalogue rows against
+//     one parseJson of the same bytes: time (at most 1.5×) and peak memory
+//     (at most 2×);
+//   - the same load, and the building of the save records, at 10,000 of each
+//     against 1,000 (at most 12×: linear).
+// Every time is the best of several runs; memory is what the heap holds above
+// what it held before, counted by the allocation functions below in one more run.
+#include "foundation/json.h"
+#include "support/fake-http-service.h"
+#include "support/run-task.h"
+#include "support/sample-website.h"
+#include "support/workspace-fixtures.h"
+#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/website-store.h"
+#include "website-editor/shared-pages/workspace-saving.h"
+#include "website-editor/trips/trip-catalog-store.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <malloc.h>
+#include <optional>
+
+// ---------------------------------------------------------------- heap counting
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* pointer);
+}
+
+namespace {
+
+// Counting is on only for the run that measures memory, so that it does not slow the timed ones.
+std::atomic<bool> heapCounting{false};
+std::atomic<long long> heapNow{0};
+std::atomic<long long> heapPeak{0};
+
+void counted(long long change) {
+    const long long now = heapNow.fetch_add(change) + change;
+    long long peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
+}
+
+long long sizeOf(void* pointer) {
+    return pointer && heapCounting.load(std::memory_order_relaxed) ? (long long)malloc_usable_size(pointer)
+                                                                   : 0;
+}
+
+} // namespace
+
+extern "C" {
+void* malloc(size_t size) {
+    void* pointer = __libc_malloc(size);
+    counted(sizeOf(pointer));
+    return pointer;
+}
+void* calloc(size_t count, size_t size) {
+    void* pointer = __libc_calloc(count, size);
+    counted(sizeOf(pointer));
+    return pointer;
+}
+void* realloc(void* pointer, size_t size) {
+    const long long before = sizeOf(pointer);
+    void* moved = __libc_realloc(pointer, size);
+    if (moved || size == 0)
+        counted(sizeOf(moved) - before);
+    return moved;
+}
+void* memalign(size_t alignment, size_t size) {
+    void* pointer = __libc_memalign(alignment, size);
+    counted(sizeOf(pointer));
+    return pointer;
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+    return memalign(alignment, size);
+}
+int posix_memalign(void** result, size_t alignment, size_t size) {
+    *result = memalign(alignment, size);
+    return *result || size == 0 ? 0 : 12; // ENOMEM
+}
+void free(void* pointer) {
+    counted(-sizeOf(pointer));
+    __libc_free(pointer);
+}
+}
+
+namespace {
+
+struct Measure {
+    double milliseconds = 0;
+    double peakMiB = 0; // above what the heap held when the work began
+};
+
+// The best time of `runs` runs of `work`, then the peak of one more run.
+// `release` drops what a run made, outside of the time.
+Measure measure(const std::function<void()>& work, const std::function<void()>& release, int runs = 5) {
+    Measure best{1e300, 0};
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        best.milliseconds = std::min(best.milliseconds, double(clock.nsecsElapsed()) / 1e6);
+        release();
+    }
+    // Only what is allocated and freed while counting is counted.
+    heapNow = 0;
+    heapPeak = 0;
+    heapCounting = true;
+    work();
+    heapCounting = false;
+    release();
+    best.peakMiB = double(heapPeak.load()) / 1048576.0;
+    return best;
+}
+
+// ---------------------------------------------------------------- inputs
+
+// A 4 MiB object of distinct keys, and the same bytes as an array of strings.
+std::pair<QByteArray, QByteArray> objectAndArrayOfStrings() {
+    QByteArray object = "{";
+    for (int i = 0; object.size() < 4 * 1048576 - 64; ++i) {
+        const QByteArray number = QByteArray::number(i).rightJustified(7, '0');
+        object += (i ? ",\"key-" : "\"key-") + number + "\":\"value-" + number + "\"";
+    }
+    object += "}";
+    QByteArray array = object;
+    array.front() = '[';
+    array.back() = ']';
+    array.replace("\":\"", "\",\"");
+    return {object, array};
+}
+
+// The website reply: the sample's home, frame and listings, `count` pages and
+// `count` trips made from the sample's, each with its own id and title. The
+// trips leave out their long sections, so that 10,000 of each stay within the
+// website client's 16 MiB reply cap.
+QByteArray websiteReply(int count) {
+    Json sample = sampleWebsiteDocuments();
+    Json documents = Json::array();
+    for (const char* id : {"home", "__site_frame__", "listing-trips", "listing-past-trips"})
+        documents.push_back(savedDocument(sample, id));
+    const Json& page = savedDocument(sample, "page-reviews");
+    Json& trip = savedDocument(sample, "trip-alpine-medicine-2026");
+    trip["content"]["sections"] = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        Json document = page;
+        document["document_id"] = document["content"]["id"] = "page-" + n;
+        document["content"]["title"] = "Reviews " + n;
+        document["content"]["path"] = "/reviews-" + n + "/";
+        documents.push_back(std::move(document));
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        Json document = trip;
+        document["document_id"] = document["content"]["id"] = "trip-" + n;
+        document["content"]["title"] = "Alpine Medicine " + n;
+        document["content"]["slug"] = "alpine-medicine-" + n;
+        documents.push_back(std::move(document));
+    }
+    return encodeJson(Json{{"contract_version", "website-edit-v1"}, {"documents", std::move(documents)}});
+}
+
+// The catalogue reply: a row for each of the `count` trips.
+QByteArray catalogReply(int count) {
+    Json trips = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "trip-" + std::to_string(i);
+        const std::string title = "Alpine Medicine " + std::to_string(i);
+        trips.push_back(tripCatalogRecord(
+            tripConfiguration(id.c_str(), title.c_str(), "2026-03-01", "2026-03-08", 16, 9), 1));
+    }
+    return encodeJson(
+        Json{{"contract_version", "tarnwick-trips-v1"}, {"mode", "sandbox"}, {"trips", std::move(trips)}});
+}
+
+// ---------------------------------------------------------------- the load
+
+class LoadBench {
+  public:
+    explicit LoadBench(int count) : m_website(websiteReply(count)), m_catalog(catalogReply(count)) {
+        m_service.route("GET", QStringLiteral("/website/documents"), FakeResponse::json(200, m_website));
+        m_service.route("GET", QStringLiteral("/sandbox/trips"), FakeResponse::json(200, m_catalog));
+        m_settings.apiBaseUrl = m_service.url();
+    }
+
+    qsizetype bytes() const { return m_website.size() + m_catalog.size(); }
+
+    // Both replies parsed once, held together as the load holds them (with a
+    // copy of their bytes, as the load receives them).
+    Measure parse() {
+        std::optional<std::pair<QByteArray, Json>> website;
+        std::optional<std::pair<QByteArray, Json>> catalog;
+        return measure(
+            [&] {
+                website.emplace(QByteArray(m_website.constData(), m_website.size()), Json());
+                website->second = parseJson(website->first);
+                catalog.emplace(QByteArray(m_catalog.constData(), m_catalog.size()), Json());
+                catalog->second = parseJson(catalog->first);
+            },
+            [&] {
+                website.reset();
+                catalog.reset();
+            });
+    }
+
+    // Everything the workspace does to load the website into the editor state.
+    Measure load() {
+        std::optional<EditorState> state;
+        return measure(
+            [&] {
+                state.emplace();
+                load(*state);
+            },
+            [&] { state.reset(); });
+    }
+
+    // The save records, the catalogue rows and the link targets of a loaded state.
+    Measure saveRecords() {
+        EditorState state;
+        load(state);
+        QList<Json> records;
+        QList<TripConfiguration> rows;
+        DocumentTitles titles;
+        return measure(
+            [&] {
+                copyTripsIntoCatalog(state);
+                records = state.websiteSaveRecords();
+                rows = tripCatalogRows(state);
+                titles = state.websiteDocuments();
+            },
+            [&] {
+                records.clear();
+                rows.clear();
+                titles.clear();
+            });
+    }
+
+  private:
+    void load(EditorState& state) {
+        WebsiteStore websiteStore(m_settings);
+        TripCatalogStore catalogStore(m_settings);
+        QList<Json> documents = runTask(websiteStore.load(QStringLiteral("bench-token")));
+        TripCatalog catalog = runTask(catalogStore.load(QStringLiteral("bench-token")));
+        state.loadSavedSnapshot(savedWebsiteSnapshot(std::move(documents)));
+        applyTripCatalog(state, std::move(catalog));
+        if (state.trips().isEmpty() || state.tripCatalog().empty())
+            std::abort();
+    }
+
+    QByteArray m_website;
+    QByteArray m_catalog;
+    FakeHttpService m_service;
+    Settings m_settings = Settings::build();
+};
+
+void printRatio(const char* what, double measured, double against, const char* unit, double target) {
+    const double ratio = measured / against;
+    std::printf("  %-44s %9.1f %s against %9.1f %s: %5.2f× (target ≤ %g×) %s\n", what, measured, unit,
+                against, unit, ratio, target, ratio <= target ? "ok" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+
+    std::printf("JSON load benchmark\n");
+    {
+        const auto [object, array] = objectAndArrayOfStrings();
+        Json parsed;
+        const auto release = [&parsed] { parsed = Json(); };
+        const Measure objectParse = measure([&] { parsed = parseJson(object); }, release);
+        const Measure arrayParse = measure([&] { parsed = parseJson(array); }, release);
+        std::printf("parse of %.1f MiB:\n", double(object.size()) / 1048576.0);
+        printRatio("object of distinct keys / array of strings", objectParse.milliseconds,
+                   arrayParse.milliseconds, "ms", 2);
+    }
+
+    LoadBench thousand(1000);
+    const Measure parse = thousand.parse();
+    const Measure load = thousand.load();
+    std::printf("load of 1,000 pages, trips and catalogue rows (%.1f MiB of replies):\n",
+                double(thousand.bytes()) / 1048576.0);
+    printRatio("time, whole load / parseJson", load.milliseconds, parse.milliseconds, "ms", 1.5);
+    printRatio("peak memory, whole load / parseJson", load.peakMiB, parse.peakMiB, "MiB", 2);
+
+    const Measure saves = thousand.saveRecords();
+    LoadBench tenThousand(10000);
+    const Measure bigLoad = tenThousand.load();
+    const Measure bigSaves = tenThousand.saveRecords();
+    std::printf("10,000 of each against 1,000:\n");
+    printRatio("time, whole load", bigLoad.milliseconds, load.milliseconds, "ms", 12);
+    printRatio("time, save records", bigSaves.milliseconds, saves.milliseconds, "ms", 12);
+    return 0;
+}
