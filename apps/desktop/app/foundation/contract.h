@@ -38,7 +38,21 @@ bool matchesText(const Json& value, const QRegularExpression& pattern);
 // The white space of ECMAScript's "\s" as a pattern character class, for patterns
 // that read texts as the website's scripts do: isTrimSpace's characters but U+0085.
 QString ecmaSpaceClass();
+// The characters of ecmaSpaceClass without the brackets, to build a negated
+// class such as "[^" + ecmaSpaceCharacters() + "@]".
+QString ecmaSpaceCharacters();
 
 // A day date "20YY-MM-DD" that names a real calendar date (2025-02-30 fails).
 bool isDayDate(const QString& text);
 bool isDayDate(const Json& value);
+
+// An ISO 8601 date or date-time ("2025-06-01", "2025-06-01T09:30:00Z",
+// "2025-06-01 09:30:00.123456+02:00", basic forms such as "20250601T093000Z"),
+// as milliseconds since the epoch with the rest of the fraction in
+// nanoseconds. A value without "Z" or an offset is local time. Nothing when
+// the text is not such a date or names no real calendar day or time.
+struct IsoInstant {
+    qint64 msecsSinceEpoch = 0;
+    int subMillisecondNanos = 0;
+};
+std::optional<IsoInstant> parseIsoInstant(const QString& text);

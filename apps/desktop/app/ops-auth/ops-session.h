@@ -29,14 +29,3 @@ class OpsSession {
 
 // True when `token` can go into a request header: no control characters.
 bool isHeaderSafeToken(const QString& token);
-
-// An ISO 8601 date or date-time ("2025-06-01", "2025-06-01T09:30:00Z",
-// "2025-06-01 09:30:00.123456+02:00", basic forms such as "20250601T093000Z"),
-// as milliseconds since the epoch with the rest of the fraction in
-// nanoseconds. A value without "Z" or an offset is local time. Nothing when
-// the text is not such a date or names no real calendar day or time.
-struct IsoInstant {
-    qint64 msecsSinceEpoch = 0;
-    int subMillisecondNanos = 0;
-};
-std::optional<IsoInstant> parseIsoInstant(const QString& text);

@@ -1,6 +1,8 @@
 #include "foundation/contract.h"
 
+#include <QDateTime>
 #include <QSet>
+#include <QTimeZone>
 #include <QTest>
 
 namespace {
@@ -211,6 +213,34 @@ class ContractTest : public QObject {
         QVERIFY(!isDayDate(Json(20250101)));
         QVERIFY(!isDayDate(Json()));
         QVERIFY(!isDayDate(parsed(R"(["2025-01-01"])")));
+    }
+
+    // ISO 8601 dates and date-times as instants; zone-less values are local time.
+    void isoInstants_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("msecs"); // -1: refused
+        const qint64 noon = QDateTime(QDate(2025, 1, 5), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+        const qint64 localMidnight = QDateTime(QDate(2025, 1, 5), QTime(0, 0)).toMSecsSinceEpoch();
+        QTest::newRow("date alone, local") << QStringLiteral("2025-01-05") << localMidnight;
+        QTest::newRow("date-time in UTC") << QStringLiteral("2025-01-05T12:00:00Z") << noon;
+        QTest::newRow("with an offset") << QStringLiteral("2025-01-05T14:30:00+02:30") << noon;
+        QTest::newRow("space and fraction") << QStringLiteral("2025-01-05 12:00:00.250Z") << noon + 250;
+        QTest::newRow("basic form") << QStringLiteral("20250105T120000Z") << noon;
+        QTest::newRow("empty") << QString() << qint64(-1);
+        QTest::newRow("not a date") << QStringLiteral("yesterday") << qint64(-1);
+        QTest::newRow("no such day") << QStringLiteral("2025-02-30") << qint64(-1);
+        QTest::newRow("no such hour") << QStringLiteral("2025-01-05T24:00:00Z") << qint64(-1);
+        QTest::newRow("offset out of range") << QStringLiteral("2025-01-05T12:00:00+24:00") << qint64(-1);
+        QTest::newRow("mixed forms") << QStringLiteral("2025-0105") << qint64(-1);
+        QTest::newRow("trailing text") << QStringLiteral("2025-01-05Z!") << qint64(-1);
+    }
+    void isoInstants() {
+        QFETCH(QString, text);
+        QFETCH(qint64, msecs);
+        const std::optional<IsoInstant> instant = parseIsoInstant(text);
+        QCOMPARE(instant.has_value(), msecs >= 0);
+        if (instant)
+            QCOMPARE(instant->msecsSinceEpoch, msecs);
     }
 };
 
