@@ -163,6 +163,23 @@ void drawIcon(QPainter& painter, OpsIcon icon, const QColor& color) {
         painter.drawLine(QPointF(12, 5), QPointF(12, 19));
         painter.drawLine(QPointF(5, 12), QPointF(19, 12));
         break;
+    case OpsIcon::PersonAdd: {
+        painter.drawEllipse(QPointF(9.5, 8), 3.6, 3.6);
+        QPainterPath shoulders;
+        shoulders.moveTo(2.5, 20);
+        shoulders.cubicTo(2.5, 16, 5.5, 14, 9.5, 14);
+        shoulders.cubicTo(13.5, 14, 16.5, 16, 16.5, 20);
+        painter.drawPath(shoulders);
+        painter.drawLine(QPointF(19.5, 7), QPointF(19.5, 13));
+        painter.drawLine(QPointF(16.5, 10), QPointF(22.5, 10));
+        break;
+    }
+    case OpsIcon::Refresh: {
+        // An open circle with an arrowhead at its upper end.
+        painter.drawArc(QRectF(4.5, 4.5, 15, 15), 60 * 16, 300 * 16);
+        painter.drawPolyline(QPolygonF({{15.5, 3.5}, {16.2, 7.4}, {12.3, 8.1}}));
+        break;
+    }
     case OpsIcon::Table:
         painter.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
         painter.drawLine(QPointF(3, 9.5), QPointF(21, 9.5));

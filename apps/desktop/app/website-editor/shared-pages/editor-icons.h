@@ -23,6 +23,8 @@ enum class OpsIcon {
     NorthEast,
     OpenInNew,
     Plus,
+    PersonAdd,
+    Refresh,
     Table,
 };
 
