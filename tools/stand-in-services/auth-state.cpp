@@ -56,7 +56,7 @@ const AuthState::Account* AuthState::accountWithPassword(const QString& email,
     // An unknown e-mail costs the same comparison as a known one.
     const bool matches =
         sameSecret(password, found ? found->password : QStringLiteral("\x01 no account \x01"));
-    return found && matches ? found : nullptr;
+    return found && matches && !found->password.isEmpty() ? found : nullptr;
 }
 
 const AuthState::Account* AuthState::accountWithGoogleToken(const QString& idToken) const {
@@ -66,6 +66,22 @@ const AuthState::Account* AuthState::accountWithGoogleToken(const QString& idTok
             found = account(email);
     }
     return found;
+}
+
+bool AuthState::setAccess(const QString& email, bool active) {
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    const QString status = active ? QStringLiteral("active") : QStringLiteral("disabled");
+    for (Account& account : m_accounts) {
+        if (account.email == email) {
+            account.status = status;
+            account.updatedAt = now;
+            return true;
+        }
+    }
+    if (!active)
+        return false;
+    m_accounts.append(Account{email, QString(), status, now, now});
+    return true;
 }
 
 QString AuthState::openSession(const Account& account) {

@@ -14,7 +14,7 @@ class AuthState {
   public:
     struct Account {
         QString email; // lower case
-        QString password;
+        QString password; // empty for an account added through the Ops users list: no password sign-in
         QString status; // "active" or "disabled"
         QString createdAt;
         QString updatedAt;
@@ -32,10 +32,16 @@ class AuthState {
 
     const QList<Account>& accounts() const { return m_accounts; }
     // The account of this e-mail (any case) whose password matches; both compared in constant time.
+    // An account without a password never matches.
     const Account* accountWithPassword(const QString& email, const QString& password) const;
     // The account of the sample Google identity with this identity token.
     const Account* accountWithGoogleToken(const QString& idToken) const;
     const Account* account(const QString& email) const;
+    // Gives the account of `email` (lower case) its access, or takes it away:
+    // status "active" or "disabled" and `updated_at` now. An unknown e-mail
+    // becomes a new account without a password when `active`; false when it is
+    // unknown and not `active`.
+    bool setAccess(const QString& email, bool active);
 
     // Opens a session for `account` and returns its new random token.
     QString openSession(const Account& account);

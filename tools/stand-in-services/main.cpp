@@ -17,6 +17,7 @@
 #include "api-routes.h"
 #include "auth-routes.h"
 #include "auth-state.h"
+#include "ops-users-routes.h"
 #include "route-table.h"
 #include "state-folder.h"
 #include "trip-catalog-state.h"
@@ -143,6 +144,7 @@ int main(int argc, char* argv[]) {
     RouteTable authRoutes(QStringLiteral("auth"), printLine);
     RouteTable apiRoutes(QStringLiteral("api"), printLine);
     addAuthRoutes(authRoutes, *state);
+    addOpsUsersRoutes(authRoutes, *state);
     addApiRoutes(apiRoutes, *state, *trips, *website, kept);
 
     HttpServerCore authServer([&](const HttpServerRequest& request) { return authRoutes.dispatch(request); });
