@@ -2,6 +2,8 @@
 
 #include "foundation/assets.h"
 #include "ops-auth/ops-auth.h"
+#include "settings/ops-users-page.h"
+#include "settings/ops-users-store.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/editor-state.h"
@@ -534,9 +536,16 @@ QWidget* EditorWorkspace::makeScreen(const QString& key) {
         return screen;
     }
     if (key == QStringLiteral("ops-users")) {
-        QWidget* screen = unavailableScreen(QStringLiteral("Ops Users"), this);
-        screen->setObjectName(QStringLiteral("ops-users-page"));
-        return screen;
+        // The store of the latest opening serves every call of the screen.
+        const QPointer<EditorWorkspace> self(this);
+        const auto store = [self] {
+            if (!self || !self->m_opsUsers)
+                throw StateError(QStringLiteral("An Ops connection is required."));
+            return self->m_opsUsers;
+        };
+        return new OpsUsersPage([store] { return store()->load(); },
+                                [store](QString email) { return store()->add(std::move(email)); },
+                                [store](QString email) { return store()->remove(std::move(email)); }, this);
     }
     if (key == QStringLiteral("favicon"))
         return unavailableScreen(QStringLiteral("Favicon & Links"), this);
@@ -602,6 +611,8 @@ QCoro::Task<> EditorWorkspace::openTool(QPointer<EditorWorkspace> self, Workspac
         const std::optional<QString> token = co_await self->connectOps();
         if (!self || !token)
             co_return;
+        if (tool == WorkspaceTool::OpsUsers)
+            self->m_opsUsers = std::make_shared<OpsUsersStore>(*token, self->m_services.settings);
         if (tool == WorkspaceTool::Email && !self->m_emailsPage) {
             self->m_emailsPage = self->makeEmailsPage();
             self->m_content->addWidget(self->m_emailsPage);

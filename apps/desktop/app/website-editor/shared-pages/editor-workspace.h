@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 class EditorState;
+class OpsUsersStore;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -105,6 +106,8 @@ class EditorWorkspace : public QWidget {
     QCoro::Task<> openOpsUsers();
     // The Email screen, made at its first opening and kept for the workspace's life.
     QWidget* emailsPage() const { return m_emailsPage; }
+    // The store of the Ops Users tool, made with the token at each of its openings; null before the first.
+    const OpsUsersStore* opsUsersStore() const { return m_opsUsers.get(); }
 
     // Runs `call` with the session's token: fails with "An Ops connection is
     // required." when there is none. When `forgetsSession`, an OpsAuthException
@@ -175,6 +178,7 @@ class EditorWorkspace : public QWidget {
     WorkspaceTool m_activeTool = WorkspaceTool::None;
     bool m_faviconSelected = false;
     QPointer<QWidget> m_emailsPage;
+    std::shared_ptr<OpsUsersStore> m_opsUsers;
 
     QStackedWidget* m_views = nullptr;
     QWidget* m_errorView = nullptr;

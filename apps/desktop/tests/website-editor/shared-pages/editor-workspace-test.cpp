@@ -1,6 +1,7 @@
 // The workspace driven as a user would: it loads the saved website and the trip
 // catalogue from fake services, navigates, and saves through "Save & publish".
 #include "foundation/errors.h"
+#include "settings/ops-users-store.h"
 #include "support/fake-browser-path.h"
 #include "support/fake-http-service.h"
 #include "support/find-widgets.h"
@@ -648,6 +649,42 @@ class EditorWorkspaceTest : public QObject {
         QTRY_COMPARE(workspace->activeTool(), WorkspaceTool::Forms);
         QVERIFY(workspace->findChild<QWidget*>(QStringLiteral("ops-forms-page")));
         QCOMPARE(fake.dialogs, 3);
+    }
+
+    // Each opening of Ops Users makes a new store with the token of that moment;
+    // the screen lists the authentication service's users with it.
+    void opsUsersToolUsesTheTokenOfItsOpening() {
+        FakeServices fake;
+        FakeHttpService auth;
+        auth.route("GET", "/auth/ops/users", [](const RecordedRequest&) {
+            return FakeResponse::json(200, encodeJson(Json{
+                {"contract_version", "tarnwick-ops-users-v1"},
+                {"users", Json::array({{{"email", "ops.admin@tarnwick.test"}, {"status", "active"},
+                                        {"created_at", "2025-01-06T09:00:00Z"},
+                                        {"updated_at", "2025-01-06T09:00:00Z"}}})},
+                {"current_email", "ops.admin@tarnwick.test"}}));
+        });
+        WorkspaceServices services = fake.services();
+        services.settings.authBaseUrl = auth.url();
+        auto workspace = openWorkspace(services);
+        QVERIFY(!workspace->opsUsersStore());
+        triggerMenu(*workspace, "ops-settings-menu", QStringLiteral("Ops Users"));
+        QTRY_COMPARE(workspace->activeTool(), WorkspaceTool::OpsUsers);
+        QCOMPARE(workspace->opsUsersStore()->token(), session.token());
+        QWidget* page = workspace->findChild<QWidget*>(QStringLiteral("ops-users-page"));
+        QVERIFY(page && page->isVisible());
+        QTRY_COMPARE(auth.requests("GET", "/auth/ops/users").size(), 1);
+        QTRY_VERIFY(page->findChild<QLabel*>(QStringLiteral("OpsUserOwnAccount")));
+        QCOMPARE(auth.requests().at(0).header("authorization"), QByteArray("Bearer workspace-token"));
+
+        // A new session, then Ops Users again: Refresh goes with the new token.
+        workspace->connection().forgetSession();
+        fake.stored = OpsSession(QStringLiteral("second-token"), QStringLiteral("ops.admin@tarnwick.test"));
+        triggerMenu(*workspace, "ops-settings-menu", QStringLiteral("Ops Users"));
+        QTRY_COMPARE(workspace->opsUsersStore()->token(), QStringLiteral("second-token"));
+        QTest::mouseClick(buttonNamed(page, QStringLiteral("Refresh")), Qt::LeftButton);
+        QTRY_COMPARE(auth.requests("GET", "/auth/ops/users").size(), 2);
+        QCOMPARE(auth.requests().at(1).header("authorization"), QByteArray("Bearer second-token"));
     }
 
     void narrowWindowScrollsSideways() {
