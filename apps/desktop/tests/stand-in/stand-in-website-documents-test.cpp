@@ -4,7 +4,7 @@
 #include "support/sample-website.h"
 #include "support/stand-in-run.h"
 #include "support/task-failure.h"
-#include "support/workspace-fixtures.h"
+#include "support/website-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/website-store.h"
 

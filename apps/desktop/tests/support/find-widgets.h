@@ -4,8 +4,11 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QString>
+#include <QToolButton>
+#include <QTest>
 #include <QWidget>
 
 // Finding widgets in tests as a screen reader would: a button by its
@@ -51,4 +54,14 @@ inline QString shownTextStartingWith(QWidget* root, const QString& prefix) {
             return label->text();
     }
     return {};
+}
+
+// Chooses `entry` in the menu of the tool button named `button` below `root`, as a click on it would.
+inline void triggerMenu(QWidget* root, const char* button, const QString& entry) {
+    auto* tool = root->findChild<QToolButton*>(QString::fromLatin1(button));
+    QVERIFY(tool && tool->menu());
+    for (QAction* action : tool->menu()->actions()) {
+        if (action->text() == entry)
+            action->trigger();
+    }
 }

@@ -29,6 +29,16 @@ QString buttonText(const QString& text);
 // polished again only when the value differs).
 void setStyleProperty(QWidget* widget, const char* name, const QVariant& value);
 
+// `layout` without margins, its items `spacing` apart (the style's spacing
+// when negative); returns `layout`, so that it reads as one expression.
+template <typename Layout>
+Layout* marginFree(Layout* layout, int spacing = -1) {
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (spacing >= 0)
+        layout->setSpacing(spacing);
+    return layout;
+}
+
 // A label named `objectName` that shows `text` as plain text, never as HTML.
 QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent);
 

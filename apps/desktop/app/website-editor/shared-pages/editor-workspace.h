@@ -1,10 +1,11 @@
 #pragma once
 
-#include "foundation/errors.h"
-#include "foundation/json.h"
 #include "foundation/settings.h"
 #include "website-editor/shared-pages/workspace-header.h"
+#include "website-editor/shared-pages/workspace-screens.h"
 #include "website-editor/shared-pages/workspace-session.h"
+#include "website-editor/shared-pages/workspace-sidebar.h"
+#include "website-editor/shared-pages/workspace-sync.h"
 
 #include <QPointer>
 #include <QString>
@@ -16,14 +17,12 @@
 
 class EditorState;
 class OpsUsersStore;
+class PagesPanel;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QStackedWidget;
-class QToolButton;
 class TripCatalogStore;
 class TripDraft;
-class WebsiteStore;
 
 // The fields of a trip editor that the workspace binds, each bound to the trip
 // the editor was made for (never to whatever trip is open when it runs). The
@@ -44,10 +43,6 @@ struct TripEditorBindings {
     Settings settings = Settings::build();
 };
 
-// Publishes the saved website to the sandbox host with the bearer token and
-// yields the publication receipt.
-using PublishSavedWebsite = std::function<QCoro::Task<Json>(QString token)>;
-
 // What the workspace reaches beyond itself. An empty member takes the
 // console's own: OpsAuth's restore, the sign-in dialog, the publication.
 struct WorkspaceServices {
@@ -57,33 +52,35 @@ struct WorkspaceServices {
     PublishSavedWebsite publishSavedWebsite;
 };
 
-// The console's main screen below the account bar. It owns, for its whole
-// life, the editing model of the website, the website document store and the
-// trip catalogue store; it loads the saved website when it starts and lays out
-// the sidebar, the header with the save status and "Save & publish", and the
-// content area with the pages, the trips or one of the tools. Screens below it
-// get the editor state directly and their remote operations as callbacks that
-// obtain the session through connectOps.
+// The console's main screen below the account bar, and the one place where its
+// parts meet: it owns the editing model of the website for its whole life,
+// the session (OpsConnection) and the loading and saving (WorkspaceSync), and
+// builds the sidebar, the header, the pages panel and the screens of the
+// content area (makeWorkspaceScreen), wiring what each part asks for to the
+// model. It shows the error, progress or main view as the sync's state says.
+// Screens below it get the editor state directly and their remote operations
+// as callbacks that obtain the session through the connection.
 class EditorWorkspace : public QWidget {
     Q_OBJECT
   public:
     static constexpr int minimumLayoutWidth = 1040;
-    static constexpr int sidebarWidth = 208;
-    static constexpr int headerHeight = 72;
+    static constexpr int sidebarWidth = WorkspaceSidebar::fixedWidth;
+    static constexpr int headerHeight = WorkspaceHeader::fixedHeight;
 
     explicit EditorWorkspace(WorkspaceServices services = {}, QWidget* parent = nullptr);
     ~EditorWorkspace() override;
 
     EditorState& editorState() { return *m_editorState; }
-    const TripCatalogStore& tripCatalog() const { return *m_tripCatalog; }
+    WorkspaceSync& sync() { return *m_sync; }
+    const TripCatalogStore& tripCatalog() const { return m_sync->tripCatalog(); }
     OpsConnection& connection() { return *m_connection; }
 
-    bool websiteLoaded() const { return m_websiteLoaded; }
-    bool busy() const { return m_busy; }
-    bool publishing() const { return m_publishing; }
-    bool initialLoading() const { return m_initialLoading; }
-    const std::optional<QString>& loadError() const { return m_loadError; }
-    const QString& saveStatus() const { return m_saveStatus; }
+    bool websiteLoaded() const { return m_sync->websiteLoaded(); }
+    bool busy() const { return m_sync->busy(); }
+    bool publishing() const { return m_sync->publishing(); }
+    bool initialLoading() const { return m_sync->initialLoading(); }
+    const std::optional<QString>& loadError() const { return m_sync->loadError(); }
+    const QString& saveStatus() const { return m_sync->saveStatus(); }
     WorkspaceTool activeTool() const { return m_activeTool; }
     bool faviconSelected() const { return m_faviconSelected; }
 
@@ -108,125 +105,59 @@ class EditorWorkspace : public QWidget {
     QWidget* emailsPage() const { return m_emailsPage; }
     // The store of the Ops Users tool, made with the token at each of its openings; null before the first.
     const OpsUsersStore* opsUsersStore() const { return m_opsUsers.get(); }
-
-    // Runs `call` with the session's token: fails with "An Ops connection is
-    // required." when there is none. When `forgetsSession`, an OpsAuthException
-    // of the call also forgets the cached session. The trip callbacks and store
-    // getters of the screens are made from this.
-    template <typename T>
-    QCoro::Task<T> withToken(std::function<QCoro::Task<T>(QString token)> call, bool forgetsSession) {
-        return withTokenOf<T>(this, std::move(call), forgetsSession);
-    }
+    // The same store, shared with the Ops Users screen's calls.
+    std::shared_ptr<OpsUsersStore> opsUsersStoreOfOpening() const { return m_opsUsers; }
 
     // The trip editor's bindings for the trip `tripId`.
     TripEditorBindings tripEditorBindings(const QString& tripId);
 
-    // ---- loading and saving
+    // ---- loading and saving (WorkspaceSync)
 
-    QCoro::Task<> loadInitialWebsite();
-    QCoro::Task<> loadSavedWebsite(bool automatic = false);
-    QCoro::Task<> saveDraft();
+    QCoro::Task<> loadInitialWebsite() { return m_sync->loadInitialWebsite(); }
+    QCoro::Task<> loadSavedWebsite(bool automatic = false) { return m_sync->loadSavedWebsite(automatic); }
+    QCoro::Task<> saveDraft() { return m_sync->saveDraft(); }
 
   signals:
     // Any field of the workspace changed (the view has been redrawn).
     void workspaceChanged();
 
   private:
-    template <typename T>
-    static QCoro::Task<T> withTokenOf(QPointer<EditorWorkspace> self,
-                                      std::function<QCoro::Task<T>(QString)> call, bool forgetsSession);
-    static QCoro::Task<> runInitialLoad(QPointer<EditorWorkspace> self);
-    static QCoro::Task<> runLoad(QPointer<EditorWorkspace> self, bool automatic);
-    static QCoro::Task<> runSave(QPointer<EditorWorkspace> self);
     static QCoro::Task<> openTool(QPointer<EditorWorkspace> self, WorkspaceTool tool);
+    static QCoro::Task<bool> askToLoadSavedWebsite(QWidget* parent);
+    WorkspaceSyncHooks syncHooks();
 
     QWidget* buildErrorView();
     QWidget* buildProgressView();
-    QWidget* buildMainView();
-    QWidget* buildSidebar();
-    QWidget* buildHeader();
-    QWidget* buildPagesPanel();
+    QScrollArea* buildMainView();
 
-    void refresh();
-    void refreshSidebar();
-    void refreshHeader();
-    void refreshContent();
-    void refreshPagesPanel();
-    QString contentKey() const;
-    QWidget* makeScreen(const QString& key);
-    QWidget* makeEmailsPage();
+    // Each redraws from its own inputs; the parts skip what did not change.
+    void showSyncState();
+    void showPlace();
+    void showContent();
+    QWidget* makeScreen(const ScreenKey& key);
 
     void previewWebsite();
     void publishWebsite();
     void exportWebsite();
-    void reloadSavedChanges();
 
     WorkspaceServices m_services;
     std::unique_ptr<EditorState> m_editorState;
-    std::shared_ptr<WebsiteStore> m_websiteStore;
-    std::shared_ptr<TripCatalogStore> m_tripCatalog;
     OpsConnection* m_connection = nullptr;
+    std::unique_ptr<WorkspaceSync> m_sync;
 
-    bool m_websiteLoaded = false;
-    bool m_busy = false;
-    bool m_publishing = false;
-    bool m_initialLoading = true;
-    // A load or save is obtaining its session or confirmation (before `busy`).
-    bool m_starting = false;
-    std::optional<QString> m_loadError;
-    QString m_saveStatus = QStringLiteral("Unsaved changes");
     WorkspaceTool m_activeTool = WorkspaceTool::None;
     bool m_faviconSelected = false;
-    QPointer<QWidget> m_emailsPage;
-    std::shared_ptr<OpsUsersStore> m_opsUsers;
 
     QStackedWidget* m_views = nullptr;
     QWidget* m_errorView = nullptr;
     QLabel* m_errorText = nullptr;
     QWidget* m_progressView = nullptr;
     QScrollArea* m_mainView = nullptr;
-
-    QPushButton* m_pagesItem = nullptr;
-    QPushButton* m_tripsItem = nullptr;
-    QPushButton* m_mediaItem = nullptr;
-    QPushButton* m_formsItem = nullptr;
-    QPushButton* m_emailItem = nullptr;
-    QPushButton* m_previewButton = nullptr;
-    QPushButton* m_publishButton = nullptr;
-    QToolButton* m_moreButton = nullptr;
-    QToolButton* m_settingsButton = nullptr;
-
-    QLabel* m_areaLabel = nullptr;
-    QLabel* m_placeLabel = nullptr;
-    QWidget* m_saveArea = nullptr;
-    QLabel* m_statusDot = nullptr;
-    QLabel* m_statusText = nullptr;
-    QPushButton* m_saveButton = nullptr;
-
+    WorkspaceSidebar* m_sidebar = nullptr;
+    WorkspaceHeader* m_header = nullptr;
+    PagesPanel* m_pagesPanel = nullptr;
     QStackedWidget* m_content = nullptr;
-    QPointer<QWidget> m_screen;
-    QString m_screenKey;
-    QWidget* m_pagesPanel = nullptr;
-    QList<QPushButton*> m_pageTabs;
-    QStackedWidget* m_pageBody = nullptr;
-    QPointer<QWidget> m_pageScreen;
-    QString m_pageKey;
+    std::optional<ScreenSlot> m_screen; // the content's screen, unless pages or Email
+    QPointer<QWidget> m_emailsPage;
+    std::shared_ptr<OpsUsersStore> m_opsUsers;
 };
-
-template <typename T>
-QCoro::Task<T> EditorWorkspace::withTokenOf(QPointer<EditorWorkspace> self,
-                                            std::function<QCoro::Task<T>(QString)> call,
-                                            bool forgetsSession) {
-    std::optional<QString> token;
-    if (self)
-        token = co_await self->connectOps();
-    if (!token)
-        throw StateError(QStringLiteral("An Ops connection is required."));
-    try {
-        co_return co_await call(*token);
-    } catch (const OpsAuthException&) {
-        if (forgetsSession && self)
-            self->m_connection->forgetSession();
-        throw;
-    }
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFrame>
 #include <QString>
 
 // The tools of the workspace that replace the website sections while open.
@@ -30,3 +31,35 @@ bool saveAreaShown(WorkspaceTool tool, int section, bool faviconSelected);
 // "Save & publish" at rest; while busy "Saving & publishing…" once the website
 // is loaded, else "Loading saved website…".
 QString saveButtonText(bool busy, bool websiteLoaded);
+
+// ---- the header widget
+
+class QLabel;
+class QPushButton;
+
+// The workspace's header: the breadcrumb, and the save area with the status
+// dot, the save status and "Save & publish". The setters redraw only what
+// their inputs changed; a click on the button is reported as saveRequested.
+class WorkspaceHeader : public QFrame {
+    Q_OBJECT
+  public:
+    static constexpr int fixedHeight = 72;
+
+    explicit WorkspaceHeader(QWidget* parent = nullptr);
+
+    // The place shown: the breadcrumb and whether the save area is there.
+    void setPlace(WorkspaceTool tool, int section, bool faviconSelected);
+    // The save status (saveStatusText) and the button (saveButtonText, disabled while busy).
+    void setSaveState(int pendingCount, const QString& saveStatus, bool busy, bool websiteLoaded);
+
+  signals:
+    void saveRequested();
+
+  private:
+    QLabel* m_areaLabel = nullptr;
+    QLabel* m_placeLabel = nullptr;
+    QWidget* m_saveArea = nullptr;
+    QLabel* m_statusDot = nullptr;
+    QLabel* m_statusText = nullptr;
+    QPushButton* m_saveButton = nullptr;
+};

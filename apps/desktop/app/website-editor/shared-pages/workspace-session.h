@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/errors.h"
 #include "foundation/settings.h"
 #include "ops-auth/ops-session.h"
 
@@ -43,7 +44,19 @@ class OpsConnection : public QObject {
     // Forgets the cached session, so that the next operation restores or asks again.
     void forgetSession() { m_session.reset(); }
 
+    // Runs `call` with the session's token: fails with "An Ops connection is
+    // required." when there is none. When `forgetsSession`, an OpsAuthException
+    // of the call also forgets the cached session. The trip callbacks and store
+    // getters of the screens are made from this.
+    template <typename T>
+    QCoro::Task<T> withToken(std::function<QCoro::Task<T>(QString token)> call, bool forgetsSession) {
+        return withTokenOf<T>(this, std::move(call), forgetsSession);
+    }
+
   private:
+    template <typename T>
+    static QCoro::Task<T> withTokenOf(QPointer<OpsConnection> self, std::function<QCoro::Task<T>(QString)> call,
+                                      bool forgetsSession);
     static QCoro::Task<std::optional<QString>> connect(QPointer<OpsConnection> self, bool automatic);
     static QCoro::Task<> restore(QPointer<OpsConnection> self, Restore restore,
                                  std::shared_ptr<QPromise<void>> done);
@@ -58,6 +71,23 @@ class OpsConnection : public QObject {
     std::optional<QFuture<void>> m_restoring; // the restore under way
     std::optional<QFuture<void>> m_signingIn; // the sign-in dialog open now
 };
+
+template <typename T>
+QCoro::Task<T> OpsConnection::withTokenOf(QPointer<OpsConnection> self,
+                                          std::function<QCoro::Task<T>(QString)> call, bool forgetsSession) {
+    std::optional<QString> token;
+    if (self)
+        token = co_await self->connectOps();
+    if (!token)
+        throw StateError(QStringLiteral("An Ops connection is required."));
+    try {
+        co_return co_await call(*token);
+    } catch (const OpsAuthException&) {
+        if (forgetsSession && self)
+            self->forgetSession();
+        throw;
+    }
+}
 
 // The sign-in gate in a dialog of 1040 by 720 above `parent`: it restores on
 // its own first and otherwise offers the sign-in form. Completes with the new

@@ -30,28 +30,10 @@ namespace {
 
 const OpsSession session(QStringLiteral("workspace-token"), QStringLiteral("ops.admin@tarnwick.test"));
 
-// The website and catalogue services on loopback, holding what was saved.
-class FakeServices {
+// The website and catalogue services on loopback, with the session the
+// workspace restores or signs in, and the publication when it works.
+class FakeServices : public FakeWebsiteApi {
   public:
-    FakeHttpService api;
-    Json documents = sampleWebsiteDocuments();
-    Json catalog = Json::array({
-        tripCatalogRecord(tripConfiguration("trip-alpine-medicine-2026", "Alpine Medicine", "2026-03-01",
-                                            "2026-03-08", 12, 12),
-                          3),
-        tripCatalogRecord(tripConfiguration("trip-bighorn-2026", "Bighorn Wilderness Medicine", "2026-07-10",
-                                            "2026-07-16", 12, 5),
-                          2),
-        tripCatalogRecord(tripConfiguration("trip-reef-rescue-2025", "Reef Rescue Medicine", "2025-11-02",
-                                            "2025-11-09", 10, 4),
-                          1),
-        tripCatalogRecord(tripConfiguration("trip-backcountry-ski", "Backcountry Ski Medicine", "2027-01-18",
-                                            "2027-01-24", 10, 2),
-                          1),
-    });
-    std::chrono::milliseconds saveDelay{0};
-    int failingTripSave = 0; // the n-th trip save (1-based) fails with 500
-    int savedTrips = 0;
     std::optional<OpsSession> stored = session;
     std::optional<OpsSession> signedIn;
     int restores = 0;
@@ -59,63 +41,9 @@ class FakeServices {
     QStringList publishedWith;
     bool publicationWorks = false;
 
-    FakeServices() {
-        api.route("GET", "/website/documents", [this](const RecordedRequest&) {
-            return FakeResponse::json(
-                200, encodeJson(Json{{"contract_version", "website-edit-v1"}, {"documents", documents}}));
-        });
-        api.route("POST", "/website/documents", [this](const RecordedRequest& request) {
-            const Json body = parseJson(request.body);
-            Json saved = Json::array();
-            for (const Json& record : body["documents"]) {
-                Json document = {
-                    {"document_id", record["document_id"]},
-                    {"document_type", record["document_type"]},
-                    {"content", record["content"]},
-                    {"content_version", record["expected_version"].get<qint64>() + 1},
-                    {"archived_at", record["archived"] == true ? Json("2026-01-01T00:00:00Z") : Json()}};
-                replaceDocument(document);
-                saved.push_back(document);
-            }
-            FakeResponse response = FakeResponse::json(
-                200, encodeJson(Json{{"contract_version", "website-edit-v1"}, {"documents", saved}}));
-            response.delay = saveDelay;
-            return response;
-        });
-        api.route("GET", "/sandbox/trips", [this](const RecordedRequest&) {
-            return FakeResponse::json(200, encodeJson(Json{{"contract_version", "tarnwick-trips-v1"},
-                                                           {"mode", "sandbox"},
-                                                           {"trips", catalog}}));
-        });
-        api.routePrefix("PUT", "/sandbox/trips/", [this](const RecordedRequest& request) {
-            if (++savedTrips == failingTripSave)
-                return FakeResponse::json(500, "{}");
-            const Json body = parseJson(request.body);
-            Json record = tripCatalogRecord(body["trip"], body["expected_version"].get<qint64>() + 1);
-            for (Json& existing : catalog) {
-                if (existing["trip_id"] == record["trip_id"])
-                    existing = record;
-            }
-            return FakeResponse::json(200, encodeJson(Json{{"contract_version", "tarnwick-trips-v1"},
-                                                           {"mode", "sandbox"},
-                                                           {"trip", record}}));
-        });
-    }
-
-    void replaceDocument(const Json& document) {
-        for (Json& existing : documents) {
-            if (existing["document_id"] == document["document_id"]) {
-                existing = document;
-                return;
-            }
-        }
-        documents.push_back(document);
-    }
-
     WorkspaceServices services() {
         WorkspaceServices result;
-        result.settings.apiBaseUrl = api.url();
-        result.settings.publicSiteOrigin = QUrl(QStringLiteral("https://www.tarnwick.test"));
+        result.settings = settings();
         result.restoreSession = [this]() -> QCoro::Task<std::optional<OpsSession>> {
             ++restores;
             co_return stored;
@@ -131,16 +59,6 @@ class FakeServices {
             };
         }
         return result;
-    }
-
-    int count(const QByteArray& method, const QString& path) const {
-        return api.requests(method, path).size();
-    }
-    int tripSaves() const {
-        int saves = 0;
-        for (const RecordedRequest& request : api.requests())
-            saves += request.method == "PUT" ? 1 : 0;
-        return saves;
     }
 };
 
@@ -164,15 +82,6 @@ void clickSave(EditorWorkspace& workspace) {
     QPushButton* save = buttonNamed(&workspace, QStringLiteral("Save & publish"));
     QVERIFY(save);
     QTest::mouseClick(save, Qt::LeftButton);
-}
-
-void triggerMenu(EditorWorkspace& workspace, const char* button, const QString& entry) {
-    auto* tool = workspace.findChild<QToolButton*>(QString::fromLatin1(button));
-    QVERIFY(tool && tool->menu());
-    for (QAction* action : tool->menu()->actions()) {
-        if (action->text() == entry)
-            action->trigger();
-    }
 }
 
 const Json* sentDocument(const RecordedRequest& request, const char* id) {
@@ -301,14 +210,14 @@ class EditorWorkspaceTest : public QObject {
         auto workspace = openWorkspace(fake);
         QCOMPARE(fake.count("GET", "/website/documents"), 1);
 
-        triggerMenu(*workspace, "MoreMenu", QStringLiteral("Reload saved changes"));
+        triggerMenu(workspace.get(), "MoreMenu", QStringLiteral("Reload saved changes"));
         QTRY_COMPARE(fake.count("GET", "/website/documents"), 2); // nothing pending: no question
         QTRY_VERIFY(!workspace->busy());
 
         EditorState& state = workspace->editorState();
         const PageDraftPtr story = pageTitled(state, QStringLiteral("Our Story"));
         state.editPage(*story, PageDraft::browserTitleField, QStringLiteral("Our story so far"));
-        triggerMenu(*workspace, "MoreMenu", QStringLiteral("Reload saved changes"));
+        triggerMenu(workspace.get(), "MoreMenu", QStringLiteral("Reload saved changes"));
         QDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = shownDialog(QStringLiteral("LoadSavedWebsiteDialog"))));
         QCOMPARE(labelText(dialog, "DialogTitle"), QStringLiteral("Load the saved website?"));
@@ -318,7 +227,7 @@ class EditorWorkspaceTest : public QObject {
         QCOMPARE(fake.count("GET", "/website/documents"), 2);
         QCOMPARE(state.pendingCount(), 1);
 
-        triggerMenu(*workspace, "MoreMenu", QStringLiteral("Reload saved changes"));
+        triggerMenu(workspace.get(), "MoreMenu", QStringLiteral("Reload saved changes"));
         QTRY_VERIFY((dialog = shownDialog(QStringLiteral("LoadSavedWebsiteDialog"))));
         QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Load saved website")), Qt::LeftButton);
         QTRY_COMPARE(fake.count("GET", "/website/documents"), 3);
@@ -482,7 +391,7 @@ class EditorWorkspaceTest : public QObject {
         QVERIFY(buttonNamed(workspace.get(), QStringLiteral("Saving & publishing…")));
         QVERIFY(!buttonNamed(workspace.get(), QStringLiteral("Saving & publishing…"))->isEnabled());
         QVERIFY(!buttonNamed(workspace.get(), QStringLiteral("Publish website"))->isEnabled());
-        triggerMenu(*workspace, "MoreMenu", QStringLiteral("Reload saved changes"));
+        triggerMenu(workspace.get(), "MoreMenu", QStringLiteral("Reload saved changes"));
         QTRY_VERIFY_WITH_TIMEOUT(!workspace->busy(), 10000);
         QCoreApplication::processEvents();
         QCOMPARE(fake.count("POST", "/website/documents"), 1);
@@ -501,7 +410,7 @@ class EditorWorkspaceTest : public QObject {
             response.delay = std::chrono::milliseconds(1500);
             return response;
         });
-        triggerMenu(*workspace, "MoreMenu", QStringLiteral("Reload saved changes"));
+        triggerMenu(workspace.get(), "MoreMenu", QStringLiteral("Reload saved changes"));
         QTRY_VERIFY(workspace->busy());
         QVERIFY(buttonNamed(workspace.get(), QStringLiteral("Loading saved website…")));
         workspace->saveDraft(); // refused: the website is being loaded
@@ -636,12 +545,12 @@ class EditorWorkspaceTest : public QObject {
         QTRY_COMPARE(fake.dialogs, 1);
         QCoreApplication::processEvents();
         QCOMPARE(workspace->activeTool(), WorkspaceTool::None); // dismissed: the screen stays
-        triggerMenu(*workspace, "ops-settings-menu", QStringLiteral("Ops Users"));
+        triggerMenu(workspace.get(), "ops-settings-menu", QStringLiteral("Ops Users"));
         QTRY_COMPARE(fake.dialogs, 2);
         QCOMPARE(workspace->activeTool(), WorkspaceTool::None);
 
         fake.signedIn = session;
-        triggerMenu(*workspace, "ops-settings-menu", QStringLiteral("Ops Users"));
+        triggerMenu(workspace.get(), "ops-settings-menu", QStringLiteral("Ops Users"));
         QTRY_COMPARE(workspace->activeTool(), WorkspaceTool::OpsUsers);
         QCOMPARE(labelText(workspace.get(), "BreadcrumbArea"), QStringLiteral("Settings"));
         QVERIFY(workspace->findChild<QWidget*>(QStringLiteral("ops-users-page")));
@@ -668,7 +577,7 @@ class EditorWorkspaceTest : public QObject {
         services.settings.authBaseUrl = auth.url();
         auto workspace = openWorkspace(services);
         QVERIFY(!workspace->opsUsersStore());
-        triggerMenu(*workspace, "ops-settings-menu", QStringLiteral("Ops Users"));
+        triggerMenu(workspace.get(), "ops-settings-menu", QStringLiteral("Ops Users"));
         QTRY_COMPARE(workspace->activeTool(), WorkspaceTool::OpsUsers);
         QCOMPARE(workspace->opsUsersStore()->token(), session.token());
         QWidget* page = workspace->findChild<QWidget*>(QStringLiteral("ops-users-page"));
@@ -680,7 +589,7 @@ class EditorWorkspaceTest : public QObject {
         // A new session, then Ops Users again: Refresh goes with the new token.
         workspace->connection().forgetSession();
         fake.stored = OpsSession(QStringLiteral("second-token"), QStringLiteral("ops.admin@tarnwick.test"));
-        triggerMenu(*workspace, "ops-settings-menu", QStringLiteral("Ops Users"));
+        triggerMenu(workspace.get(), "ops-settings-menu", QStringLiteral("Ops Users"));
         QTRY_COMPARE(workspace->opsUsersStore()->token(), QStringLiteral("second-token"));
         QTest::mouseClick(buttonNamed(page, QStringLiteral("Refresh")), Qt::LeftButton);
         QTRY_COMPARE(auth.requests("GET", "/auth/ops/users").size(), 2);
@@ -733,30 +642,6 @@ class EditorWorkspaceTest : public QObject {
         QVERIFY(bighorn.websiteLoaded());
         QVERIFY(!bighorn.busy());
         QCOMPARE(bighorn.state, &state);
-    }
-
-    void tokenCallsFailWithoutASessionAndForgetItOnlyWhenAsked() {
-        FakeServices fake;
-        auto workspace = openWorkspace(fake);
-        auto rejected = [](QString) -> QCoro::Task<int> {
-            throw OpsAuthException(QStringLiteral("An Ops connection was rejected."));
-            co_return 0;
-        };
-        auto echo = [](QString token) -> QCoro::Task<QString> { co_return token; };
-
-        QCOMPARE(runTask(workspace->withToken<QString>(echo, true)), QStringLiteral("workspace-token"));
-        QVERIFY_THROWS_EXCEPTION(OpsAuthException, runTask(workspace->withToken<int>(rejected, false)));
-        QVERIFY(workspace->connection().session()); // kept
-        QVERIFY_THROWS_EXCEPTION(OpsAuthException, runTask(workspace->withToken<int>(rejected, true)));
-        QVERIFY(!workspace->connection().session()); // forgotten
-
-        fake.stored.reset(); // and the dialog is dismissed
-        try {
-            runTask(workspace->withToken<QString>(echo, true));
-            QFAIL("no error");
-        } catch (const StateError& error) {
-            QCOMPARE(error.displayText(), QStringLiteral("Bad state: An Ops connection is required."));
-        }
     }
 };
 

@@ -1,7 +1,7 @@
 #include "foundation/errors.h"
 #include "support/json-compare.h"
 #include "support/sample-website.h"
-#include "support/workspace-fixtures.h"
+#include "support/website-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/website-save-records.h"
 

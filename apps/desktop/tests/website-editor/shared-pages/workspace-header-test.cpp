@@ -1,8 +1,12 @@
 // What the workspace header shows: breadcrumb, whether the save area is there,
-// the save status and the words of the save button, for each workspace state.
+// the save status and the words of the save button, for each workspace state;
+// then the header widget drawing them.
 #include "website-editor/shared-pages/page-draft.h"
 #include "website-editor/shared-pages/workspace-header.h"
 
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(WorkspaceTool)
@@ -97,7 +101,43 @@ class WorkspaceHeaderTest : public QObject {
         QCOMPARE(saveStatusText(state.pending, state.saveStatus), status);
         QCOMPARE(saveButtonText(state.busy, state.loaded), button);
     }
+
+    // The widget draws the same table.
+    void widget_data() { header_data(); }
+
+    void widget() {
+        QFETCH(HeaderState, state);
+        QFETCH(QString, area);
+        QFETCH(QString, place);
+        QFETCH(bool, saveArea);
+        QFETCH(QString, status);
+        QFETCH(QString, button);
+        WorkspaceHeader header;
+        header.setPlace(WorkspaceTool::Email, WebsiteSection::home, false); // from elsewhere
+        header.setPlace(state.tool, state.section, state.favicon);
+        header.setSaveState(state.pending, state.saveStatus, state.busy, state.loaded);
+        header.show();
+        QCOMPARE(header.height(), WorkspaceHeader::fixedHeight);
+        QCOMPARE(header.findChild<QLabel*>(QStringLiteral("BreadcrumbArea"))->text(), area);
+        QCOMPARE(header.findChild<QLabel*>(QStringLiteral("BreadcrumbPlace"))->text(), place);
+        QCOMPARE(header.findChild<QWidget*>(QStringLiteral("SaveArea"))->isVisible(), saveArea);
+        QCOMPARE(header.findChild<QLabel*>(QStringLiteral("SaveStatus"))->text(), status);
+        QCOMPARE(header.findChild<QLabel*>(QStringLiteral("SaveStatusDot"))->property("pending").toBool(),
+                 state.pending > 0);
+        auto* save = header.findChild<QPushButton*>(QStringLiteral("SaveAndPublish"));
+        QCOMPARE(save->accessibleName(), button);
+        QCOMPARE(save->isEnabled(), !state.busy);
+    }
+
+    void saveClickIsReported() {
+        WorkspaceHeader header;
+        header.setPlace(WorkspaceTool::None, WebsiteSection::trips, false);
+        header.show();
+        QSignalSpy asked(&header, &WorkspaceHeader::saveRequested);
+        QTest::mouseClick(header.findChild<QPushButton*>(QStringLiteral("SaveAndPublish")), Qt::LeftButton);
+        QCOMPARE(asked.size(), 1);
+    }
 };
 
-QTEST_GUILESS_MAIN(WorkspaceHeaderTest)
+QTEST_MAIN(WorkspaceHeaderTest)
 #include "workspace-header-test.moc"

@@ -237,6 +237,33 @@ class WorkspaceSessionTest : public QObject {
         }
     }
 
+    void tokenCallsFailWithoutASessionAndForgetItOnlyWhenAsked() {
+        FakeSession fake;
+        fake.stored = storedSession;
+        QWidget screen;
+        OpsConnection connection(&screen, fake.restore(), fake.dialog());
+        auto rejected = [](QString) -> QCoro::Task<int> {
+            throw OpsAuthException(QStringLiteral("An Ops connection was rejected."));
+            co_return 0;
+        };
+        auto echo = [](QString token) -> QCoro::Task<QString> { co_return token; };
+
+        QCOMPARE(runTask(connection.withToken<QString>(echo, true)), QStringLiteral("stored-token"));
+        QVERIFY_THROWS_EXCEPTION(OpsAuthException, runTask(connection.withToken<int>(rejected, false)));
+        QVERIFY(connection.session()); // kept
+        QVERIFY_THROWS_EXCEPTION(OpsAuthException, runTask(connection.withToken<int>(rejected, true)));
+        QVERIFY(!connection.session()); // forgotten
+
+        fake.stored.reset(); // and the dialog is dismissed
+        try {
+            runTask(connection.withToken<QString>(echo, true));
+            QFAIL("no error");
+        } catch (const StateError& error) {
+            QCOMPARE(error.displayText(), QStringLiteral("Bad state: An Ops connection is required."));
+        }
+        QCOMPARE(fake.dialogs, 1);
+    }
+
     void screenGoneDuringTheRestoreEndsWithNone() {
         FakeSession fake;
         fake.stored = storedSession;

@@ -3,7 +3,7 @@
 #include "support/json-compare.h"
 #include "support/run-task.h"
 #include "support/task-failure.h"
-#include "support/workspace-fixtures.h"
+#include "support/website-fixtures.h"
 #include "website-editor/trips/trip-catalog-store.h"
 
 #include <QTest>

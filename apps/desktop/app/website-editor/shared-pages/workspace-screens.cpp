@@ -1,0 +1,131 @@
+#include "website-editor/shared-pages/workspace-screens.h"
+
+#include "foundation/errors.h"
+#include "settings/ops-users-page.h"
+#include "settings/ops-users-store.h"
+#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/editor-workspace.h"
+#include "website-editor/trips/trip-editor.h"
+#include "website-editor/trips/trips-page.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace {
+
+// The unavailable panel of `title`, named `objectName` when one is given.
+QWidget* unavailableNamed(const QString& title, QWidget* parent, const QString& objectName) {
+    QWidget* page = unavailableScreen(title, parent);
+    page->setObjectName(objectName);
+    return page;
+}
+
+// ---- the makers, one per kind
+
+using Maker = QWidget* (*)(const ScreenKey&, const ScreenContext&);
+
+QWidget* pageScreen(const ScreenKey& key, const ScreenContext& context) {
+    static const QStringList headings = {QStringLiteral("Home Page"),    QStringLiteral("Trips"),
+                                         QStringLiteral("About Us"),     QStringLiteral("Opportunities"),
+                                         QStringLiteral("Careers"),      QStringLiteral("Contact Us"),
+                                         QStringLiteral("Menu & footer")};
+    return unavailableScreen(headings.value(key.section), context.parent);
+}
+
+QWidget* faviconScreen(const ScreenKey&, const ScreenContext& context) {
+    return unavailableScreen(QStringLiteral("Favicon & Links"), context.parent);
+}
+
+QWidget* tripsScreen(const ScreenKey&, const ScreenContext& context) {
+    return new TripsPage(context.state, defaultWebsiteMediaFolders(), context.parent);
+}
+
+QWidget* tripScreen(const ScreenKey& key, const ScreenContext& context) {
+    auto* editor = new TripEditor(context.workspace.tripEditorBindings(key.tripId), defaultWebsiteMediaFolders(),
+                                  context.parent);
+    QObject::connect(&context.workspace, &EditorWorkspace::workspaceChanged, editor, &TripEditor::refresh);
+    return editor;
+}
+
+QWidget* mediaScreen(const ScreenKey&, const ScreenContext& context) {
+    return unavailableScreen(QStringLiteral("Media"), context.parent);
+}
+
+QWidget* formsScreen(const ScreenKey&, const ScreenContext& context) {
+    return unavailableNamed(QStringLiteral("Forms"), context.parent, QStringLiteral("ops-forms-page"));
+}
+
+QWidget* emailScreen(const ScreenKey&, const ScreenContext& context) {
+    return unavailableNamed(QStringLiteral("Email"), context.parent, QStringLiteral("ops-email-page"));
+}
+
+QWidget* opsUsersScreen(const ScreenKey&, const ScreenContext& context) {
+    // The store of the latest opening serves every call of the screen.
+    const QPointer<EditorWorkspace> workspace(&context.workspace);
+    const auto store = [workspace] {
+        std::shared_ptr<OpsUsersStore> current = workspace ? workspace->opsUsersStoreOfOpening() : nullptr;
+        if (!current)
+            throw StateError(QStringLiteral("An Ops connection is required."));
+        return current;
+    };
+    return new OpsUsersPage([store] { return store()->load(); },
+                            [store](QString email) { return store()->add(std::move(email)); },
+                            [store](QString email) { return store()->remove(std::move(email)); }, context.parent);
+}
+
+const std::pair<ScreenKind, Maker> makers[] = {
+    {ScreenKind::Page, &pageScreen},   {ScreenKind::Favicon, &faviconScreen},
+    {ScreenKind::Trips, &tripsScreen}, {ScreenKind::Trip, &tripScreen},
+    {ScreenKind::Media, &mediaScreen}, {ScreenKind::Forms, &formsScreen},
+    {ScreenKind::Email, &emailScreen}, {ScreenKind::OpsUsers, &opsUsersScreen},
+};
+
+} // namespace
+
+ScreenKey contentScreenKey(WorkspaceTool tool, int section, const QString& openTripId) {
+    switch (tool) {
+    case WorkspaceTool::Media:
+        return {ScreenKind::Media};
+    case WorkspaceTool::Forms:
+        return {ScreenKind::Forms};
+    case WorkspaceTool::Email:
+        return {ScreenKind::Email};
+    case WorkspaceTool::OpsUsers:
+        return {ScreenKind::OpsUsers};
+    case WorkspaceTool::None:
+        break;
+    }
+    if (section == WebsiteSection::trips) {
+        if (!openTripId.isEmpty())
+            return {ScreenKind::Trip, section, openTripId};
+        return {ScreenKind::Trips, section};
+    }
+    return {ScreenKind::Pages, section};
+}
+
+ScreenKey pageScreenKey(int section, bool faviconSelected) {
+    if (faviconSelected)
+        return {ScreenKind::Favicon};
+    return {ScreenKind::Page, section};
+}
+
+QWidget* makeWorkspaceScreen(const ScreenKey& key, const ScreenContext& context) {
+    for (const auto& [kind, maker] : makers) {
+        if (kind == key.kind)
+            return maker(key, context);
+    }
+    return unavailableScreen(QString(), context.parent);
+}
+
+void ScreenSlot::show(const ScreenKey& key, const ScreenMaker& make) {
+    if (key != m_key || !m_screen) {
+        if (m_screen)
+            m_screen->deleteLater();
+        m_screen = make(key);
+        m_key = key;
+        m_stack->addWidget(m_screen);
+    }
+    m_stack->setCurrentWidget(m_screen);
+}
