@@ -210,6 +210,13 @@ void setWebsitePhotoSelector(WebsitePhotoSelector selector) {
     photoSelector() = std::move(selector);
 }
 
+QCoro::Task<std::optional<QString>> selectWebsitePhoto(QWidget* context) {
+    const WebsitePhotoSelector selector = photoSelector();
+    if (!selector)
+        throw PlatformError(QStringLiteral("Photo selection is not available in this build yet."));
+    co_return co_await selector(context);
+}
+
 bool DraftField::offersPhotoChoice(const QString& label, const QString& value) {
     static const QRegularExpression photoLabel(QStringLiteral("(photo|image|artwork|background|logo).*url"),
                                                QRegularExpression::CaseInsensitiveOption);
@@ -313,10 +320,7 @@ void DraftField::updatePhotoButton() {
 
 QCoro::Task<> DraftField::choosePhoto(QPointer<DraftField> self) {
     try {
-        const WebsitePhotoSelector selector = photoSelector();
-        if (!selector)
-            throw PlatformError(QStringLiteral("Photo selection is not available in this build yet."));
-        const std::optional<QString> reference = co_await selector(self.data());
+        const std::optional<QString> reference = co_await selectWebsitePhoto(self.data());
         if (!self || !reference)
             co_return;
         self->setValue(*reference);

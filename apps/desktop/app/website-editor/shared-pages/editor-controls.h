@@ -113,6 +113,10 @@ using WebsitePhotoSelector = std::function<QCoro::Task<std::optional<QString>>(Q
 // Installs the photo chooser of every DraftField (the media library's picker).
 // Without one, choosing a photo fails with "Photo selection is not available in this build yet.".
 void setWebsitePhotoSelector(WebsitePhotoSelector selector);
+// Lets the user choose a photo with the installed chooser: "Choose photo" of a
+// DraftField and every other photo button go through here. Fails with
+// "Photo selection is not available in this build yet." while none is installed.
+QCoro::Task<std::optional<QString>> selectWebsitePhoto(QWidget* context);
 
 // A labelled text field bound to a draft value. Each edit reports the whole new
 // text through `onChanged`; the caller stores it and hands the stored value back
