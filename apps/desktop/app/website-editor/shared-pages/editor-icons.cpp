@@ -115,6 +115,12 @@ void drawIcon(QPainter& painter, OpsIcon icon, const QColor& color) {
         painter.drawEllipse(QPointF(12, 12), 3, 3);
         break;
     }
+    case OpsIcon::Calendar:
+        painter.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+        painter.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
+        painter.drawLine(QPointF(8, 3), QPointF(8, 6.5));
+        painter.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+        break;
     case OpsIcon::Info:
         painter.drawEllipse(QPointF(12, 12), 9, 9);
         painter.drawLine(QPointF(12, 11), QPointF(12, 16.5));

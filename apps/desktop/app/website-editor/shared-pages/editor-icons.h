@@ -9,6 +9,7 @@ enum class OpsIcon {
     AddPhoto,
     ArrowBack,
     ArrowForward,
+    Calendar,
     Close,
     CloudUpload,
     Delete,

@@ -6,6 +6,9 @@
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/site-preview.h"
 #include "website-editor/trips/trip-booking-editor.h"
+#include "website-editor/trips/trip-content-editor.h"
+#include "website-editor/trips/trip-details-tab.h"
+#include "website-editor/trips/trip-photos-tab.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -251,11 +254,18 @@ QString TripEditor::tabIdentity(int index) const {
     }
 }
 
-// Each tab's view; the tabs whose screens are not part of this build show the
+// Each tab's view; Participants and Waitlist, not part of this build, show the
 // shared "not available yet" panel.
 QWidget* TripEditor::makeTabView(int index) {
     const QString identity = tabIdentity(index);
     switch (index) {
+    case Details:
+        return new TripDetailsTab(*m_bindings.state, m_bindings.trip, m_bindings.settings.publicSiteOrigin,
+                                  &QDate::currentDate, this);
+    case PageContent:
+        return new TripContentEditor(*m_bindings.state, m_bindings.trip, this);
+    case Photos:
+        return new TripPhotosTab(*m_bindings.state, m_bindings.trip, m_folders, this);
     case SpotsAndPayments:
         return new TripBookingEditor(*m_bindings.state, m_bindings.trip,
                                      m_bindings.websiteLoaded && m_bindings.websiteLoaded(),

@@ -2,6 +2,7 @@
 // the bridge, driven with the mouse and the keyboard as a user would.
 #include "foundation/json.h"
 #include "support/json-compare.h"
+#include "support/web-view-script.h"
 #include "website-editor/shared-pages/rich-text-editor.h"
 
 #include <QApplication>
@@ -19,33 +20,8 @@
 namespace {
 
 constexpr int kLoadTimeout = 30000;
-constexpr int kStepTimeout = 10000;
+constexpr int kStepTimeout = kWebViewStepTimeout;
 const char* const kArushaLink = "https://example.org/arusha";
-
-// Runs a script in the page and returns its result (an invalid value when the
-// page does not answer).
-QVariant js(QWebEngineView* view, const QString& script) {
-    QVariant result;
-    bool done = false;
-    QEventLoop loop;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    view->page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-        loop.quit();
-    });
-    guard.start(kStepTimeout);
-    if (!done)
-        loop.exec();
-    return result;
-}
-
-// Waits until `condition`, a script expression, holds in the page.
-bool waitFor(QWebEngineView* view, const QString& condition, int timeout = kStepTimeout) {
-    return QTest::qWaitFor([&] { return js(view, condition).toBool(); }, timeout);
-}
 
 bool waitForText(QWebEngineView* view, const QString& text) {
     return waitFor(

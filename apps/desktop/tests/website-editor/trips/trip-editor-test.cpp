@@ -7,6 +7,7 @@
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/trips/trip-booking-editor.h"
 #include "website-editor/trips/trip-editor.h"
+#include "website-editor/trips/trip-photos-tab.h"
 
 #include <QDir>
 #include <QImage>
@@ -94,7 +95,7 @@ class TripEditorTest : public QObject {
         QCOMPARE(a->selectedTab(), int(TripEditor::Details));
         QTest::mouseClick(tab(a.get(), "Photos"), Qt::LeftButton);
         QCOMPARE(a->selectedTab(), int(TripEditor::Photos));
-        QCOMPARE(shownTextStartingWith(a->tabView(), "Photos"), QStringLiteral("Photos"));
+        QVERIFY(qobject_cast<TripPhotosTab*>(a->tabView()));
 
         QTest::mouseClick(buttonNamed(a.get(), "All trips"), Qt::LeftButton);
         QVERIFY(!fixture.state->selectedTrip());
