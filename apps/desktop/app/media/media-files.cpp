@@ -1,0 +1,82 @@
+#include "media/media-files.h"
+
+#include "foundation/errors.h"
+#include "foundation/sha256.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+#include <optional>
+
+namespace {
+
+// What a worker yields: its result, or the message of the failure it met (an
+// exception must not cross the thread through QFuture).
+template <typename T> struct Outcome {
+    std::optional<T> value;
+    QString failure;
+};
+
+// Runs `work` on Qt's thread pool; its failure is raised here as PlatformError.
+template <typename Work> auto offThread(Work work) -> QCoro::Task<decltype(work())> {
+    using T = decltype(work());
+    auto guarded = [work = std::move(work)]() -> Outcome<T> {
+        try {
+            return {work(), {}};
+        } catch (const AppError& error) {
+            return {std::nullopt, error.message()};
+        } catch (const std::exception& error) {
+            return {std::nullopt, QString::fromLocal8Bit(error.what())};
+        }
+    };
+    QFuture<Outcome<T>> future = QtConcurrent::run(std::move(guarded));
+    Outcome<T> outcome = co_await future;
+    if (!outcome.value)
+        throw PlatformError(outcome.failure);
+    co_return std::move(*outcome.value);
+}
+
+} // namespace
+
+// Each call below names its work before the co_await: GCC 12 destroys a
+// temporary of a co_await expression twice.
+
+QCoro::Task<QByteArray> readMediaFile(QString path) {
+    auto work = [path] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw PlatformError(file.errorString());
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw PlatformError(file.errorString());
+        return bytes;
+    };
+    co_return co_await offThread(std::move(work));
+}
+
+QCoro::Task<QString> mediaDigest(QByteArray bytes) {
+    auto work = [bytes] { return sha256Hex(bytes); };
+    co_return co_await offThread(std::move(work));
+}
+
+QCoro::Task<QString> mediaFileDigest(QString path) {
+    auto work = [path] { return sha256FileHex(path); };
+    co_return co_await offThread(std::move(work));
+}
+
+QCoro::Task<> saveMediaFile(QString folder, QString name, QByteArray bytes, bool keepExisting) {
+    auto work = [folder, name, bytes, keepExisting] {
+        if (!QDir().mkpath(folder))
+            throw PlatformError(QStringLiteral("Cannot create the folder %1.").arg(folder));
+        const QString path = QDir(folder).filePath(name);
+        if (keepExisting && QFile::exists(path))
+            return true;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw PlatformError(file.errorString());
+        return true;
+    };
+    co_await offThread(std::move(work));
+}
