@@ -26,11 +26,16 @@ QCoro::Task<HttpReply> serviceExchange(ServiceRequest request, HttpLimits limits
     http.method = std::move(request.method);
     http.url = serviceUrl(request.base, request.path);
     http.bearerToken = std::move(request.token);
-    if (request.body) {
+    if (request.rawBody) {
+        http.body = std::move(request.rawBody);
+    } else if (request.body) {
         http.body = encodeJson(*request.body);
     } else if (!request.form.isEmpty()) {
         http.body = formBody(request.form);
         http.contentType = "application/x-www-form-urlencoded";
     }
+    if (request.contentType)
+        http.contentType = std::move(*request.contentType);
+    http.headers = std::move(request.headers);
     co_return co_await httpExchange(std::move(http), limits);
 }

@@ -11,10 +11,10 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-// One request to a service of the console (a JSON body, or form fields for an
-// OAuth token endpoint), sent the way every remote client sends it. Each
-// client keeps its own limits, its status switch, its sentences and its
-// contract checks; only these mechanics are shared.
+// One request to a service of the console (a JSON body, form fields for an
+// OAuth token endpoint, or raw bytes where a client sends a file), sent the way
+// every remote client sends it. Each client keeps its own limits, its status
+// switch, its sentences and its contract checks; only these mechanics are shared.
 struct ServiceRequest {
     QByteArray method = "GET";
     // The service's base URL; `path` (an absolute path, possibly with a query) replaces its path.
@@ -26,7 +26,14 @@ struct ServiceRequest {
     std::optional<Json> body;
     // Form fields sent as an "application/x-www-form-urlencoded" body, in this
     // order, when there is no JSON body.
-    QList<QPair<QString, QString>> form;
+    QList<QPair<QString, QString>> form{};
+    // Raw body bytes, sent as they are in place of `body` or `form`.
+    std::optional<QByteArray> rawBody{};
+    // The "content-type" header: none sends the body's own ("application/json;
+    // charset=utf-8", or the form type for form fields), an empty text sends none.
+    std::optional<QByteArray> contentType{};
+    // Further headers, sent after the standard ones. Names and values must not hold line breaks.
+    QList<QPair<QByteArray, QByteArray>> headers{};
 };
 
 // Sends `request` with `limits` through httpExchange and yields the reply, or

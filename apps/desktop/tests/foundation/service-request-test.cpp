@@ -6,6 +6,8 @@
 
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
+
 class ServiceRequestTest : public QObject {
     Q_OBJECT
 
@@ -52,6 +54,34 @@ class ServiceRequestTest : public QObject {
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].header("content-type"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(sent[0].body, QByteArray("code=4%2Fa%2Bb%26c%3Dd&name%20%C3%A9=two%20words"));
+    }
+
+    void sendsRawBytesWithTheirTypeAndHeaders_data() {
+        QTest::addColumn<std::optional<QByteArray>>("contentType");
+        QTest::addColumn<QByteArray>("sentType");
+        QTest::newRow("a type of its own") << std::optional<QByteArray>("image/png") << QByteArray("image/png");
+        QTest::newRow("no type") << std::optional<QByteArray>("") << QByteArray();
+        QTest::newRow("JSON by default") << std::optional<QByteArray>()
+                                         << QByteArray("application/json; charset=utf-8");
+    }
+
+    void sendsRawBytesWithTheirTypeAndHeaders() {
+        QFETCH(std::optional<QByteArray>, contentType);
+        QFETCH(QByteArray, sentType);
+        FakeHttpService service;
+        service.route("PUT", QStringLiteral("/files/a"), FakeResponse::json(200, "{}"));
+        ServiceRequest request{"PUT", service.url(), QStringLiteral("/files/a"), QStringLiteral("tok-1"),
+                               Json{{"ignored", true}}};
+        request.rawBody = QByteArray("\x89PNG\r\n\x00raw", 10);
+        request.contentType = contentType;
+        request.headers = {{"x-file-name", "a%20b.png"}};
+        runTask(serviceExchange(std::move(request), HttpLimits{2000ms, 10000ms, 1024}));
+
+        const RecordedRequest sent = service.requests("PUT", QStringLiteral("/files/a")).value(0);
+        QCOMPARE(sent.body, QByteArray("\x89PNG\r\n\x00raw", 10));
+        QCOMPARE(sent.header("content-type"), sentType);
+        QCOMPARE(sent.header("x-file-name"), QByteArray("a%20b.png"));
+        QCOMPARE(sent.header("authorization"), QByteArray("Bearer tok-1"));
     }
 
     // Only https, or plain http to a loopback host, may carry a password or
