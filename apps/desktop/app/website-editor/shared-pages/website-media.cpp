@@ -1,6 +1,8 @@
 #include "website-editor/shared-pages/website-media.h"
 
-#include "foundation/contract.h"
+#include "foundation/errors.h"
+#include "media/media-files.h"
+#include "media/media-store.h"
 #include "website-editor/shared-pages/website-renderer.h"
 
 #include <QDir>
@@ -40,9 +42,19 @@ QString publicFolderFile(const QString& path, const QString& publicFolder) {
     return file;
 }
 
+// The largest photo the import takes: 30 MiB.
+constexpr qint64 largestPhoto = 31457280;
+
 } // namespace
 
-QString defaultWebsiteWorkingMedia() {
+const QStringList& importablePhotoExtensions() {
+    static const QStringList extensions{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+                                        QStringLiteral("webp"), QStringLiteral("gif"),  QStringLiteral("avif"),
+                                        QStringLiteral("heic"), QStringLiteral("heif")};
+    return extensions;
+}
+
+QString websiteWorkingMedia() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/TarnwickOps/WebsiteMedia");
 }
@@ -52,14 +64,12 @@ QString defaultRendererPublicFolder() {
 }
 
 const WebsiteMediaFolders& defaultWebsiteMediaFolders() {
-    static const WebsiteMediaFolders folders{defaultWebsiteWorkingMedia(), defaultRendererPublicFolder()};
+    static const WebsiteMediaFolders folders{websiteWorkingMedia(), defaultRendererPublicFolder()};
     return folders;
 }
 
 bool isMediaName(const QString& name) {
-    static const QRegularExpression pattern =
-        wholePattern(QStringLiteral("[a-f0-9]{64}\\.(jpg|jpeg|png|webp|gif|avif|mp4|webm)"));
-    return pattern.match(name).hasMatch();
+    return MediaStore::idPattern().match(name).hasMatch();
 }
 
 QString websiteMediaFile(const QString& reference, const WebsiteMediaFolders& folders) {
@@ -70,4 +80,34 @@ QString websiteMediaFile(const QString& reference, const WebsiteMediaFolders& fo
         return folders.workingMedia + QLatin1Char('/') + name;
     }
     return publicFolderFile(reference, folders.rendererPublic);
+}
+
+QCoro::Task<std::optional<QString>> importWebsitePhoto(PhotoFileChooser chooser, QString workingMedia,
+                                                       PhotoConverter converter) {
+    const std::optional<QString> path = co_await chooser();
+    if (!path)
+        co_return std::nullopt;
+    // The size is known before the file is read, so a huge file is refused without filling memory.
+    if (QFileInfo(*path).size() > largestPhoto)
+        throw StateError(QStringLiteral("Choose a photo smaller than 30 MB."));
+    QByteArray bytes = co_await readMediaFile(*path);
+    if (bytes.size() > largestPhoto)
+        throw StateError(QStringLiteral("Choose a photo smaller than 30 MB."));
+    if (!QDir().mkpath(workingMedia))
+        throw PlatformError(QStringLiteral("Cannot create the folder %1.").arg(workingMedia));
+
+    QString extension = MediaStore::extensionOf(QFileInfo(*path).fileName());
+    if (!importablePhotoExtensions().contains(extension))
+        throw StateError(QStringLiteral("Unsupported photo format."));
+    if (extension == QLatin1String("heic") || extension == QLatin1String("heif")) {
+        std::optional<QByteArray> jpeg =
+            co_await converter.toJpeg(std::move(bytes), extension, QStringLiteral("tarnwick-photo-"));
+        if (!jpeg)
+            throw StateError(QStringLiteral("Could not convert that photo. Try JPEG or PNG."));
+        bytes = std::move(*jpeg);
+        extension = QStringLiteral("jpg");
+    }
+    const QString name = co_await mediaDigest(bytes) + QLatin1Char('.') + extension;
+    co_await saveMediaFile(workingMedia, name, std::move(bytes), true);
+    co_return MediaStore::referenceOf(name);
 }

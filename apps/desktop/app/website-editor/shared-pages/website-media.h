@@ -1,6 +1,12 @@
 #pragma once
 
+#include "website-editor/shared-pages/photo-converter.h"
+
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 // Where the console finds the local file of an image that website content
 // references: media live in the working-media folder under their media name,
@@ -15,15 +21,20 @@ struct WebsiteMediaFolders {
     QString rendererPublic;
 };
 
-// "TarnwickOps/WebsiteMedia" under the user's generic data folder. Not created here.
-QString defaultWebsiteWorkingMedia();
+// The working-media folder, the local cache of the shared media library: one
+// file per media name, whose bytes have the name's digest. "TarnwickOps/WebsiteMedia"
+// under the user's generic data folder; made with its parents at the first write,
+// not here. The default of every folder value that the media store, the photo
+// import and websiteMediaFile take.
+QString websiteWorkingMedia();
 // The public folder of the renderer project shipped beside the program.
 QString defaultRendererPublicFolder();
 // The folders above, read once.
 const WebsiteMediaFolders& defaultWebsiteMediaFolders();
 
 // True for a media name: 64 lower-case hexadecimal digits, a point and one of
-// the media extensions (jpg, jpeg, png, webp, gif, avif, mp4, webm).
+// the media extensions (jpg, jpeg, png, webp, gif, avif, mp4, webm); see
+// MediaStore::idPattern.
 bool isMediaName(const QString& name);
 
 // The local file that shows a referenced image, which need not exist:
@@ -34,3 +45,20 @@ bool isMediaName(const QString& name);
 // segments or through a link found on the way.
 QString websiteMediaFile(const QString& reference,
                          const WebsiteMediaFolders& folders = defaultWebsiteMediaFolders());
+
+// The extensions of the photos the import takes, lower-case (the file group "Photos").
+const QStringList& importablePhotoExtensions();
+
+// Asks the user for one photo file: its path, or none when the user cancelled.
+using PhotoFileChooser = std::function<QCoro::Task<std::optional<QString>>()>;
+
+// Imports a photo from this computer into the working-media folder `workingMedia`
+// without uploading it: the file `chooser` gives (at most 31,457,280 bytes; jpg,
+// jpeg, png, webp, gif, avif, or heic and heif, which become JPEG) is stored
+// under its media name unless a file of that name is there already. Yields the
+// photo's media reference, or none when the user cancelled. Failures are
+// StateError with a sentence for the user; those of the file system PlatformError.
+// photoFileDialog's importWebsitePhoto asks with the system's file dialog.
+QCoro::Task<std::optional<QString>> importWebsitePhoto(PhotoFileChooser chooser,
+                                                       QString workingMedia = websiteWorkingMedia(),
+                                                       PhotoConverter converter = {});
