@@ -276,6 +276,13 @@ QCoro::Task<> EditorWorkspace::openTool(QPointer<EditorWorkspace> self, Workspac
     }
 }
 
+QCoro::Task<MediaStore> EditorWorkspace::mediaStore() {
+    const Settings settings = m_services.settings;
+    return m_connection->withToken<MediaStore>(
+        [settings](QString token) -> QCoro::Task<MediaStore> { co_return MediaStore(std::move(token), settings); },
+        false);
+}
+
 TripEditorBindings EditorWorkspace::tripEditorBindings(const QString& tripId) {
     TripEditorBindings bindings;
     bindings.tripId = tripId;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/settings.h"
+#include "media/media-store.h"
 #include "website-editor/shared-pages/workspace-header.h"
 #include "website-editor/shared-pages/workspace-screens.h"
 #include "website-editor/shared-pages/workspace-session.h"
@@ -107,6 +108,10 @@ class EditorWorkspace : public QWidget {
     const OpsUsersStore* opsUsersStore() const { return m_opsUsers.get(); }
     // The same store, shared with the Ops Users screen's calls.
     std::shared_ptr<OpsUsersStore> opsUsersStoreOfOpening() const { return m_opsUsers; }
+
+    // A new MediaStore with the session's token, made through withToken (a
+    // rejected session is not forgotten): the store getter of the media library.
+    QCoro::Task<MediaStore> mediaStore();
 
     // The trip editor's bindings for the trip `tripId`.
     TripEditorBindings tripEditorBindings(const QString& tripId);

@@ -8,6 +8,7 @@
 #include "support/json-compare.h"
 #include "support/run-task.h"
 #include "support/sample-website.h"
+#include "support/task-failure.h"
 #include "support/workspace-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/editor-workspace.h"
@@ -642,6 +643,16 @@ class EditorWorkspaceTest : public QObject {
         QVERIFY(bighorn.websiteLoaded());
         QVERIFY(!bighorn.busy());
         QCOMPARE(bighorn.state, &state);
+    }
+
+    void mediaStoreCarriesTheSessionToken() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        QCOMPARE(runTask(workspace->mediaStore()).token(), QStringLiteral("workspace-token"));
+
+        workspace->connection().forgetSession();
+        fake.stored.reset(); // and the dialog is dismissed
+        QCOMPARE(taskFailure(workspace->mediaStore()), QStringLiteral("Bad state: An Ops connection is required."));
     }
 };
 
