@@ -1,6 +1,7 @@
 #pragma once
 
 class AuthState;
+class MediaLibraryState;
 class RouteTable;
 class StateFolder;
 class TripCatalogState;
@@ -8,4 +9,4 @@ class WebsiteDocumentState;
 
 // The API service's endpoints: each service area adds its routes here.
 void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
-                  WebsiteDocumentState& website, const StateFolder& kept);
+                  WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media);

@@ -7,7 +7,8 @@
 // With --state, the saved website documents and the trip catalogue are read
 // from that folder when it holds them and written there after each change, so
 // they outlive the run; without it (as in the tests) every run starts from the
-// sample. Sessions are never kept: a new run asks for a new sign-in.
+// sample. Sessions are never kept: a new run asks for a new sign-in. The media
+// library always starts from the sample; its uploads and folders last for the run.
 //
 // Both services listen on 127.0.0.1 only (port 0 picks a free port). Once both
 // listen, stdout gets "auth http://127.0.0.1:<port>", "api http://127.0.0.1:<port>"
@@ -17,6 +18,7 @@
 #include "api-routes.h"
 #include "auth-routes.h"
 #include "auth-state.h"
+#include "media-library-state.h"
 #include "ops-users-routes.h"
 #include "route-table.h"
 #include "state-folder.h"
@@ -115,6 +117,7 @@ int main(int argc, char* argv[]) {
     std::optional<AuthState> state;
     std::optional<TripCatalogState> trips;
     std::optional<WebsiteDocumentState> website;
+    std::optional<MediaLibraryState> media;
     StateFolder kept;
     try {
         const QString sampleDir = parser.value(sample);
@@ -123,6 +126,7 @@ int main(int argc, char* argv[]) {
         state = AuthState::load(sampleDir);
         trips = TripCatalogState::load(kept.sourceOf(sampleDir, TripCatalogState::fileName));
         website = WebsiteDocumentState::load(kept.sourceOf(sampleDir, WebsiteDocumentState::fileName));
+        media = MediaLibraryState::load(sampleDir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "stand-in-services: %s\n", e.what());
         return 2;
@@ -145,7 +149,7 @@ int main(int argc, char* argv[]) {
     RouteTable apiRoutes(QStringLiteral("api"), printLine);
     addAuthRoutes(authRoutes, *state);
     addOpsUsersRoutes(authRoutes, *state);
-    addApiRoutes(apiRoutes, *state, *trips, *website, kept);
+    addApiRoutes(apiRoutes, *state, *trips, *website, kept, *media);
 
     HttpServerCore authServer([&](const HttpServerRequest& request) { return authRoutes.dispatch(request); });
     HttpServerCore apiServer([&](const HttpServerRequest& request) { return apiRoutes.dispatch(request); });

@@ -302,6 +302,42 @@ QList<Photo> photos() {
              p.drawLine(470, 510, 530, 560);
              person(p, QPointF(480, 520), 70, QColor(200, 50, 60));
          }},
+        // The media library's own photos, which no sample page shows.
+        {"river crossing",
+         [](QPainter& p) {
+             sky(p, QColor(120, 170, 220), QColor(230, 235, 235), 280);
+             ridge(p, {230, 200, 250, 210, 240, 220, 260, 230}, QColor(110, 120, 110), 215);
+             water(p, 400, QColor(70, 130, 170), QColor(140, 190, 210));
+             for (int i = 0; i < 4; ++i)
+                 person(p, QPointF(220 + i * 170, 430 + (i % 2) * 20), 90, QColor(220, 120 - i * 20, 40));
+         }},
+        {"first-aid kit on a rock",
+         [](QPainter& p) {
+             sky(p, QColor(160, 190, 220), QColor(240, 240, 235), 240);
+             ridge(p, {420, 380, 400, 360, 390, 370, 410, 400}, QColor(140, 135, 125));
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(200, 40, 40));
+             p.drawRoundedRect(QRectF(330, 330, 300, 200), 24, 24);
+             p.setBrush(Qt::white);
+             p.drawRect(QRectF(455, 360, 50, 140));
+             p.drawRect(QRectF(410, 405, 140, 50));
+         }},
+        {"campfire at dusk",
+         [](QPainter& p) {
+             sky(p, QColor(40, 40, 90), QColor(230, 120, 80), 360);
+             ridge(p, {330, 290, 310, 270, 320, 300, 280, 310}, QColor(40, 40, 60));
+             p.fillRect(0, 440, kWidth, kHeight - 440, QColor(50, 45, 40));
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(250, 170, 50));
+             QPainterPath flame;
+             flame.moveTo(430, 560);
+             flame.cubicTo(420, 480, 470, 470, 480, 400);
+             flame.cubicTo(500, 470, 540, 480, 530, 560);
+             flame.closeSubpath();
+             p.drawPath(flame);
+             for (int i = 0; i < 3; ++i)
+                 person(p, QPointF(250 + i * 230, 500), 80, QColor(70 + i * 40, 90, 120));
+         }},
     };
 }
 
