@@ -4,6 +4,7 @@
 #include "support/fake-http-service.h"
 #include "support/fake-photo-converter.h"
 #include "support/json-compare.h"
+#include "support/json-patch.h"
 #include "support/run-task.h"
 #include "support/task-failure.h"
 
@@ -57,17 +58,7 @@ Json library(int folders, int assets) {
 
 // The small library with one JSON Patch operation applied.
 Json patchedLibrary(const QString& operation) {
-    return library(2, 2).patch(parseJson(QByteArray("[") + operation.toUtf8() + "]"));
-}
-// `text` as JSON text, quotes and all.
-QString jsonString(const QString& text) {
-    return QString::fromUtf8(encodeJson(jsonText(text)));
-}
-QString set(const QString& pointer, const QString& value) {
-    return QStringLiteral(R"({"op": "add", "path": "%1", "value": %2})").arg(pointer, value);
-}
-QString removed(const QString& pointer) {
-    return QStringLiteral(R"({"op": "remove", "path": "%1"})").arg(pointer);
+    return patched(library(2, 2), {operation});
 }
 
 // A store of the fake service with its own working-media folder.

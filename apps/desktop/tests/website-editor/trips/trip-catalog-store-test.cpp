@@ -1,6 +1,7 @@
 #include "foundation/errors.h"
 #include "support/fake-http-service.h"
 #include "support/json-compare.h"
+#include "support/json-patch.h"
 #include "support/run-task.h"
 #include "support/task-failure.h"
 #include "support/website-fixtures.h"
@@ -29,23 +30,6 @@ const char* const alpineConfiguration = R"({
 
 TripConfiguration alpine() {
     return parse(QString::fromUtf8(alpineConfiguration));
-}
-
-QString jsonString(const QString& text) {
-    return QString::fromUtf8(encodeJson(jsonText(text)));
-}
-
-// JSON Patch operations on the base configuration: `set` adds or replaces a member,
-// `removed` removes it.
-QString set(const QString& pointer, const QString& value) {
-    return QStringLiteral(R"({"op": "add", "path": "%1", "value": %2})").arg(pointer, value);
-}
-QString removed(const QString& pointer) {
-    return QStringLiteral(R"({"op": "remove", "path": "%1"})").arg(pointer);
-}
-
-Json patched(const Json& base, const QStringList& operations) {
-    return base.patch(parse(QLatin1Char('[') + operations.join(QLatin1Char(',')) + QLatin1Char(']')));
 }
 
 TripConfiguration changed(const QStringList& operations) {
