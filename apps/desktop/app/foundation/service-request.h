@@ -21,9 +21,9 @@ struct ServiceRequest {
     QUrl base;
     QString path;
     // Bearer token; empty sends none.
-    QString token;
+    QString token{};
     // The body as compact UTF-8 JSON; none sends no body.
-    std::optional<Json> body;
+    std::optional<Json> body{};
     // Form fields sent as an "application/x-www-form-urlencoded" body, in this
     // order, when there is no JSON body.
     QList<QPair<QString, QString>> form{};
