@@ -89,9 +89,11 @@ class Exchange : public QObject {
         m_done.start();
         m_connectTimer.setSingleShot(true);
         m_overallTimer.setSingleShot(true);
+        m_inactivityTimer.setSingleShot(true);
         // A coarse timer may fire up to 5 % early; a limit never ends a call before its time.
         m_connectTimer.setTimerType(Qt::PreciseTimer);
         m_overallTimer.setTimerType(Qt::PreciseTimer);
+        m_inactivityTimer.setTimerType(Qt::PreciseTimer);
         connect(&m_connectTimer, &QTimer::timeout, this, [this] {
             fail(HttpFailure::Kind::ConnectTimedOut,
                  QStringLiteral("The connection was not made within %1 seconds.")
@@ -101,6 +103,11 @@ class Exchange : public QObject {
             fail(HttpFailure::Kind::TimedOut,
                  QStringLiteral("The request did not complete within %1 seconds.")
                      .arg(QString::number(m_limits.overallTimeout.count() / 1000.0)));
+        });
+        connect(&m_inactivityTimer, &QTimer::timeout, this, [this] {
+            fail(HttpFailure::Kind::TimedOut,
+                 QStringLiteral("The service sent and took nothing for %1 seconds.")
+                     .arg(QString::number(m_limits.inactivityTimeout.count() / 1000.0)));
         });
         start();
     }
@@ -127,7 +134,8 @@ class Exchange : public QObject {
         const bool tls = scheme == QLatin1String("https");
         const quint16 port = quint16(url.port(tls ? 443 : 80));
         m_connectTimer.start(m_limits.connectTimeout);
-        m_overallTimer.start(m_limits.overallTimeout);
+        if (m_limits.overallTimeout.count() >= 0)
+            m_overallTimer.start(m_limits.overallTimeout);
         if (tls) {
             if (!QSslSocket::supportsSsl()) {
                 fail(HttpFailure::Kind::Network, QStringLiteral("TLS is not available on this system."));
@@ -196,6 +204,7 @@ class Exchange : public QObject {
 
     void watchSocket() {
         connect(m_socket, &QTcpSocket::readyRead, this, &Exchange::readMore);
+        connect(m_socket, &QTcpSocket::bytesWritten, this, &Exchange::stillActive);
         connect(m_socket, &QTcpSocket::disconnected, this, &Exchange::closedByPeer);
         connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
             if (error == QAbstractSocket::RemoteHostClosedError)
@@ -210,14 +219,23 @@ class Exchange : public QObject {
             return;
         m_connectTimer.stop();
         m_stage = Stage::Head;
+        stillActive();
         m_socket->write(m_outgoing);
         m_outgoing.clear();
         readMore();
     }
 
+    // Bytes went out or came in: the inactivity time-out starts again.
+    void stillActive() {
+        if (m_stage != Stage::Ended && m_limits.inactivityTimeout.count() >= 0)
+            m_inactivityTimer.start(m_limits.inactivityTimeout);
+    }
+
     void readMore() {
         if (m_stage == Stage::Ended || m_stage == Stage::Connecting)
             return;
+        if (m_socket->bytesAvailable() > 0)
+            stillActive();
         m_buffer.append(m_socket->readAll());
         while (m_stage == Stage::Head && readHead()) {
         }
@@ -423,6 +441,7 @@ class Exchange : public QObject {
         m_stage = Stage::Ended;
         m_connectTimer.stop();
         m_overallTimer.stop();
+        m_inactivityTimer.stop();
         if (m_socket) {
             disconnect(m_socket, nullptr, this, nullptr);
             m_socket->abort();
@@ -435,6 +454,7 @@ class Exchange : public QObject {
     QTcpSocket* m_socket = nullptr;
     QTimer m_connectTimer;
     QTimer m_overallTimer;
+    QTimer m_inactivityTimer;
     QByteArray m_outgoing;
     bool m_headRequest = false;
     Stage m_stage = Stage::Connecting;

@@ -14,16 +14,20 @@
 // a fresh HTTP/1.1 connection per call (closed when the exchange ends in any
 // way), the request sent exactly once (never resent behind the caller's back),
 // redirects never followed, a connection time-out that ends once the
-// connection (with TLS for https) is made, an overall time-out, and a cap on
-// the reply's size enforced while the body is read, before the status is
+// connection (with TLS for https) is made, an overall time-out and an
+// inactivity time-out (each optional), and a cap on the reply's size enforced while the body is read, before the status is
 // looked at. A reply that breaks off before its announced end is a failure.
 // Each client supplies its own constants and switches on the status itself.
 
 struct HttpLimits {
     std::chrono::milliseconds connectTimeout{15000};
+    // Longest time for the whole exchange, connecting included; a negative value means none.
     std::chrono::milliseconds overallTimeout{25000};
     // Largest accepted reply body in bytes; a negative value means no cap.
     qint64 replyCap = -1;
+    // Longest pause once connected, restarted by every byte written or read; a
+    // negative value means none.
+    std::chrono::milliseconds inactivityTimeout{-1};
 };
 
 struct HttpRequest {
@@ -52,7 +56,7 @@ class HttpFailure : public std::exception {
 public:
   enum class Kind {
       Oversize,        // the reply body grew past the cap
-      TimedOut,        // the overall time-out expired
+      TimedOut,        // the overall or the inactivity time-out expired
       ConnectTimedOut, // the connection was not made within the connection time-out
       Network,         // refused, reset, name lookup, TLS, malformed reply, closed mid-body, ...
       Insecure,        // nothing sent: the address may not carry a password or token

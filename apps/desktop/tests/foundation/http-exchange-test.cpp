@@ -279,6 +279,50 @@ class HttpExchangeTest : public QObject {
         QCOMPARE(service.requests().size(), 1);
     }
 
+    // No overall limit and a pause limit: a slow but steady peer is waited for
+    // as long as it keeps sending; one that stops for longer than the pause is not.
+    void inactivityWithoutOverallLimit_data() {
+        QTest::addColumn<FakeResponse>("response");
+        QTest::addColumn<std::optional<HttpFailure::Kind>>("kind");
+        FakeResponse steady = FakeResponse::json(200, QByteArray(400, ' ') + "{}");
+        steady.chunkSize = 40;
+        steady.delay = 100ms; // about 1.1 s in all, each pause well within the 400 ms limit
+        QTest::newRow("slow but steady") << steady << std::optional<HttpFailure::Kind>();
+        FakeResponse lateStatus = FakeResponse::json(200, "{}");
+        lateStatus.delay = 1500ms;
+        QTest::newRow("status line late") << lateStatus << std::optional(HttpFailure::Kind::TimedOut);
+        FakeResponse stalled = FakeResponse::json(200, QByteArray(1000, ' '));
+        stalled.stallAfterBodyBytes = 10;
+        QTest::newRow("stalls mid-body") << stalled << std::optional(HttpFailure::Kind::TimedOut);
+    }
+    void inactivityWithoutOverallLimit() {
+        QFETCH(FakeResponse, response);
+        QFETCH(std::optional<HttpFailure::Kind>, kind);
+        FakeHttpService service;
+        service.route("GET", "/slow", response);
+        HttpLimits limits = shortLimits();
+        limits.overallTimeout = -1ms;
+        limits.inactivityTimeout = 400ms;
+        const Outcome outcome = run(get(serviceUrl(service.url(), "/slow")), limits);
+        QCOMPARE(outcome.failure, kind);
+        if (!kind)
+            QCOMPARE(outcome.reply->body, response.body);
+        QCOMPARE(service.requests().size(), 1);
+    }
+
+    // Without an inactivity limit only the overall limit ends a stalled reply.
+    void noInactivityLimitByDefault() {
+        FakeHttpService service;
+        FakeResponse lateStatus = FakeResponse::json(200, "{}");
+        lateStatus.delay = 600ms;
+        service.route("GET", "/late", lateStatus);
+        HttpLimits limits = shortLimits();
+        limits.overallTimeout = 5000ms;
+        const Outcome outcome = run(get(serviceUrl(service.url(), "/late")), limits);
+        QVERIFY(outcome.reply);
+        QCOMPARE(outcome.reply->body, QByteArray("{}"));
+    }
+
     void droppedIsNotResent_data() {
         QTest::addColumn<QByteArray>("method");
         QTest::newRow("GET") << QByteArray("GET");
