@@ -38,6 +38,11 @@ void replaceFirst(QString& text, const QString& placeholder, const QString& valu
         text.replace(at, placeholder.size(), value);
 }
 
+RichContentEditor& installedRichContentEditor() {
+    static RichContentEditor editor;
+    return editor;
+}
+
 // The modal dialog around an editor; it ends with the applied document or nothing.
 class RichEditorDialog : public QDialog {
   public:
@@ -143,6 +148,17 @@ QCoro::Task<std::optional<Json>> editRichContent(QWidget* context, Json document
                      [applied, dialog] { *applied = dialog->appliedDocument(); });
     co_await dialogResult(dialog);
     co_return std::move(*applied);
+}
+
+QCoro::Task<std::optional<Json>> openRichContentEditor(QWidget* context, Json document) {
+    const RichContentEditor editor = installedRichContentEditor();
+    if (editor)
+        return editor(context, std::move(document));
+    return editRichContent(context, std::move(document));
+}
+
+void setRichContentEditor(RichContentEditor editor) {
+    installedRichContentEditor() = std::move(editor);
 }
 
 RichContentInput::RichContentInput(Json document, std::function<void(const Json&)> onChanged, QWidget* parent)

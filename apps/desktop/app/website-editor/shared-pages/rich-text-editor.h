@@ -30,6 +30,15 @@ std::optional<Json> richEditorResult(const QString& message);
 // with nothing when the user cancels or closes the dialog in any way.
 QCoro::Task<std::optional<Json>> editRichContent(QWidget* context, Json document);
 
+// Edits a rich-text document for a page editor: through the editor installed
+// with setRichContentEditor, or editRichContent when none is installed.
+QCoro::Task<std::optional<Json>> openRichContentEditor(QWidget* context, Json document);
+
+// Replaces the rich-text editor that openRichContentEditor opens (tests answer
+// for it without a web view); an empty one restores editRichContent.
+using RichContentEditor = std::function<QCoro::Task<std::optional<Json>>(QWidget* context, Json document)>;
+void setRichContentEditor(RichContentEditor editor);
+
 // The editor inline in a screen: every document the page applies goes to
 // `onChanged`; cancellations are ignored. The page is loaded once, when first
 // shown, and never reloaded: to show another document, make a new input.

@@ -1,0 +1,350 @@
+#include "website-editor/about-us/page-editor-routines.h"
+
+#include "foundation/errors.h"
+#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/editor-icons.h"
+#include "website-editor/shared-pages/notice.h"
+#include "website-editor/shared-pages/rich-text-editor.h"
+#include "website-editor/shared-pages/site-preview.h"
+#include "website-editor/shared-pages/website-media.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStringList>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename J>
+J* walk(J& content, const ContentPath& path) {
+    J* at = &content;
+    for (const Json& step : path) {
+        if (step.is_string() && at->is_object()) {
+            const auto found = at->find(step.template get<std::string>());
+            if (found == at->end())
+                return nullptr;
+            at = &*found;
+        } else if (step.is_number_integer() && at->is_array()) {
+            const auto index = step.template get<qint64>();
+            if (index < 0 || index >= qint64(at->size()))
+                return nullptr;
+            at = &(*at)[size_t(index)];
+        } else {
+            return nullptr;
+        }
+    }
+    return at;
+}
+
+QString pathText(const ContentPath& path) {
+    QStringList steps;
+    for (const Json& step : path)
+        steps.append(step.is_string() ? QString::fromStdString(step.get<std::string>())
+                                      : QString::number(step.get<qint64>() + 1));
+    return steps.join(QLatin1Char(' '));
+}
+
+// Enables `control` when its entry is there, else disables it with `tip`.
+void markPresent(QWidget* control, bool present, const QString& tip) {
+    control->setEnabled(present);
+    control->setToolTip(present ? QString() : tip);
+}
+
+} // namespace
+
+const Json* contentAt(const Json& content, const ContentPath& path) {
+    return walk(content, path);
+}
+
+Json* contentAt(Json& content, const ContentPath& path) {
+    return walk(content, path);
+}
+
+std::optional<QString> contentText(const Json& content, const ContentPath& path) {
+    const Json* value = contentAt(content, path);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return QString::fromStdString(value->get<std::string>());
+}
+
+std::optional<bool> contentFlag(const Json& content, const ContentPath& path) {
+    const Json* value = contentAt(content, path);
+    if (!value || !value->is_boolean())
+        return std::nullopt;
+    return value->get<bool>();
+}
+
+QString missingEntryTip(const QString& kind, const ContentPath& path) {
+    return QStringLiteral("This page has no %1 entry \"%2\".").arg(kind, pathText(path));
+}
+
+QCoro::Task<> editRichDocument(QPointer<QWidget> view, PageDraftPtr page, QString key,
+                               std::function<void(Json document)> apply) {
+    try {
+        Json copy = page->richField(key);
+        std::optional<Json> document = co_await openRichContentEditor(view.data(), std::move(copy));
+        if (!view || !document)
+            co_return;
+        apply(std::move(*document));
+    } catch (const std::exception& error) {
+        if (view)
+            showNotice(view, errorText(error));
+    }
+}
+
+// ---------------------------------------------------------------- PageEditing
+
+PageEditing::PageEditing(QWidget* view, EditorState& state, PageDraftPtr page, Settings settings)
+    : m_view(view), m_state(&state), m_page(std::move(page)), m_settings(std::move(settings)) {}
+
+void PageEditing::change(const std::function<void()>& edit) const {
+    m_state->editSupportingPage(*m_page, edit);
+}
+
+QCoro::Task<> PageEditing::rich(const QString& key) const {
+    // The apply step runs only while the view is shown, so the state is still there.
+    return editRichDocument(m_view, m_page, key, [state = m_state, page = m_page, key](Json document) {
+        state->editSupportingPage(*page, [&] { page->editRichField(key, std::move(document)); });
+    });
+}
+
+void PageEditing::pageField(const QString& label, const QString& text) const {
+    m_state->editPage(*m_page, label, text);
+}
+
+void PageEditing::preview() const {
+    showSitePreview(m_view, *m_state, SitePreviewPage{m_page->field(PageDraft::pageUrlField)}, m_settings);
+}
+
+// ---------------------------------------------------------------- PhotoPreview
+
+PhotoPreview::PhotoPreview(PhotoFit fit, QWidget* parent) : QLabel(parent), m_fit(fit) {
+    setObjectName(QStringLiteral("PhotoPreview"));
+    setFixedSize(side, side);
+    setAlignment(Qt::AlignCenter);
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setReference(QString());
+}
+
+void PhotoPreview::setReference(const QString& reference) {
+    if (m_reference == reference)
+        return;
+    m_reference = reference;
+    QImage image;
+    const QString file = reference.isEmpty() ? QString() : websiteMediaFile(reference);
+    if (!file.isEmpty()) {
+        QImageReader reader(file);
+        reader.setAutoTransform(true);
+        image = reader.read();
+    }
+    m_unavailable = image.isNull();
+    setProperty("unavailable", m_unavailable);
+    style()->unpolish(this);
+    style()->polish(this);
+    if (m_unavailable) {
+        setPixmap(QPixmap());
+        setText(QStringLiteral("Photo unavailable"));
+        setAccessibleName(QStringLiteral("Photo unavailable"));
+        return;
+    }
+    const qreal ratio = qMax<qreal>(1.0, devicePixelRatioF());
+    const QSize box = QSize(side, side) * ratio;
+    QImage scaled;
+    if (m_fit == PhotoFit::Fill) {
+        scaled = image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        scaled = scaled.copy((scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2,
+                             box.width(), box.height());
+    } else {
+        scaled = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    QPixmap pixmap = QPixmap::fromImage(scaled);
+    pixmap.setDevicePixelRatio(ratio);
+    setText(QString());
+    setPixmap(pixmap);
+    setAccessibleName(QStringLiteral("Photo preview"));
+}
+
+// ---------------------------------------------------------------- ContentBindings
+
+ContentBindings::ContentBindings(const PageEditing& editing, std::function<Json&()> content)
+    : m_editing(editing), m_content(std::move(content)) {}
+
+void ContentBindings::add(QWidget* control, std::function<void(QWidget*)> refresh) {
+    refresh(control);
+    m_bindings.append({control, std::move(refresh)});
+}
+
+DraftField* ContentBindings::pageField(const QString& label, QWidget* parent, int lines) {
+    const PageDraftPtr page = m_editing.page();
+    const PageEditing* editing = &m_editing;
+    auto* field = new DraftField(
+        label, page->field(label).value_or(QString()),
+        [editing, label](const QString& text) { editing->pageField(label, text); }, lines, {}, {}, parent);
+    add(field, [page, label](QWidget* control) {
+        static_cast<DraftField*>(control)->setValue(page->field(label).value_or(QString()));
+    });
+    return field;
+}
+
+DraftField* ContentBindings::textField(const QString& label, ContentPath path, QWidget* parent) {
+    const PageEditing* editing = &m_editing;
+    const std::function<Json&()> content = m_content;
+    auto* field = new DraftField(
+        label, contentText(content(), path).value_or(QString()),
+        [editing, content, path](const QString& text) {
+            Json* value = contentAt(content(), path);
+            if (!value || !value->is_string())
+                return; // nothing is written where the page has no text
+            editing->change([value, text] { *value = Json(text.toStdString()); });
+        },
+        1, {}, {}, parent);
+    add(field, [content, path](QWidget* control) {
+        const std::optional<QString> text = contentText(content(), path);
+        markPresent(control, text.has_value(), missingEntryTip(QStringLiteral("text"), path));
+        if (text)
+            static_cast<DraftField*>(control)->setValue(*text);
+    });
+    return field;
+}
+
+QCheckBox* ContentBindings::checkBox(const QString& label, ContentPath path, QWidget* parent) {
+    auto* box = new QCheckBox(buttonText(label), parent);
+    box->setAccessibleName(label);
+    const PageEditing* editing = &m_editing;
+    const std::function<Json&()> content = m_content;
+    QObject::connect(box, &QCheckBox::clicked, box, [box, editing, content, path](bool checked) {
+        try {
+            Json* value = contentAt(content(), path);
+            if (!value || !value->is_boolean())
+                return; // nothing is written where the page has no yes-or-no entry
+            editing->change([value, checked] { *value = Json(checked); });
+        } catch (const std::exception& error) {
+            showNotice(box, errorText(error));
+        }
+    });
+    add(box, [content, path](QWidget* control) {
+        const std::optional<bool> flag = contentFlag(content(), path);
+        markPresent(control, flag.has_value(), missingEntryTip(QStringLiteral("yes-or-no"), path));
+        static_cast<QCheckBox*>(control)->setChecked(flag.value_or(false));
+    });
+    return box;
+}
+
+QPushButton* ContentBindings::richButton(const QString& label, const QString& key, std::function<void()> open,
+                                         QWidget* parent) {
+    auto* button = actionButton(QStringLiteral("Edit ") + label, QStringLiteral("outlined"), parent);
+    QObject::connect(button, &QPushButton::clicked, button, [open = std::move(open)] { open(); });
+    const std::function<Json&()> content = m_content;
+    const ContentPath path = Json::array({key.toStdString()});
+    add(button, [content, path](QWidget* control) {
+        const Json* value = contentAt(content(), path);
+        markPresent(control, value && value->is_object(), missingEntryTip(QStringLiteral("rich-text"), path));
+    });
+    return button;
+}
+
+PhotoPreview* ContentBindings::photo(ContentPath path, PhotoFit fit, QWidget* parent) {
+    auto* preview = new PhotoPreview(fit, parent);
+    const std::function<Json&()> content = m_content;
+    add(preview, [content, path](QWidget* control) {
+        static_cast<PhotoPreview*>(control)->setReference(contentText(content(), path).value_or(QString()));
+    });
+    return preview;
+}
+
+void ContentBindings::refresh() {
+    for (const Binding& binding : m_bindings) {
+        if (binding.control)
+            binding.refresh(binding.control);
+    }
+}
+
+// ---------------------------------------------------------------- parts of an editor
+
+QVBoxLayout* panelColumn(QWidget* view) {
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* outer = new QVBoxLayout(view);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new Panel(body, 24, view));
+    return column;
+}
+
+void addPageTop(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, const PageEditing& editing,
+                const QString& previewText) {
+    layout->addWidget(plainLabel(editing.page()->title, QStringLiteral("PageEditorTitle"), body));
+    layout->addSpacing(4);
+    auto* note = plainLabel(QStringLiteral("Changes appear when you save and publish."),
+                            QStringLiteral("PageEditorNote"), body);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    layout->addSpacing(16);
+    for (const auto& [label, text] : editing.page()->fields)
+        layout->addWidget(bindings.pageField(label, body));
+    auto* preview = previewButton(previewText, body);
+    QObject::connect(preview, &QPushButton::clicked, body, [editing = &editing] { editing->preview(); });
+    layout->addWidget(preview, 0, Qt::AlignLeft);
+    layout->addSpacing(24);
+}
+
+void addRichEntries(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, const PageEditing& editing,
+                    const QString& heading, const QList<LabelledKey>& entries) {
+    layout->addWidget(sectionHeading(heading, body));
+    layout->addSpacing(10);
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(10);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString key = entries[i].key;
+        QPushButton* button =
+            bindings.richButton(entries[i].label, key, [editing = &editing, key] { editing->rich(key); }, body);
+        grid->addWidget(button, int(i / 2), int(i % 2));
+    }
+    layout->addLayout(grid);
+    layout->addSpacing(24);
+}
+
+void addPhotoEntries(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings,
+                     const QList<LabelledKey>& entries, const std::function<bool(const QString& key)>& described) {
+    for (const LabelledKey& entry : entries) {
+        const std::string key = entry.key.toStdString();
+        layout->addWidget(plainLabel(entry.label, QStringLiteral("PhotoEntryLabel"), body));
+        layout->addSpacing(8);
+        auto* row = new QHBoxLayout();
+        row->setSpacing(16);
+        row->addWidget(bindings.photo(Json::array({"photos", key, "src"}), PhotoFit::Inside, body), 0,
+                       Qt::AlignTop);
+        auto* fields = new QVBoxLayout();
+        fields->setSpacing(0);
+        fields->addWidget(bindings.textField(entry.label + QStringLiteral(" URL"), Json::array({"photos", key, "src"}),
+                                             body));
+        if (described(entry.key))
+            fields->addWidget(bindings.textField(entry.label + QStringLiteral(" description"),
+                                                 Json::array({"photos", key, "alt"}), body));
+        fields->addStretch(1);
+        row->addLayout(fields, 1);
+        layout->addLayout(row);
+        layout->addSpacing(16);
+    }
+}
+
+// ---------------------------------------------------------------- look
+
+QLabel* sectionHeading(const QString& text, QWidget* parent) {
+    return plainLabel(text, QStringLiteral("PageEditorHeading"), parent);
+}
+
+QPushButton* previewButton(const QString& text, QWidget* parent) {
+    auto* button = actionButton(text, QStringLiteral("outlined"), parent);
+    button->setIcon(opsIcon(OpsIcon::OpenInNew, QColor(0x1f, 0x29, 0x33)));
+    button->setIconSize(QSize(16, 16));
+    return button;
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "foundation/json.h"
+#include "foundation/settings.h"
+#include "website-editor/shared-pages/editor-state.h"
+
+#include <QLabel>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class DraftField;
+class QCheckBox;
+class QPushButton;
+
+// What the page editors of the supporting pages share: the editor of one page
+// draft that the section editor keeps while the page is shown, the routines by
+// which fixed-layout page editors change their page, and controls bound to
+// entries of the page content.
+//
+// Page content may lack an entry an editor reads or hold another type there.
+// The controls of such an entry are then shown disabled with a tooltip saying
+// so, nothing is written to it, and a missing list shows no entries.
+
+// The editor of one page draft. It is made anew for each page it shows and
+// refreshed in place whenever the editor state notifies.
+class PageEditorView : public QWidget {
+    Q_OBJECT
+  public:
+    using QWidget::QWidget;
+    // Shows the page's current values; the field being typed in keeps its text and caret.
+    virtual void refresh() = 0;
+};
+
+// A path into page content: object keys (texts) and list indices (integers),
+// such as ["media_links", 1, "new_tab"].
+using ContentPath = Json;
+
+// The value at `path`, or null when an entry on the way is missing.
+const Json* contentAt(const Json& content, const ContentPath& path);
+Json* contentAt(Json& content, const ContentPath& path);
+// The text at `path`, or nothing when it is missing or not a text.
+std::optional<QString> contentText(const Json& content, const ContentPath& path);
+// The boolean at `path`, or nothing when it is missing or not a boolean.
+std::optional<bool> contentFlag(const Json& content, const ContentPath& path);
+// The tooltip of a control whose entry the page lacks: `kind` is "text",
+// "rich-text" or "yes-or-no".
+QString missingEntryTip(const QString& kind, const ContentPath& path);
+
+// Edits the rich-text document under `key` of the page content: a copy goes to
+// the rich-text editor (openRichContentEditor); a document that comes back
+// while `view` is still shown goes to `apply`. A cancel changes nothing; a
+// failure is shown as a notice above the view.
+QCoro::Task<> editRichDocument(QPointer<QWidget> view, PageDraftPtr page, QString key,
+                               std::function<void(Json document)> apply);
+
+// The routines of a fixed-layout page editor (story, book club, team,
+// advertising, scholarship), bound to its view, editor state and page.
+class PageEditing {
+  public:
+    PageEditing(QWidget* view, EditorState& state, PageDraftPtr page, Settings settings);
+
+    EditorState& state() const { return *m_state; }
+    const PageDraftPtr& page() const { return m_page; }
+
+    // The one path by which the editor changes its page content: runs `edit`
+    // inside EditorState::editSupportingPage, which marks the page and notifies.
+    void change(const std::function<void()>& edit) const;
+    // Edits the rich-text entry under `key`; an applied document is stored
+    // through change (marking the page even when the document is unchanged).
+    QCoro::Task<> rich(const QString& key) const;
+    // Sets a page field ("Browser title", "Page URL", ...) through EditorState::editPage.
+    void pageField(const QString& label, const QString& text) const;
+    // Opens the hosted page of the current "Page URL" text ("/" without one).
+    void preview() const;
+
+  private:
+    QPointer<QWidget> m_view;
+    EditorState* m_state;
+    PageDraftPtr m_page;
+    Settings m_settings;
+};
+
+// How a photo fills its 120 by 120 preview.
+enum class PhotoFit {
+    Inside, // scaled to fit inside the box
+    Fill,   // scaled to fill the box, the overflow cropped
+};
+
+// The preview of a photo reference from its local file (websiteMediaFile), or
+// the placeholder "Photo unavailable" when the file cannot be read or decoded.
+class PhotoPreview : public QLabel {
+    Q_OBJECT
+  public:
+    static constexpr int side = 120;
+
+    explicit PhotoPreview(PhotoFit fit, QWidget* parent = nullptr);
+    // Shows the photo of `reference`; the file is read again only when the reference changes.
+    void setReference(const QString& reference);
+    bool unavailable() const { return m_unavailable; }
+
+  private:
+    PhotoFit m_fit;
+    std::optional<QString> m_reference;
+    bool m_unavailable = true;
+};
+
+// Controls bound to the page fields and to entries of the page content. Each
+// control is refreshed from the page by refresh(): a value goes back through
+// DraftField::setValue, and a control whose entry is missing or of another
+// type is disabled with a tooltip.
+class ContentBindings {
+  public:
+    // `content` yields the page content the paths start from.
+    ContentBindings(const PageEditing& editing, std::function<Json&()> content);
+    ContentBindings(const ContentBindings&) = delete;
+    ContentBindings& operator=(const ContentBindings&) = delete;
+
+    // A text field on a page field; each change runs the page-field action.
+    DraftField* pageField(const QString& label, QWidget* parent, int lines = 1);
+    // A text field on the text at `path`; each change stores the whole text through change.
+    DraftField* textField(const QString& label, ContentPath path, QWidget* parent);
+    // A check box on the boolean at `path`; each tick stores it through change.
+    QCheckBox* checkBox(const QString& label, ContentPath path, QWidget* parent);
+    // An outlined button "Edit <label>" that runs `open`; enabled only while
+    // `key` holds a rich-text document.
+    QPushButton* richButton(const QString& label, const QString& key, std::function<void()> open,
+                            QWidget* parent);
+    // A photo preview of the text at `path`.
+    PhotoPreview* photo(ContentPath path, PhotoFit fit, QWidget* parent);
+
+    // Shows the current values of every bound control.
+    void refresh();
+
+  private:
+    struct Binding {
+        QPointer<QWidget> control;
+        std::function<void(QWidget* control)> refresh;
+    };
+    void add(QWidget* control, std::function<void(QWidget*)> refresh);
+
+    const PageEditing& m_editing;
+    std::function<Json&()> m_content;
+    QList<Binding> m_bindings;
+};
+
+// An entry of the page content and its label in the editor.
+struct LabelledKey {
+    QString key;
+    QString label;
+};
+
+class QVBoxLayout;
+
+// The column of a page editor: a margin-free column inside one Panel that
+// fills `view`. Its parent widget is the body the editor's controls go in.
+QVBoxLayout* panelColumn(QWidget* view);
+
+// The parts of a fixed-layout page editor, added to `layout` of `body`:
+
+// The page's title, "Changes appear when you save and publish.", a field per
+// page field and the preview button `previewText`.
+void addPageTop(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, const PageEditing& editing,
+                const QString& previewText);
+// `heading` and an "Edit <label>" button per rich-text entry, each running `rich`.
+void addRichEntries(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, const PageEditing& editing,
+                    const QString& heading, const QList<LabelledKey>& entries);
+// For each photo entry of the content's "photos": its label, the photo preview,
+// "<label> URL" on its "src" and, where `described` says so, "<label>
+// description" on its "alt".
+void addPhotoEntries(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings,
+                     const QList<LabelledKey>& entries, const std::function<bool(const QString& key)>& described);
+
+// A heading inside a page editor (for example "Narrative" or "Photos").
+QLabel* sectionHeading(const QString& text, QWidget* parent);
+// The preview button of a page editor: outlined, with the open-in-new icon.
+QPushButton* previewButton(const QString& text, QWidget* parent);

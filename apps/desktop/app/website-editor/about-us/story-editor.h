@@ -1,0 +1,35 @@
+#pragma once
+
+#include "foundation/json.h"
+#include "foundation/settings.h"
+#include "website-editor/about-us/page-editor-routines.h"
+
+#include <memory>
+
+class QVBoxLayout;
+
+// The editor of the story page (template "story"): its page fields, the
+// narrative in the rich-text editor, the five photos and the numbered links
+// to interviews and articles. It keeps nothing of its own: every value is read
+// from the page on refresh and every change goes through the editor state.
+class StoryEditor : public PageEditorView {
+    Q_OBJECT
+  public:
+    // StateError "This page is not a story page." for a page of another template.
+    StoryEditor(EditorState& state, PageDraftPtr page, Settings settings = Settings::build(),
+                QWidget* parent = nullptr);
+
+    // The page's content (not a copy).
+    Json& story() const;
+    void refresh() override;
+
+  private:
+    // Builds the link fields again when the number of links changed.
+    void refreshLinks();
+
+    PageEditing m_editing;
+    ContentBindings m_bindings;
+    QVBoxLayout* m_links = nullptr;
+    std::unique_ptr<ContentBindings> m_linkBindings;
+    qsizetype m_linkCount = -1;
+};

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "foundation/settings.h"
+#include "website-editor/about-us/page-editor-routines.h"
+#include "website-editor/shared-pages/editor-state.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <qcoro/qcorotask.h>
+#include <utility>
+
+class QFrame;
+class QPushButton;
+class QVBoxLayout;
+
+// What a page editor is given by the section editor.
+struct PageEditorInputs {
+    EditorState* state = nullptr;
+    PageDraftPtr page;
+    // Save & publish of the workspace, and whether a load or save is running.
+    std::function<void()> onSave;
+    std::function<bool()> busy;
+    Settings settings = Settings::build();
+};
+
+// The general editor of a page whose kind has no editor of its own (a reviews
+// or text page of the list sections): its title and status, a field per page
+// field, the reviews note with "Preview reviews page", and "Save draft".
+class GeneralPageEditor : public PageEditorView {
+    Q_OBJECT
+  public:
+    explicit GeneralPageEditor(PageEditorInputs inputs, QWidget* parent = nullptr);
+    void refresh() override;
+
+  private:
+    PageEditorInputs m_inputs;
+    PageEditing m_editing;
+    ContentBindings m_bindings;
+    QWidget* m_pillSlot = nullptr;
+    QString m_pillStatus;
+    QPushButton* m_save = nullptr;
+};
+
+// The editor of a text page of the Menu & footer section: its page fields, the
+// heading and body in the rich-text editor, and "Preview text page".
+class TextPageEditor : public PageEditorView {
+    Q_OBJECT
+  public:
+    explicit TextPageEditor(PageEditorInputs inputs, QWidget* parent = nullptr);
+    void refresh() override;
+
+  private:
+    PageEditorInputs m_inputs;
+    PageEditing m_editing;
+    ContentBindings m_bindings;
+};
+
+// Edits the rich-text document under `key` ("heading" or "body") of a page in
+// the rich-text editor. An applied document, while `view` is still shown, is
+// stored and the page's "Browser title" written again with its current text,
+// which marks the page changed. A cancel changes nothing.
+QCoro::Task<> editPageRich(QPointer<QWidget> view, EditorState* state, PageDraftPtr page, QString key);
+
+// The body of the Pages tool for one website section: the home page editor,
+// the menu and footer editor with the text pages, or the section's page list
+// beside the chosen page's editor. It redraws when the editor state notifies;
+// the workspace also calls redraw() when its busy flag changes.
+class SectionEditor : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int pageListWidth = 220;
+
+    SectionEditor(int section, std::function<void()> onSave, std::function<bool()> busy, EditorState& state,
+                  Settings settings = Settings::build(), QWidget* parent = nullptr);
+
+    int section() const { return m_section; }
+    // The index of the chosen page in the section's list.
+    int selectedPage() const { return m_selectedPage; }
+    // The editor of the chosen page (list sections), or null.
+    PageEditorView* pageEditor() const { return m_editor; }
+
+    // Redraws from the editor state: values in place, lists only when their pages changed.
+    void redraw();
+    // Chooses the page at `index` of the section's list.
+    void selectPage(int index);
+    // The "Add a page" dialog; a created page is added and chosen.
+    QCoro::Task<> addPage();
+
+    // The page kinds "Add page" offers in `section`, the first chosen at first.
+    static QStringList templates(int section);
+    // The heading of a website section.
+    static QString heading(int section);
+
+  private:
+    static QCoro::Task<> runAddPage(QPointer<SectionEditor> self);
+    QList<PageDraftPtr> sectionPages() const;
+    PageEditorInputs inputsFor(PageDraftPtr page) const;
+    PageEditorView* makePageEditor(const PageDraftPtr& page);
+
+    void buildListSection(QVBoxLayout* column);
+    void buildMenuFooterSection(QVBoxLayout* column);
+    void redrawPageList();
+    void redrawChosenPage();
+    void redrawTextPages();
+
+    int m_section;
+    std::function<void()> m_onSave;
+    std::function<bool()> m_busy;
+    EditorState& m_state;
+    Settings m_settings;
+    int m_selectedPage = 0;
+
+    // List sections: the page list (rebuilt when its pages change) and the chosen page's editor.
+    QFrame* m_pageList = nullptr;
+    QVBoxLayout* m_pageRows = nullptr;
+    QList<std::pair<PageDraftPtr, QString>> m_listedPages;
+    QList<QPushButton*> m_rowButtons;
+    QVBoxLayout* m_editorSlot = nullptr;
+    QPointer<PageEditorView> m_editor;
+    PageDraftPtr m_editorPage;
+
+    // Menu & footer: one text page editor per page, in list order.
+    QVBoxLayout* m_textPages = nullptr;
+    QList<std::pair<PageDraftPtr, QPointer<PageEditorView>>> m_textPageEditors;
+};
