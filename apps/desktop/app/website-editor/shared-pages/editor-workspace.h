@@ -78,6 +78,7 @@ class EditorWorkspace : public QWidget {
 
     bool websiteLoaded() const { return m_sync->websiteLoaded(); }
     bool busy() const { return m_sync->busy(); }
+    const Settings& settings() const { return m_services.settings; }
     bool publishing() const { return m_sync->publishing(); }
     bool initialLoading() const { return m_sync->initialLoading(); }
     const std::optional<QString>& loadError() const { return m_sync->loadError(); }

@@ -5,10 +5,13 @@
 #include "settings/ops-users-store.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/favicon-links/favicon-links-page.h"
 #include "website-editor/shared-pages/editor-workspace.h"
+#include "website-editor/shared-pages/section-editor.h"
 #include "website-editor/trips/trip-editor.h"
 #include "website-editor/trips/trips-page.h"
 
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <utility>
@@ -27,15 +30,21 @@ QWidget* unavailableNamed(const QString& title, QWidget* parent, const QString& 
 using Maker = QWidget* (*)(const ScreenKey&, const ScreenContext&);
 
 QWidget* pageScreen(const ScreenKey& key, const ScreenContext& context) {
-    static const QStringList headings = {QStringLiteral("Home Page"),    QStringLiteral("Trips"),
-                                         QStringLiteral("About Us"),     QStringLiteral("Opportunities"),
-                                         QStringLiteral("Careers"),      QStringLiteral("Contact Us"),
-                                         QStringLiteral("Menu & footer")};
-    return unavailableScreen(headings.value(key.section), context.parent);
+    QPointer<EditorWorkspace> workspace(&context.workspace);
+    auto* editor = new SectionEditor(
+        key.section,
+        [workspace] {
+            if (workspace)
+                workspace->saveDraft();
+        },
+        [workspace] { return workspace && workspace->busy(); }, context.state, context.workspace.settings(),
+        context.parent);
+    QObject::connect(workspace, &EditorWorkspace::workspaceChanged, editor, &SectionEditor::redraw);
+    return editor;
 }
 
 QWidget* faviconScreen(const ScreenKey&, const ScreenContext& context) {
-    return unavailableScreen(QStringLiteral("Favicon & Links"), context.parent);
+    return new FaviconLinksPage(context.workspace.settings(), context.parent);
 }
 
 QWidget* tripsScreen(const ScreenKey&, const ScreenContext& context) {

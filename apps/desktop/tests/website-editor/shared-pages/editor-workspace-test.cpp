@@ -10,9 +10,11 @@
 #include "support/sample-website.h"
 #include "support/task-failure.h"
 #include "support/workspace-fixtures.h"
+#include "website-editor/favicon-links/favicon-links-page.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/editor-workspace.h"
 #include "website-editor/shared-pages/notice.h"
+#include "website-editor/shared-pages/section-editor.h"
 #include "website-editor/trips/trip-catalog-store.h"
 
 #include <QAbstractButton>
@@ -503,6 +505,41 @@ class EditorWorkspaceTest : public QObject {
         QCOMPARE(state.section(), WebsiteSection::aboutUs);
         QVERIFY(!workspace->faviconSelected());
         QVERIFY(!saveArea->isHidden());
+    }
+
+    void pageTabsShowTheSectionEditorAndTheFaviconPage() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        EditorState& state = workspace->editorState();
+        auto sectionEditor = [&] {
+            for (SectionEditor* editor : workspace->findChildren<SectionEditor*>())
+                if (editor->isVisibleTo(workspace.get()))
+                    return editor;
+            return static_cast<SectionEditor*>(nullptr);
+        };
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Pages")), Qt::LeftButton);
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("About Us")), Qt::LeftButton);
+        QCOMPARE(sectionEditor()->section(), WebsiteSection::aboutUs);
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Our Story")), Qt::LeftButton);
+        QCOMPARE(sectionEditor()->selectedPage(), 2);
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Opportunities")), Qt::LeftButton);
+        QCOMPARE(sectionEditor()->section(), WebsiteSection::opportunities);
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("About Us")), Qt::LeftButton);
+        QCOMPARE(sectionEditor()->selectedPage(), 0);
+
+        // "Save draft" is the workspace's Save & publish; while it runs it reads "Saving…".
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Save draft")), Qt::LeftButton);
+        QVERIFY(workspace->busy());
+        QPushButton* saving = buttonNamed(sectionEditor(), QStringLiteral("Saving…"));
+        QVERIFY(saving && !saving->isEnabled());
+        QTRY_VERIFY(!workspace->busy());
+        QCOMPARE(fake.count("POST", "/website/documents"), 1);
+        QVERIFY(buttonNamed(sectionEditor(), QStringLiteral("Save draft")));
+        QCOMPARE(state.pendingCount(), 0);
+
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Favicon & Links")), Qt::LeftButton);
+        auto* favicon = workspace->findChild<FaviconLinksPage*>();
+        QVERIFY(favicon && favicon->isVisibleTo(workspace.get()));
     }
 
     void tripsClosesTheOpenTrip() {
