@@ -58,6 +58,12 @@ std::optional<qint64> parseWholeNumber(const QString& text) {
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
+Json wholeNumberOrNull(const QString& text) {
+    if (const std::optional<qint64> number = parseWholeNumber(text))
+        return *number;
+    return Json();
+}
+
 QString tripActivity(const QStringList& categoryIds) {
     if (categoryIds.isEmpty())
         return QStringLiteral("No activity category");

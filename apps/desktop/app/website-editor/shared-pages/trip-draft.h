@@ -9,6 +9,9 @@
 // A whole number as typed: an optional sign and decimal digits, white space
 // around them ignored; nothing for any other text or a number beyond 64 bits.
 std::optional<qint64> parseWholeNumber(const QString& text);
+// A seat text as a catalogue row holds it: the whole number as a JSON integer,
+// or null when the text is not one.
+Json wholeNumberOrNull(const QString& text);
 
 // The activity of a trip: its first category id without one trailing " CME",
 // or "No activity category" when it has none.

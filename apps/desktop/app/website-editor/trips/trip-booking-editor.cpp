@@ -31,13 +31,6 @@ Json storedAmount(const QString& text, bool deposit) {
     return deposit ? Json(0) : Json();
 }
 
-// A whole number read from a seat text, or null.
-Json wholeOrNull(const QString& text) {
-    if (const std::optional<qint64> number = parseWholeNumber(text))
-        return *number;
-    return Json();
-}
-
 Json* productIn(Json& row, const char* list, const QString& productId) {
     Json& products = row[list];
     if (!products.is_array())
@@ -127,10 +120,10 @@ Json newTripCatalogRow(const TripDraft& trip) {
                 {"title", jsonText(trip.title)},
                 {"start_date", jsonText(trip.startDate)},
                 {"end_date", jsonText(trip.endDate)},
-                {"total_spots", wholeOrNull(trip.totalSeats)},
-                {"filled_spots", wholeOrNull(trip.filledSeats)},
-                {"limited_spots_threshold", wholeOrNull(trip.limitedSpotsThreshold)},
-                {"expiration_days", wholeOrNull(trip.expirationDays)},
+                {"total_spots", wholeNumberOrNull(trip.totalSeats)},
+                {"filled_spots", wholeNumberOrNull(trip.filledSeats)},
+                {"limited_spots_threshold", wholeNumberOrNull(trip.limitedSpotsThreshold)},
+                {"expiration_days", wholeNumberOrNull(trip.expirationDays)},
                 {"publication", "draft"},
                 {"currency", "usd"},
                 {"spot_types", Json::array()},

@@ -59,8 +59,7 @@ void editAvailability(EditorState& state, TripDraft& trip, const char* key, cons
         const std::string id = trip.id.toStdString();
         if (!catalog.is_object() || !catalog.contains(id) || !catalog[id].is_object())
             return;
-        const std::optional<qint64> number = parseWholeNumber(text);
-        catalog[id][key] = number ? Json(*number) : Json();
+        catalog[id][key] = wholeNumberOrNull(text);
     });
 }
 
