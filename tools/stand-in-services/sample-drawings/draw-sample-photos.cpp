@@ -338,6 +338,71 @@ QList<Photo> photos() {
              for (int i = 0; i < 3; ++i)
                  person(p, QPointF(250 + i * 230, 500), 80, QColor(70 + i * 40, 90, 120));
          }},
+        // The supporting pages' photos and the photography trip's.
+        {"book cover",
+         [](QPainter& p) {
+             p.fillRect(0, 0, kWidth, kHeight, QColor(225, 215, 195));
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(40, 50, 50));
+             p.drawRoundedRect(QRectF(330, 60, 300, 520), 8, 8);
+             p.setBrush(QColor(30, 110, 120));
+             p.drawRect(QRectF(350, 80, 260, 300));
+             p.save();
+             p.setClipRect(QRectF(350, 80, 260, 300));
+             sun(p, QPointF(540, 150), 30, QColor(250, 220, 150));
+             p.setBrush(QColor(20, 70, 80));
+             p.drawPolygon(QPolygonF({{330, 380}, {420, 220}, {480, 300}, {540, 200}, {630, 380}}));
+             p.restore();
+             p.setBrush(QColor(230, 200, 120));
+             p.drawRect(QRectF(380, 420, 200, 14));
+             p.drawRect(QRectF(410, 450, 140, 10));
+             p.drawRect(QRectF(430, 520, 100, 8));
+         }},
+        {"reading circle by a campfire",
+         [](QPainter& p) {
+             sky(p, QColor(20, 25, 60), QColor(90, 70, 110), 420);
+             ridge(p, {380, 330, 360, 300, 350, 320, 370, 340}, QColor(40, 40, 60));
+             p.fillRect(0, 420, kWidth, kHeight - 420, QColor(50, 60, 45));
+             sun(p, QPointF(480, 500), 60, QColor(250, 170, 60, 120));
+             sun(p, QPointF(480, 510), 26, QColor(255, 210, 90));
+             for (int i = 0; i < 5; ++i)
+                 person(p, QPointF(260 + i * 110, 560 - (i % 2) * 20), 70,
+                        QColor(120 + i * 25, 90, 160 - i * 20));
+         }},
+        {"splinting workshop",
+         [](QPainter& p) {
+             sky(p, QColor(110, 165, 215), QColor(225, 235, 240), 300);
+             ridge(p, {260, 220, 240, 200, 230, 210, 250, 240}, QColor(120, 130, 120));
+             p.fillRect(0, 360, kWidth, kHeight - 360, QColor(110, 140, 80));
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(60, 110, 170));
+             p.drawPolygon(QPolygonF({{140, 200}, {820, 160}, {860, 260}, {100, 300}}));
+             p.setBrush(QColor(90, 80, 70));
+             p.drawRect(QRectF(150, 290, 8, 140));
+             p.drawRect(QRectF(810, 250, 8, 170));
+             p.setBrush(QColor(230, 120, 60));
+             p.drawRoundedRect(QRectF(300, 470, 360, 26), 10, 10);
+             p.setBrush(QColor(245, 245, 240));
+             p.drawRoundedRect(QRectF(380, 462, 120, 42), 8, 8);
+             person(p, QPointF(250, 520), 140, QColor(180, 60, 60));
+             for (int i = 0; i < 4; ++i)
+                 person(p, QPointF(560 + i * 90, 560 - (i % 2) * 15), 110, QColor(60 + i * 40, 90, 150));
+         }},
+        {"photographer at sunrise",
+         [](QPainter& p) {
+             sky(p, QColor(60, 70, 140), QColor(250, 190, 120), 400);
+             sun(p, QPointF(700, 380), 70, QColor(255, 215, 140));
+             ridge(p, {360, 300, 340, 280, 330, 310, 350, 330}, QColor(90, 80, 120));
+             ridge(p, {640, 520, 470, 450, 480, 520, 560, 600}, QColor(50, 60, 55));
+             person(p, QPointF(330, 455), 150, QColor(30, 30, 40));
+             p.setPen(QPen(QColor(30, 30, 40), 5));
+             p.drawLine(QPointF(330, 455), QPointF(375, 360));
+             p.drawLine(QPointF(420, 455), QPointF(375, 360));
+             p.drawLine(QPointF(375, 455), QPointF(375, 360));
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(20, 20, 25));
+             p.drawRoundedRect(QRectF(355, 336, 50, 30), 5, 5);
+         }},
     };
 }
 
