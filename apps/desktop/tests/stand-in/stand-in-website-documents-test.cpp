@@ -155,7 +155,8 @@ class StandInWebsiteDocumentsTest : public QObject {
 
         // What the edits changed, spelled out.
         QCOMPARE_JSON(reread[0]["content"]["subtitle"], "Medicine where it matters.");
-        const Json& alpineSaved = reread[13]["content"];
+        Json rereadDocuments = reread;
+        const Json& alpineSaved = savedDocument(rereadDocuments, "trip-alpine-medicine-2026")["content"];
         QCOMPARE_JSON(alpineSaved["title"], "Alpine Medicine II");
         QCOMPARE_JSON(alpineSaved["filled_seats"], 9);
         QCOMPARE_JSON(alpineSaved["remaining_seats"], 3);

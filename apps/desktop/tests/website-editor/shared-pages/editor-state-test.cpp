@@ -131,8 +131,9 @@ class EditorStateTest : public QObject {
 
         QCOMPARE(state.home()->title(), "Medicine in the wild");
         QCOMPARE(state.pages()[0].size(), 1);
-        QCOMPARE(titlesOf(state.pages()[2]), (QStringList{"Reviews", "Our Team", "Our Story"}));
-        QCOMPARE(titlesOf(state.pages()[3]), QStringList{"Partner with us"});
+        QCOMPARE(titlesOf(state.pages()[2]),
+                 (QStringList{"Reviews", "Our Team", "Our Story", "Book Club", "Trip alerts"}));
+        QCOMPARE(titlesOf(state.pages()[3]), (QStringList{"Partner with us", "Scholarship"}));
         QCOMPARE(titlesOf(state.pages()[4]), QStringList{"Teach with us"});
         QCOMPARE(titlesOf(state.pages()[5]), QStringList{"Contact Us"});
         QCOMPARE(titlesOf(state.pages()[6]), (QStringList{"Privacy", "Terms"}));
@@ -147,7 +148,7 @@ class EditorStateTest : public QObject {
 
         QCOMPARE(idsOf(state.trips()),
                  (QStringList{"trip-alpine-medicine-2026", "trip-bighorn-2026", "trip-reef-rescue-2025",
-                              "trip-backcountry-ski", "trip-gravel-medicine-2026"}));
+                              "trip-backcountry-ski", "trip-gravel-medicine-2026", "trip-field-photography-2026"}));
         const TripDraft& alpine = *state.trips()[0];
         QCOMPARE(alpine.startDate, "2026-03-01");
         QCOMPARE(alpine.endDate, "2026-03-08");
@@ -158,6 +159,7 @@ class EditorStateTest : public QObject {
         QVERIFY(state.trips()[2]->soldOut());
         QCOMPARE(state.trips()[3]->activity, "No activity category");
         QCOMPARE(state.trips()[3]->dates(), "Winter 2027");
+        QCOMPARE(state.trips()[5]->activity, "Photography"); // a category without " CME"
         QCOMPARE(state.tripListStatus(alpine), "Upcoming Trips");
         QCOMPARE(state.tripListStatus(*state.trips()[2]), "Past Trips");
         QCOMPARE(state.tripListStatus(*state.trips()[3]), "Draft Trips");
@@ -177,8 +179,9 @@ class EditorStateTest : public QObject {
                                             [&](const Json& content) { return content["id"] == page["id"]; });
             QCOMPARE_JSON(page, *saved);
         }
-        QCOMPARE(ids, (QStringList{"page-advertising", "page-careers", "page-contact", "page-privacy",
-                                   "page-reviews", "page-story", "page-team", "page-terms"}));
+        QCOMPARE(ids, (QStringList{"page-advertising", "page-book-club", "page-careers", "page-contact",
+                                   "page-email-list", "page-privacy", "page-reviews", "page-scholarship",
+                                   "page-story", "page-team", "page-terms"}));
         // The drafts are copies: the snapshot is not theirs to change.
         state.frame()->erase("menu");
         QVERIFY(snapshot["frame"].contains("menu"));
@@ -247,7 +250,7 @@ class EditorStateTest : public QObject {
         QCOMPARE(state.home(), oldHome);
         QCOMPARE(state.loadHome().result(), oldHome);
         QCOMPARE(state.trips(), oldTrips);
-        QCOMPARE(state.pages()[2].size(), 3);
+        QCOMPARE(state.pages()[2].size(), 5);
     }
 
     void halfBadTripListChangesNothing() {
@@ -279,7 +282,7 @@ class EditorStateTest : public QObject {
         snapshot["trips"] = records;
         QVERIFY_THROWS_EXCEPTION(FormatError, state.loadSavedSnapshot(snapshot));
         QCOMPARE(state.trips(), trips);
-        QCOMPARE(state.pages()[2].size(), 3);
+        QCOMPARE(state.pages()[2].size(), 5);
         QVERIFY(!state.pages()[2][0]->dirty);
     }
 
@@ -369,7 +372,7 @@ class EditorStateTest : public QObject {
             fail();
         }));
         QCOMPARE(trip.title, "Alpine Medicine");
-        QCOMPARE(trip.photos().size(), 2);
+        QCOMPARE(trip.photos().size(), 4);
         QVERIFY(!trip.dirty);
 
         HomeDraft& home = *state.home();
@@ -465,7 +468,7 @@ class EditorStateTest : public QObject {
         state.openTrip(first);
         state.removeTrip(stranger);
         QCOMPARE(changed.count(), 3);
-        QCOMPARE(state.trips().size(), 5);
+        QCOMPARE(state.trips().size(), 6);
         QCOMPARE(state.selectedTrip(), first);
 
         // Removing any trip closes the open one.

@@ -116,7 +116,7 @@ class EditorWorkspaceTest : public QObject {
         QCOMPARE(NoticeArea::of(workspace.get())->current(),
                  QStringLiteral("Saved website loaded. Preview opens the approved design."));
         EditorState& state = workspace->editorState();
-        QCOMPARE(state.trips().size(), 5);
+        QCOMPARE(state.trips().size(), 6);
         QCOMPARE(state.pendingCount(), 0);
 
         const TripDraftPtr alpine = tripWithId(state, QStringLiteral("trip-alpine-medicine-2026"));

@@ -170,7 +170,7 @@ class NewTripsAndPagesTest : public QObject {
 
         state->addPage(2, "Join Us", "Story page");
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(state->pages()[2].size(), 4);
+        QCOMPARE(state->pages()[2].size(), 6);
         const PageDraft& page = *state->pages()[2].last();
         Json expected = story.toWebsiteContent();
         expected["id"] = "page-h8bmwgeukg";

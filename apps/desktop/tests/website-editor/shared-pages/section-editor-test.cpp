@@ -12,6 +12,7 @@
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/section-editor.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -113,6 +114,8 @@ class SectionEditorTest : public QObject {
             << 2 << "Text page" << "Join Us" << "GeneralPageEditor" << QStringList{"Browser title", "Page URL"};
         QTest::newRow("story page") << 2 << "" << "Our Story" << "StoryEditor"
                                     << QStringList{"Browser title", "Page URL"};
+        QTest::newRow("book club page") << 2 << "" << "Book Club" << "BookClubEditor"
+                                        << QStringList{"Browser title", "Page URL"};
         QTest::newRow("team page, not built yet") << 2 << "" << "Our Team" << "UnavailablePageEditor" << QStringList{};
         QTest::newRow("advertising page, not built yet")
             << 3 << "" << "Partner with us" << "UnavailablePageEditor" << QStringList{};
@@ -139,6 +142,46 @@ class SectionEditorTest : public QObject {
         const QStringList shown = shownFieldLabels(editor);
         QCOMPARE(shown.mid(0, fields.size()), fields);
         QCOMPARE(shown.contains(QStringLiteral("Browser title")), fields.contains(QStringLiteral("Browser title")));
+    }
+
+    // The sample website's pages hold every entry their editors read, so none of their
+    // controls is shown disabled.
+    void theSamplePagesOfferEveryControl_data() {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("pageTitle"); // empty: every text page of the section
+        QTest::newRow("story page") << 2 << "Our Story";
+        QTest::newRow("book club page") << 2 << "Book Club";
+        QTest::newRow("text pages") << 6 << "";
+    }
+
+    void theSamplePagesOfferEveryControl() {
+        QFETCH(int, section);
+        QFETCH(QString, pageTitle);
+        SectionScreen screen(section);
+        QList<QWidget*> editors;
+        if (pageTitle.isEmpty()) {
+            for (TextPageEditor* editor : screen.textPageEditors())
+                editors.append(editor);
+        } else {
+            QPushButton* row = buttonNamed(screen.editor, pageTitle);
+            QVERIFY(row);
+            row->click();
+            editors.append(screen.editor->pageEditor());
+        }
+        QVERIFY(!editors.isEmpty());
+        for (QWidget* editor : editors) {
+            int controls = 0;
+            for (QWidget* control : editor->findChildren<QWidget*>()) {
+                const bool isControl = qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+                                       qobject_cast<QPlainTextEdit*>(control);
+                if (!isControl || !control->isVisibleTo(editor))
+                    continue;
+                ++controls;
+                QVERIFY2(control->isEnabled(), qPrintable(control->accessibleName() + QStringLiteral(": ") +
+                                                          control->toolTip()));
+            }
+            QVERIFY(controls > 0);
+        }
     }
 
     void longerFieldsGetFiveLines_data() {
@@ -196,7 +239,7 @@ class SectionEditorTest : public QObject {
 
     void choosingAnotherSectionStartsAtTheFirstPage() {
         SectionScreen screen(2);
-        QCOMPARE(screen.rowTitles(), (QStringList{"Reviews", "Our Team", "Our Story"}));
+        QCOMPARE(screen.rowTitles(), (QStringList{"Reviews", "Our Team", "Our Story", "Book Club", "Trip alerts"}));
         buttonNamed(screen.editor, QStringLiteral("Our Story"))->click();
         QCOMPARE(screen.editor->selectedPage(), 2);
         QCOMPARE(screen.editor->pageEditor()->objectName(), QStringLiteral("StoryEditor"));
@@ -212,7 +255,7 @@ class SectionEditorTest : public QObject {
     void aShorterListAfterAReloadFallsBackToTheFirstPage() {
         SectionScreen screen(2);
         buttonNamed(screen.editor, QStringLiteral("Our Story"))->click();
-        screen.state.loadSavedSnapshot(sampleWithout({"page-story"}));
+        screen.state.loadSavedSnapshot(sampleWithout({"page-story", "page-book-club", "page-email-list"}));
         QCOMPARE(screen.editor->selectedPage(), 0);
         QCOMPARE(screen.rowTitles(), (QStringList{"Reviews", "Our Team"}));
         QCOMPARE(screen.editor->pageEditor()->objectName(), QStringLiteral("GeneralPageEditor"));
@@ -379,18 +422,18 @@ class SectionEditorTest : public QObject {
     }
 
     void aTextPageWithoutAHeadingDocumentOffersNoHeadingEdit() {
-        SectionScreen screen(6);
+        Json withoutHeadings = savedSnapshot(sampleWebsiteDocuments());
+        for (Json& content : withoutHeadings["pages"])
+            if (content["template"] == "text-page")
+                content.erase("heading");
+        SectionScreen screen(6, withoutHeadings);
         TextPageEditor* editor = screen.textPageEditors()[0];
         QPushButton* heading = buttonNamed(editor, QStringLiteral("Edit page heading"));
         QVERIFY(!heading->isEnabled());
         QVERIFY(heading->toolTip().contains(QStringLiteral("heading")));
         QVERIFY(buttonNamed(editor, QStringLiteral("Edit page body"))->isEnabled());
-        // A heading that arrives with a reload enables it in place.
-        Json snapshot = savedSnapshot(sampleWebsiteDocuments());
-        for (Json& content : snapshot["pages"])
-            if (content["template"] == "text-page")
-                content["heading"] = richParagraph("Privacy");
-        screen.state.loadSavedSnapshot(snapshot);
+        // A heading that arrives with a reload (the sample's text pages have one) enables it in place.
+        screen.state.loadSavedSnapshot(savedSnapshot(sampleWebsiteDocuments()));
         QCOMPARE(screen.textPageEditors().size(), 2);
         QVERIFY(buttonNamed(screen.textPageEditors()[0], QStringLiteral("Edit page heading"))->isEnabled());
     }

@@ -117,10 +117,13 @@ class WebsiteSaveRecordsTest : public QObject {
                 record("listing-trips", "listing", sampleContent("listing-trips")),
                 record("listing-past-trips", "listing", sampleContent("listing-past-trips")),
                 record("page-advertising", "page", sampleContent("page-advertising")),
+                record("page-book-club", "page", sampleContent("page-book-club")),
                 record("page-careers", "page", sampleContent("page-careers")),
                 record("page-contact", "page", sampleContent("page-contact")),
+                record("page-email-list", "page", sampleContent("page-email-list")),
                 record("page-privacy", "page", sampleContent("page-privacy")),
                 record("page-reviews", "page", sampleContent("page-reviews")),
+                record("page-scholarship", "page", sampleContent("page-scholarship")),
                 record("page-story", "page", sampleContent("page-story")),
                 record("page-team", "page", sampleContent("page-team")),
                 record("page-terms", "page", sampleContent("page-terms")),
@@ -129,11 +132,12 @@ class WebsiteSaveRecordsTest : public QObject {
                 record("trip-reef-rescue-2025", "trip", sampleContent("trip-reef-rescue-2025")),
                 record("trip-backcountry-ski", "trip", savedSkiTrip()),
                 record("trip-gravel-medicine-2026", "trip", sampleContent("trip-gravel-medicine-2026")),
+                record("trip-field-photography-2026", "trip", sampleContent("trip-field-photography-2026")),
             });
         // Making the records changes nothing.
         QCOMPARE(changed.count(), 0);
         QCOMPARE(state.pendingCount(), pending);
-        QCOMPARE(state.trips().size(), 5);
+        QCOMPARE(state.trips().size(), 6);
     }
 
     void recordsOfAnEditedWebsite() {
@@ -149,7 +153,7 @@ class WebsiteSaveRecordsTest : public QObject {
         state.removeTrip(reef);
 
         const QList<Json> records = state.websiteSaveRecords();
-        QCOMPARE(records.size(), 17);
+        QCOMPARE(records.size(), 21);
         Json home = savedSampleHome();
         home["subtitle"] = "New subtitle";
         QCOMPARE_JSON(records[0], record("home", "home", home));
@@ -158,9 +162,9 @@ class WebsiteSaveRecordsTest : public QObject {
         QCOMPARE_JSON(records[1], record("__site_frame__", "frame", frame));
         Json storyContent = sampleContent("page-story");
         storyContent["title"] = "Our Story So Far";
-        QCOMPARE_JSON(records[9], record("page-story", "page", storyContent));
-        QCOMPARE_JSON(records[14], record("trip-backcountry-ski", "trip", savedSkiTrip()));
-        QCOMPARE_JSON(records[16],
+        QCOMPARE_JSON(records[12], record("page-story", "page", storyContent));
+        QCOMPARE_JSON(records[17], record("trip-backcountry-ski", "trip", savedSkiTrip()));
+        QCOMPARE_JSON(records[20],
                       record("trip-reef-rescue-2025", "trip", sampleContent("trip-reef-rescue-2025"), true));
     }
 
@@ -248,10 +252,13 @@ class WebsiteSaveRecordsTest : public QObject {
             {"listing-trips", "Trips"},
             {"listing-past-trips", "Past trips"},
             {"page-advertising", "Partner with us"},
+            {"page-book-club", "Book Club"},
             {"page-careers", "Teach with us"},
             {"page-contact", "Contact Us"},
+            {"page-email-list", "Trip alerts"},
             {"page-privacy", "Privacy"},
             {"page-reviews", "Reviews"},
+            {"page-scholarship", "Scholarship"},
             {"page-story", "Our Story"},
             {"page-team", "Our Team"},
             {"page-terms", "Terms"},
@@ -260,6 +267,7 @@ class WebsiteSaveRecordsTest : public QObject {
             {"trip-reef-rescue-2025", "Nov. 2nd – Nov. 9th, 2025"},
             {"trip-backcountry-ski", "Backcountry Ski Medicine"},
             {"trip-gravel-medicine-2026", "Gravel Road Medicine · Sep. 12th – Sep. 18th, 2027"},
+            {"trip-field-photography-2026", "Field Photography Retreat · Oct. 3rd – Oct. 8th, 2027"},
         };
         QCOMPARE(state.websiteDocuments(), expected);
 

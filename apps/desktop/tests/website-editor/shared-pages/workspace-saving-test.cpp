@@ -52,8 +52,8 @@ class WorkspaceSavingTest : public QObject {
             keys.append(toQString(it.key()));
         QCOMPARE(keys, (QStringList{"home", "frame", "trips", "pages", "listings"}));
         QCOMPARE_JSON(snapshot, savedSnapshot(documents));  // the contents of the live documents, in order
-        QCOMPARE(snapshot["trips"].size(), std::size_t(5)); // the archived canyon trip is left out
-        QCOMPARE(snapshot["pages"].size(), std::size_t(8));
+        QCOMPARE(snapshot["trips"].size(), std::size_t(6)); // the archived canyon trip is left out
+        QCOMPARE(snapshot["pages"].size(), std::size_t(11));
     }
 
     void snapshotFailures_data() {

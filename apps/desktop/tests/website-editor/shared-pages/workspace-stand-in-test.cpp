@@ -56,7 +56,7 @@ class WorkspaceStandInTest : public QObject {
         auto workspace = startWorkspace(settings);
         QVERIFY(workspace->websiteLoaded());
         EditorState& state = workspace->editorState();
-        QCOMPARE(state.trips().size(), 5);
+        QCOMPARE(state.trips().size(), 6);
         const TripDraftPtr alpine = tripWithId(state, "trip-alpine-medicine-2026");
         QCOMPARE(alpine->startDate, QStringLiteral("2027-06-12"));
         QCOMPARE(alpine->storedRemainingSeats, std::optional<QString>(QStringLiteral("7")));

@@ -100,7 +100,7 @@ class WorkspaceSyncTest : public QObject {
         QCOMPARE(fixture.sync->saveStatus(), QStringLiteral("Changes saved"));
         QCOMPARE(fixture.sessionAsks, QList<bool>{true});
         QCOMPARE(fixture.notices, QStringList{loadedNotice});
-        QCOMPARE(fixture.state.trips().size(), 5); // the live trips of the sample website
+        QCOMPARE(fixture.state.trips().size(), 6); // the live trips of the sample website
         QVERIFY(fixture.sync->tripCatalog().versions().contains("trip-bighorn-2026"));
         QCOMPARE(tripWithId(fixture.state, "trip-bighorn-2026")->storedRemainingSeats,
                  std::optional<QString>(QStringLiteral("7")));
