@@ -47,6 +47,13 @@ inline QDialog* shownDialog(const QString& objectName) {
     return nullptr;
 }
 
+// Deletes (later) every dialog a test left open.
+inline void deleteOpenDialogs() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(widget))
+            widget->deleteLater();
+}
+
 // The text of the first label `root` shows that starts with `prefix`; empty when there is none.
 inline QString shownTextStartingWith(QWidget* root, const QString& prefix) {
     for (QLabel* label : root->findChildren<QLabel*>()) {

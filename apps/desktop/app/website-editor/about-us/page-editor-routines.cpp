@@ -85,8 +85,19 @@ QString missingEntryTip(const QString& kind, const ContentPath& path) {
 
 QCoro::Task<> editRichDocument(QPointer<QWidget> view, PageDraftPtr page, QString key,
                                std::function<void(Json document)> apply) {
+    Json copy;
     try {
-        Json copy = page->richField(key);
+        copy = page->richField(key);
+    } catch (const std::exception& error) {
+        if (view)
+            showNotice(view, errorText(error));
+        co_return;
+    }
+    co_await editRichDocument(std::move(view), std::move(copy), std::move(apply));
+}
+
+QCoro::Task<> editRichDocument(QPointer<QWidget> view, Json copy, std::function<void(Json document)> apply) {
+    try {
         std::optional<Json> document = co_await openRichContentEditor(view.data(), std::move(copy));
         if (!view || !document)
             co_return;
@@ -213,6 +224,42 @@ DraftField* ContentBindings::textField(const QString& label, ContentPath path, Q
     return field;
 }
 
+DraftField* ContentBindings::optionalTextField(const QString& label, ContentPath path,
+                                               std::function<QString()> absent, QWidget* parent) {
+    const PageEditing* editing = &m_editing;
+    const std::function<Json&()> content = m_content;
+    ContentPath owner = path;
+    const std::string key = owner.back().get<std::string>();
+    owner.erase(owner.size() - 1);
+    // The object holding the entry, while the entry is missing or a text.
+    const auto writable = [content, owner, key]() -> Json* {
+        Json* object = contentAt(content(), owner);
+        if (!object || !object->is_object())
+            return nullptr;
+        const auto found = object->find(key);
+        return found == object->end() || found->is_string() ? object : nullptr;
+    };
+    const auto shown = [content, path, absent] {
+        return contentAt(content(), path) ? contentText(content(), path).value_or(QString()) : absent();
+    };
+    auto* field = new DraftField(
+        label, writable() ? shown() : QString(),
+        [editing, writable, key](const QString& text) {
+            Json* object = writable();
+            if (!object)
+                return; // nothing is written where the page holds no text
+            editing->change([object, key, text] { (*object)[key] = jsonText(text); });
+        },
+        1, {}, {}, parent);
+    add(field, [writable, shown, path](QWidget* control) {
+        const bool present = writable() != nullptr;
+        markPresent(control, present, missingEntryTip(QStringLiteral("text"), path));
+        if (present)
+            static_cast<DraftField*>(control)->setValue(shown());
+    });
+    return field;
+}
+
 QCheckBox* ContentBindings::checkBox(const QString& label, ContentPath path, QWidget* parent) {
     auto* box = new QCheckBox(buttonText(label), parent);
     box->setAccessibleName(label);
@@ -238,10 +285,14 @@ QCheckBox* ContentBindings::checkBox(const QString& label, ContentPath path, QWi
 
 QPushButton* ContentBindings::richButton(const QString& label, const QString& key, std::function<void()> open,
                                          QWidget* parent) {
+    return richButton(label, Json::array({key.toStdString()}), std::move(open), parent);
+}
+
+QPushButton* ContentBindings::richButton(const QString& label, ContentPath path, std::function<void()> open,
+                                         QWidget* parent) {
     auto* button = actionButton(QStringLiteral("Edit ") + label, QStringLiteral("outlined"), parent);
     QObject::connect(button, &QPushButton::clicked, button, [open = std::move(open)] { open(); });
     const std::function<Json&()> content = m_content;
-    const ContentPath path = Json::array({key.toStdString()});
     add(button, [content, path](QWidget* control) {
         const Json* value = contentAt(content(), path);
         markPresent(control, value && value->is_object(), missingEntryTip(QStringLiteral("rich-text"), path));
@@ -280,14 +331,22 @@ QVBoxLayout* panelColumn(QWidget* view) {
 
 void addPageTop(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, const PageEditing& editing,
                 const QString& previewText) {
-    layout->addWidget(plainLabel(editing.page()->title, QStringLiteral("PageEditorTitle"), body));
+    QStringList fields;
+    for (const auto& [label, text] : editing.page()->fields)
+        fields.append(label);
+    addPageTop(layout, body, bindings, editing, previewText, editing.page()->title, fields);
+}
+
+void addPageTop(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, const PageEditing& editing,
+                const QString& previewText, const QString& title, const QStringList& fields) {
+    layout->addWidget(plainLabel(title, QStringLiteral("PageEditorTitle"), body));
     layout->addSpacing(4);
     auto* note = plainLabel(QStringLiteral("Changes appear when you save and publish."),
                             QStringLiteral("PageEditorNote"), body);
     note->setWordWrap(true);
     layout->addWidget(note);
     layout->addSpacing(16);
-    for (const auto& [label, text] : editing.page()->fields)
+    for (const QString& label : fields)
         layout->addWidget(bindings.pageField(label, body));
     auto* preview = previewButton(previewText, body);
     QObject::connect(preview, &QPushButton::clicked, body, [editing = &editing] { editing->preview(); });
@@ -336,6 +395,38 @@ void addPhotoEntries(QVBoxLayout* layout, QWidget* body, ContentBindings& bindin
     }
 }
 
+// ---------------------------------------------------------------- KeyedBlock
+
+void KeyedBlock::show(const QString& key, const Maker& make) {
+    if (m_key != key || !m_widget) {
+        clear();
+        QWidget* parent = m_layout->parentWidget();
+        auto* block = new QWidget(parent);
+        m_refresh = make(block);
+        m_layout->insertWidget(m_index, block);
+        block->show();
+        m_widget = block;
+        m_key = key;
+    }
+    if (m_refresh)
+        m_refresh();
+}
+
+void KeyedBlock::clear() {
+    if (m_widget)
+        retire(m_widget);
+    m_widget = nullptr;
+    m_refresh = nullptr;
+    m_key.reset();
+}
+
+void retire(QWidget* widget) {
+    widget->hide();
+    if (QWidget* parent = widget->parentWidget(); parent && parent->layout())
+        parent->layout()->removeWidget(widget);
+    widget->deleteLater();
+}
+
 // ---------------------------------------------------------------- look
 
 QLabel* sectionHeading(const QString& text, QWidget* parent) {
@@ -346,5 +437,36 @@ QPushButton* previewButton(const QString& text, QWidget* parent) {
     auto* button = actionButton(text, QStringLiteral("outlined"), parent);
     button->setIcon(opsIcon(OpsIcon::OpenInNew, QColor(0x1f, 0x29, 0x33)));
     button->setIconSize(QSize(16, 16));
+    return button;
+}
+
+std::pair<QPushButton*, QPushButton*> addMoveButtons(QVBoxLayout* layout, QWidget* parent, const QString& up,
+                                                     const QString& down, const std::function<void(int step)>& move) {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(12);
+    QPushButton* upButton = iconTextButton(up, OpsIcon::ArrowUp, parent);
+    QPushButton* downButton = iconTextButton(down, OpsIcon::ArrowDown, parent);
+    QObject::connect(upButton, &QPushButton::clicked, parent, [move] { move(-1); });
+    QObject::connect(downButton, &QPushButton::clicked, parent, [move] { move(1); });
+    row->addWidget(upButton);
+    row->addWidget(downButton);
+    row->addStretch(1);
+    layout->addLayout(row);
+    return {upButton, downButton};
+}
+
+QPushButton* iconTextButton(const QString& text, OpsIcon icon, QWidget* parent) {
+    auto* button = actionButton(text, QStringLiteral("outlined"), parent);
+    button->setIcon(opsIcon(icon, QColor(0x1f, 0x29, 0x33)));
+    button->setIconSize(QSize(16, 16));
+    return button;
+}
+
+QPushButton* iconButton(OpsIcon icon, const QString& name, QWidget* parent) {
+    auto* button = actionButton(name, QStringLiteral("icon"), parent);
+    button->setText(QString());
+    button->setIcon(opsIcon(icon));
+    button->setIconSize(QSize(18, 18));
+    button->setToolTip(name);
     return button;
 }

@@ -2,15 +2,18 @@
 
 #include "foundation/json.h"
 #include "foundation/settings.h"
+#include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/editor-state.h"
 
 #include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <qcoro/qcorotask.h>
 
 class DraftField;
@@ -57,6 +60,9 @@ QString missingEntryTip(const QString& kind, const ContentPath& path);
 // failure is shown as a notice above the view.
 QCoro::Task<> editRichDocument(QPointer<QWidget> view, PageDraftPtr page, QString key,
                                std::function<void(Json document)> apply);
+// The same for a document taken from elsewhere in the content: `copy` goes to
+// the rich-text editor and an applied document, while `view` is shown, to `apply`.
+QCoro::Task<> editRichDocument(QPointer<QWidget> view, Json copy, std::function<void(Json document)> apply);
 
 // The routines of a fixed-layout page editor (story, book club, team,
 // advertising, scholarship), bound to its view, editor state and page.
@@ -130,18 +136,26 @@ class ContentBindings {
     // `key` holds a rich-text document.
     QPushButton* richButton(const QString& label, const QString& key, std::function<void()> open,
                             QWidget* parent);
+    // The same for a rich-text document at `path`.
+    QPushButton* richButton(const QString& label, ContentPath path, std::function<void()> open, QWidget* parent);
+    // A text field on an optional text at `path`: it shows `absent` while the
+    // entry is missing, and the first edit writes the entry. Disabled with a
+    // tooltip when the entry holds another type or its object is missing.
+    DraftField* optionalTextField(const QString& label, ContentPath path, std::function<QString()> absent,
+                                  QWidget* parent);
     // A photo preview of the text at `path`.
     PhotoPreview* photo(ContentPath path, PhotoFit fit, QWidget* parent);
 
     // Shows the current values of every bound control.
     void refresh();
+    // Binds a control of the editor's own: `refresh` runs now and on every refresh().
+    void add(QWidget* control, std::function<void(QWidget*)> refresh);
 
   private:
     struct Binding {
         QPointer<QWidget> control;
         std::function<void(QWidget* control)> refresh;
     };
-    void add(QWidget* control, std::function<void(QWidget*)> refresh);
 
     const PageEditing& m_editing;
     std::function<Json&()> m_content;
@@ -166,6 +180,9 @@ QVBoxLayout* panelColumn(QWidget* view);
 // page field and the preview button `previewText`.
 void addPageTop(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, const PageEditing& editing,
                 const QString& previewText);
+// The same with the heading `title` and only the page fields named in `fields`.
+void addPageTop(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, const PageEditing& editing,
+                const QString& previewText, const QString& title, const QStringList& fields);
 // `heading` and an "Edit <label>" button per rich-text entry, each running `rich`.
 void addRichEntries(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, const PageEditing& editing,
                     const QString& heading, const QList<LabelledKey>& entries);
@@ -175,7 +192,45 @@ void addRichEntries(QVBoxLayout* layout, QWidget* body, ContentBindings& binding
 void addPhotoEntries(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings,
                      const QList<LabelledKey>& entries, const std::function<bool(const QString& key)>& described);
 
+// A place in an editor whose controls are made anew when its key changes (a
+// record's id and position, say) and refreshed in place otherwise, so the
+// field being typed in keeps its focus and caret. Replaced controls are deleted
+// later, never inside a signal of their own.
+class KeyedBlock {
+  public:
+    // Fills `block` and returns what shows its current values.
+    using Maker = std::function<std::function<void()>(QWidget* block)>;
+
+    // The block's widget goes at `index` of `layout` (-1: at its end).
+    explicit KeyedBlock(QVBoxLayout* layout, int index = -1) : m_layout(layout), m_index(index) {}
+    KeyedBlock(const KeyedBlock&) = delete;
+    KeyedBlock& operator=(const KeyedBlock&) = delete;
+
+    // Makes the block with `make` when `key` differs from the last one, then shows its values.
+    void show(const QString& key, const Maker& make);
+    // Removes the block.
+    void clear();
+
+  private:
+    QVBoxLayout* m_layout;
+    int m_index;
+    std::optional<QString> m_key;
+    QPointer<QWidget> m_widget;
+    std::function<void()> m_refresh;
+};
+
+// Hides `widget` and deletes it later (it may be inside one of its own signals).
+void retire(QWidget* widget);
+
 // A heading inside a page editor (for example "Narrative" or "Photos").
 QLabel* sectionHeading(const QString& text, QWidget* parent);
 // The preview button of a page editor: outlined, with the open-in-new icon.
 QPushButton* previewButton(const QString& text, QWidget* parent);
+// Two outlined buttons `up` and `down` (arrow icons) in a row added to
+// `layout`; they run `move` with -1 and +1. Their enablement is the caller's.
+std::pair<QPushButton*, QPushButton*> addMoveButtons(QVBoxLayout* layout, QWidget* parent, const QString& up,
+                                                     const QString& down, const std::function<void(int step)>& move);
+// An outlined button with `icon` before its text.
+QPushButton* iconTextButton(const QString& text, OpsIcon icon, QWidget* parent);
+// A small button that shows only `icon`; its tooltip and accessible name are `name`.
+QPushButton* iconButton(OpsIcon icon, const QString& name, QWidget* parent);

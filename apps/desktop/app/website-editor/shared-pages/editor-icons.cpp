@@ -40,6 +40,14 @@ void drawIcon(QPainter& painter, OpsIcon icon, const QColor& color) {
         painter.drawLine(QPointF(4.5, 12), QPointF(19, 12));
         painter.drawPolyline(QPolygonF({{13, 6}, {19, 12}, {13, 18}}));
         break;
+    case OpsIcon::ArrowUp:
+        painter.drawLine(QPointF(12, 19.5), QPointF(12, 5));
+        painter.drawPolyline(QPolygonF({{6, 11}, {12, 5}, {18, 11}}));
+        break;
+    case OpsIcon::ArrowDown:
+        painter.drawLine(QPointF(12, 4.5), QPointF(12, 19));
+        painter.drawPolyline(QPolygonF({{6, 13}, {12, 19}, {18, 13}}));
+        break;
     case OpsIcon::Close:
         painter.drawLine(QPointF(6.5, 6.5), QPointF(17.5, 17.5));
         painter.drawLine(QPointF(17.5, 6.5), QPointF(6.5, 17.5));
@@ -91,6 +99,13 @@ void drawIcon(QPainter& painter, OpsIcon icon, const QColor& color) {
         painter.drawLine(QPointF(8.5, 16.5), QPointF(13.5, 16.5));
         break;
     }
+    case OpsIcon::EditNote:
+        // Lines of a note and a pencil across its lower right corner.
+        painter.drawLine(QPointF(3.5, 6), QPointF(15.5, 6));
+        painter.drawLine(QPointF(3.5, 10.5), QPointF(15.5, 10.5));
+        painter.drawLine(QPointF(3.5, 15), QPointF(9.5, 15));
+        painter.drawPolygon(QPolygonF({{12.5, 20.5}, {12.5, 18}, {19, 11.5}, {21.5, 14}, {15, 20.5}}));
+        break;
     case OpsIcon::Envelope:
         painter.drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
         painter.drawPolyline(QPolygonF({{3.5, 7}, {12, 13}, {20.5, 7}}));

@@ -4,6 +4,7 @@
 #include "foundation/errors.h"
 #include "website-editor/about-us/book-club-editor.h"
 #include "website-editor/about-us/story-editor.h"
+#include "website-editor/about-us/team-editor.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/notice.h"
@@ -473,9 +474,10 @@ PageEditorView* SectionEditor::makePageEditor(const PageDraftPtr& page) {
         return new StoryEditor(m_state, page, m_settings, parent);
     if (kind == QStringLiteral("Book club page"))
         return new BookClubEditor(m_state, page, m_settings, parent);
+    if (kind == QStringLiteral("Team page"))
+        return new TeamEditor(m_state, page, m_settings, parent);
     if (kind == QStringLiteral("Signup page") || kind == QStringLiteral("Contact page") ||
-        kind == QStringLiteral("Scholarship page") || kind == QStringLiteral("Advertising page") ||
-        kind == QStringLiteral("Team page"))
+        kind == QStringLiteral("Scholarship page") || kind == QStringLiteral("Advertising page"))
         return new UnavailablePageEditor(kind, parent);
     return new GeneralPageEditor(inputsFor(page), parent);
 }

@@ -94,11 +94,7 @@ class SectionEditorTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void cleanup() {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog*>(widget))
-                widget->deleteLater();
-    }
+    void cleanup() { deleteOpenDialogs(); }
 
     // ---- dispatch
 
@@ -116,7 +112,7 @@ class SectionEditorTest : public QObject {
                                     << QStringList{"Browser title", "Page URL"};
         QTest::newRow("book club page") << 2 << "" << "Book Club" << "BookClubEditor"
                                         << QStringList{"Browser title", "Page URL"};
-        QTest::newRow("team page, not built yet") << 2 << "" << "Our Team" << "UnavailablePageEditor" << QStringList{};
+        QTest::newRow("team page") << 2 << "" << "Our Team" << "TeamEditor" << QStringList{"Page URL"};
         QTest::newRow("advertising page, not built yet")
             << 3 << "" << "Partner with us" << "UnavailablePageEditor" << QStringList{};
         QTest::newRow("contact page, not built yet")

@@ -1,0 +1,546 @@
+#include "website-editor/about-us/team-editor.h"
+
+#include "foundation/contract.h"
+#include "foundation/errors.h"
+#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/notice.h"
+#include "website-editor/shared-pages/trip-draft.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace {
+
+const QString teamTemplate = QStringLiteral("team");
+const QString mailto = QStringLiteral("mailto:");
+
+// `path` followed by `step`.
+ContentPath child(ContentPath path, Json step) {
+    path.push_back(std::move(step));
+    return path;
+}
+
+// A drop-down under its label, added to `layout`; the label is its buddy.
+QComboBox* labelledChoice(const QString& label, QVBoxLayout* layout, QWidget* parent) {
+    auto* caption = plainLabel(label, QStringLiteral("DraftFieldLabel"), parent);
+    auto* combo = new QComboBox(parent);
+    combo->setAccessibleName(label);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(12);
+    caption->setBuddy(combo);
+    layout->addWidget(caption);
+    layout->addSpacing(6);
+    layout->addWidget(combo);
+    layout->addSpacing(14);
+    return combo;
+}
+
+// Shows `items` with the one at `current` chosen, without reporting a choice.
+void showChoices(QComboBox* combo, const QStringList& items, int current) {
+    const QSignalBlocker quiet(combo);
+    QStringList shown;
+    for (int i = 0; i < combo->count(); ++i)
+        shown.append(combo->itemText(i));
+    if (shown != items) {
+        combo->clear();
+        combo->addItems(items);
+    }
+    combo->setCurrentIndex(current);
+}
+
+// Enables `control` when its entry can be edited, else disables it with `tip`.
+void markEditable(QWidget* control, bool editable, const QString& tip) {
+    control->setEnabled(editable);
+    control->setToolTip(editable ? QString() : tip);
+}
+
+} // namespace
+
+TeamEditor::TeamEditor(EditorState& state, PageDraftPtr page, Settings settings, QWidget* parent)
+    : PageEditorView(parent), m_editing(this, state, page, std::move(settings)),
+      m_bindings(m_editing, [page]() -> Json& { return page->contentForTemplate(teamTemplate); }) {
+    setObjectName(QStringLiteral("TeamEditor"));
+    team(); // a page of another template fails here
+    QVBoxLayout* layout = panelColumn(this);
+    QWidget* body = layout->parentWidget();
+
+    addPageTop(layout, body, m_bindings, m_editing, QStringLiteral("Preview Team page"),
+               QStringLiteral("Meet The Team"), {PageDraft::pageUrlField});
+
+    m_group = std::make_unique<KeyedBlock>(layout, layout->count());
+
+    layout->addSpacing(20);
+    layout->addWidget(dividerLine(body));
+    layout->addSpacing(16);
+    layout->addWidget(sectionHeading(QStringLiteral("Join the team link"), body));
+    layout->addSpacing(10);
+    layout->addWidget(
+        m_bindings.textField(QStringLiteral("Invitation button label"), Json::array({"cta", "label"}), body));
+    layout->addWidget(
+        new Note(QStringLiteral("Choose profile photos from your computer. Use Save draft to keep your changes."),
+                 body));
+
+    refresh();
+}
+
+Json& TeamEditor::team() const {
+    return m_editing.page()->contentForTemplate(teamTemplate);
+}
+
+Json* TeamEditor::groups() const {
+    Json* list = contentAt(team(), Json::array({"groups"}));
+    return list && list->is_array() ? list : nullptr;
+}
+
+Json* TeamEditor::members(int group) const {
+    Json* list = contentAt(team(), Json::array({"groups", group, "members"}));
+    return list && list->is_array() ? list : nullptr;
+}
+
+QString TeamEditor::textOf(const Json* record, const char* key) {
+    return record ? contentText(*record, Json::array({key})).value_or(QString()) : QString();
+}
+
+void TeamEditor::selectGroup(int index) {
+    m_groupIndex = index;
+    m_memberIndex = 0;
+    refresh();
+}
+
+void TeamEditor::selectMember(int index) {
+    m_memberIndex = index;
+    refresh();
+}
+
+void TeamEditor::refresh() {
+    m_bindings.refresh();
+    Json* list = groups();
+    const int count = list ? int(list->size()) : 0;
+    if (m_groupIndex < 0 || m_groupIndex >= count)
+        m_groupIndex = 0;
+    if (count == 0) {
+        m_group->clear();
+        return;
+    }
+    Json* memberList = members(m_groupIndex);
+    if (m_memberIndex < 0 || m_memberIndex >= (memberList ? int(memberList->size()) : 0))
+        m_memberIndex = 0;
+    const QString key = QString::number(m_groupIndex) + QLatin1Char('/') + textOf(&(*list)[m_groupIndex], "id");
+    m_group->show(key, groupMaker(m_groupIndex));
+}
+
+// ---------------------------------------------------------------- the group
+
+std::function<std::function<void()>(QWidget*)> TeamEditor::groupMaker(int group) {
+    return [this, group](QWidget* block) -> std::function<void()> {
+        auto* layout = marginFree(new QVBoxLayout(block), 0);
+        layout->addWidget(dividerLine(block));
+        layout->addSpacing(16);
+        QComboBox* choice = labelledChoice(QStringLiteral("Team group"), layout, block);
+        connect(choice, &QComboBox::activated, this, [this](int index) { selectGroup(index); });
+
+        auto bindings = std::make_shared<ContentBindings>(m_editing, [this]() -> Json& { return team(); });
+        layout->addWidget(
+            bindings->textField(QStringLiteral("Group heading"), Json::array({"groups", group, "title"}), block));
+        const auto [groupUp, groupDown] = addMoveButtons(
+            layout, block, QStringLiteral("Move group up"), QStringLiteral("Move group down"), [this, group](int step) { moveEntry(groups(), group, group + step, m_groupIndex); });
+        QPushButton* up = groupUp;
+        QPushButton* down = groupDown;
+        layout->addSpacing(20);
+
+        auto profile = std::make_shared<KeyedBlock>(layout, layout->count());
+        return [this, group, choice, bindings, up, down, profile] {
+            const Json& list = *groups();
+            QStringList titles;
+            for (const Json& each : list)
+                titles.append(textOf(&each, "title"));
+            showChoices(choice, titles, group);
+            bindings->refresh();
+            up->setEnabled(group > 0);
+            down->setEnabled(group < int(list.size()) - 1);
+
+            const Json* memberList = members(group);
+            if (!memberList || memberList->empty()) {
+                profile->show(QStringLiteral("none"), [](QWidget* empty) -> std::function<void()> {
+                    auto* column = marginFree(new QVBoxLayout(empty), 0);
+                    column->addWidget(plainLabel(QStringLiteral("This group has no profiles."),
+                                                 QStringLiteral("PageEditorNote"), empty));
+                    return {};
+                });
+                return;
+            }
+            const int member = m_memberIndex;
+            profile->show(QString::number(member) + QLatin1Char('/') + textOf(&(*memberList)[size_t(member)], "id"),
+                          profileMaker(group, member));
+        };
+    };
+}
+
+void TeamEditor::moveEntry(Json* list, int from, int to, int& selected) {
+    if (!list || to < 0 || to >= int(list->size()))
+        return;
+    m_editing.change([&] {
+        std::swap((*list)[size_t(from)], (*list)[size_t(to)]);
+        selected = to;
+    });
+}
+
+// ---------------------------------------------------------------- the profile
+
+std::function<std::function<void()>(QWidget*)> TeamEditor::profileMaker(int group, int member) {
+    return [this, group, member](QWidget* block) -> std::function<void()> {
+        const ContentPath path = Json::array({"groups", group, "members", member});
+        auto* layout = marginFree(new QVBoxLayout(block), 0);
+        QComboBox* choice = labelledChoice(QStringLiteral("Profile"), layout, block);
+        choice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(choice, &QComboBox::activated, this, [this](int index) { selectMember(index); });
+
+        auto bindings = std::make_shared<ContentBindings>(m_editing, [this]() -> Json& { return team(); });
+        auto* top = new QHBoxLayout();
+        top->setSpacing(16);
+        PhotoPreview* first = bindings->photo(child(child(child(path, "photos"), 0), "src"), PhotoFit::Fill, block);
+        top->addWidget(first, 0, Qt::AlignVCenter);
+        QLabel* name = plainLabel(QString(), QStringLiteral("TeamProfileName"), block);
+        name->setWordWrap(true);
+        top->addWidget(name, 1, Qt::AlignVCenter);
+        layout->addLayout(top);
+        layout->addSpacing(16);
+
+        addProfileTexts(layout, block, *bindings, path);
+        const std::function<void()> contacts = addContacts(layout, block, path);
+        const std::function<void()> photos = addPhotos(layout, block, path);
+
+        layout->addSpacing(8);
+        layout->addWidget(sectionHeading(QStringLiteral("Profile placement"), block));
+        layout->addSpacing(10);
+        const auto [memberUp, memberDown] = addMoveButtons(
+            layout, block, QStringLiteral("Move up"), QStringLiteral("Move down"), [this, group, member](int step) {
+                moveEntry(members(group), member, member + step, m_memberIndex);
+            });
+        QPushButton* up = memberUp;
+        QPushButton* down = memberDown;
+        layout->addSpacing(12);
+
+        auto* otherGroup = new QToolButton(block);
+        otherGroup->setObjectName(QStringLiteral("MoveProfileToGroup"));
+        otherGroup->setText(QStringLiteral("Move to another group"));
+        otherGroup->setAccessibleName(QStringLiteral("Move to another group"));
+        otherGroup->setToolTip(QStringLiteral("Move profile to group"));
+        otherGroup->setProperty("variant", QStringLiteral("menu"));
+        otherGroup->setPopupMode(QToolButton::InstantPopup);
+        otherGroup->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        otherGroup->setIcon(opsIcon(OpsIcon::ArrowForward));
+        otherGroup->setMenu(new QMenu(otherGroup));
+        QPushButton* remove = iconTextButton(QStringLiteral("Remove profile"), OpsIcon::Delete, block);
+        connect(remove, &QPushButton::clicked, this, [this] { removeMember(); });
+        auto* last = new QHBoxLayout();
+        last->setSpacing(12);
+        layout->addLayout(last);
+        last->addWidget(otherGroup);
+        last->addWidget(remove);
+        last->addStretch(1);
+
+        return [this, group, member, choice, bindings, first, name, contacts, photos, up, down, otherGroup] {
+            const Json& list = *members(group);
+            QStringList names;
+            for (const Json& each : list)
+                names.append(textOf(&each, "name"));
+            showChoices(choice, names, member);
+            bindings->refresh();
+            const Json& record = list[size_t(member)];
+            const Json* photoList = contentAt(record, Json::array({"photos"}));
+            first->setVisible(photoList && photoList->is_array() && !photoList->empty());
+            name->setText(textOf(&record, "name"));
+            contacts();
+            photos();
+            up->setEnabled(member > 0);
+            down->setEnabled(member < int(list.size()) - 1);
+
+            QMenu* menu = otherGroup->menu();
+            menu->clear();
+            const Json& groupList = *groups();
+            for (int target = 0; target < int(groupList.size()); ++target) {
+                if (target == group)
+                    continue;
+                QAction* action = menu->addAction(buttonText(textOf(&groupList[size_t(target)], "title")));
+                action->setEnabled(members(target) != nullptr);
+                connect(action, &QAction::triggered, this, [this, target] { moveMemberToGroup(target); });
+            }
+            otherGroup->setEnabled(!menu->isEmpty());
+        };
+    };
+}
+
+void TeamEditor::addProfileTexts(QVBoxLayout* layout, QWidget* block, ContentBindings& bindings,
+                                 const ContentPath& member) {
+    layout->addWidget(bindings.textField(QStringLiteral("Profile name"), child(member, "name"), block));
+    layout->addWidget(bindings.textField(QStringLiteral("Role"), child(member, "role"), block));
+
+    const ContentPath biography = child(member, "biography");
+    QPushButton* edit = bindings.richButton(
+        QStringLiteral("biography"), biography,
+        [this, member, biography] {
+            const Json* document = contentAt(team(), biography);
+            if (!document || !document->is_object())
+                return;
+            editRichDocument(this, Json(*document), [this, member](Json applied) {
+                Json* record = contentAt(team(), member);
+                if (!record || !record->is_object())
+                    return;
+                m_editing.change([&] { (*record)["biography"] = std::move(applied); });
+            });
+        },
+        block);
+    edit->setIcon(opsIcon(OpsIcon::EditNote, QColor(0x1f, 0x29, 0x33)));
+    edit->setIconSize(QSize(16, 16));
+    layout->addWidget(edit, 0, Qt::AlignLeft);
+    layout->addSpacing(16);
+
+    layout->addWidget(bindings.optionalTextField(
+        QStringLiteral("Profile URL name"), child(member, "profile_slug"),
+        [this, member] { return textOf(contentAt(team(), member), "id"); }, block));
+    addPhotoNumber(layout, block, bindings, QStringLiteral("Backdrop photo number"), member, "hero_index");
+    addPhotoNumber(layout, block, bindings, QStringLiteral("Biography portrait photo number"), member,
+                   "portrait_index");
+    layout->addWidget(bindings.optionalTextField(QStringLiteral("Backdrop crop position"),
+                                                 child(member, "hero_position"),
+                                                 [] { return QStringLiteral("center 40%"); }, block));
+    layout->addWidget(bindings.optionalTextField(QStringLiteral("Directory photo crop position"),
+                                                 child(member, "card_position"),
+                                                 [] { return QStringLiteral("center top"); }, block));
+}
+
+void TeamEditor::addPhotoNumber(QVBoxLayout* layout, QWidget* block, ContentBindings& bindings,
+                                const QString& label, ContentPath member, const char* key) {
+    // The member when its entry is missing or a whole number.
+    const auto editable = [this, member, key]() -> Json* {
+        Json* record = contentAt(team(), member);
+        if (!record || !record->is_object())
+            return nullptr;
+        const auto found = record->find(key);
+        return found == record->end() || isWholeNumber(*found) ? record : nullptr;
+    };
+    auto* field = new DraftField(
+        label, QString(),
+        [this, editable, key](const QString& text) {
+            Json* record = editable();
+            const std::optional<qint64> number = parseWholeNumber(text);
+            if (!record || !number)
+                return;
+            const Json* photos = contentAt(*record, Json::array({"photos"}));
+            const qint64 count = photos && photos->is_array() ? qint64(photos->size()) : 0;
+            if (*number < 1 || *number > count)
+                return; // not a photo of this profile: nothing is stored
+            m_editing.change([&] { (*record)[key] = *number - 1; });
+        },
+        1, {}, {}, block);
+    const ContentPath path = child(member, key);
+    bindings.add(field, [this, editable, path](QWidget* control) {
+        const bool present = editable() != nullptr;
+        markEditable(control, present, missingEntryTip(QStringLiteral("whole-number"), path));
+        if (!present)
+            return;
+        const Json* stored = contentAt(team(), path);
+        static_cast<DraftField*>(control)->setValue(QString::number(stored ? stored->get<qint64>() + 1 : 1));
+    });
+    layout->addWidget(field);
+}
+
+// ---------------------------------------------------------------- lists of a profile
+
+void TeamEditor::editList(const ContentPath& path, const std::function<void(Json& list)>& edit) {
+    Json* list = contentAt(team(), path);
+    if (list && list->is_array())
+        m_editing.change([&] { edit(*list); });
+}
+
+TeamEditor::ListSection TeamEditor::addListSection(QVBoxLayout* layout, QWidget* block, const QString& heading,
+                                                   ContentPath path, const QString& addText, OpsIcon icon,
+                                                   Json entry) {
+    layout->addWidget(sectionHeading(heading, block));
+    layout->addSpacing(10);
+    auto entries = std::make_shared<KeyedBlock>(layout, layout->count());
+    QPushButton* add = iconTextButton(addText, icon, block);
+    connect(add, &QPushButton::clicked, this,
+            [this, path, entry] { editList(path, [&](Json& list) { list.push_back(entry); }); });
+    layout->addWidget(add, 0, Qt::AlignLeft);
+    layout->addSpacing(24);
+    QPointer<QPushButton> button = add;
+    return {entries, [this, path, button]() -> const Json* {
+                const Json* list = contentAt(team(), path);
+                const bool isList = list && list->is_array();
+                if (button)
+                    markEditable(button, isList, missingEntryTip(QStringLiteral("list"), path));
+                return isList ? list : nullptr;
+            }};
+}
+
+// ---------------------------------------------------------------- e-mail contacts
+
+std::function<void()> TeamEditor::addContacts(QVBoxLayout* layout, QWidget* block, ContentPath member) {
+    const ContentPath path = child(member, "contacts");
+    layout->addSpacing(8);
+    const ListSection section = addListSection(layout, block, QStringLiteral("Email contacts"), path,
+                                               QStringLiteral("Add email contact"), OpsIcon::Plus,
+                                               Json{{"label", "Email"}, {"href", "mailto:"}});
+
+    // The href of a contact, or nothing when it is not an e-mail contact.
+    const auto address = [](const Json& contact) -> std::optional<QString> {
+        const std::optional<QString> href = contentText(contact, Json::array({"href"}));
+        if (!href || !(href->isEmpty() || href->startsWith(mailto)))
+            return std::nullopt;
+        return href->mid(mailto.size());
+    };
+    return [this, path, section, address] {
+        const Json* list = section.list();
+        QList<int> shown;
+        for (int i = 0; list && i < int(list->size()); ++i) {
+            if (address((*list)[size_t(i)]))
+                shown.append(i);
+        }
+        QStringList key;
+        for (const int i : shown)
+            key.append(QString::number(i));
+        section.entries->show(key.join(QLatin1Char(',')), [this, path, shown, address](QWidget* contacts) {
+            auto* column = marginFree(new QVBoxLayout(contacts), 0);
+            QList<std::pair<int, DraftField*>> fields;
+            for (const int i : shown) {
+                auto* row = new QHBoxLayout();
+                row->setSpacing(8);
+                auto* field = new DraftField(
+                    QStringLiteral("Email address"), QString(),
+                    [this, path, i](const QString& text) {
+                        Json* contact = contentAt(team(), child(path, i));
+                        if (!contact || !contact->is_object())
+                            return;
+                        m_editing.change([&] { (*contact)["href"] = jsonText(mailto + trimText(text)); });
+                    },
+                    1, {}, {}, contacts);
+                QPushButton* remove = iconButton(OpsIcon::Close, QStringLiteral("Remove email contact"), contacts);
+                connect(remove, &QPushButton::clicked, this, [this, path, i] {
+                    editList(path, [i](Json& list) { list.erase(list.begin() + i); });
+                });
+                row->addWidget(field, 1);
+                row->addWidget(remove, 0, Qt::AlignVCenter);
+                column->addLayout(row);
+                fields.append({i, field});
+            }
+            return [this, path, fields, address] {
+                const Json* list = contentAt(team(), path);
+                for (const auto& [i, field] : fields)
+                    field->setValue(address((*list)[size_t(i)]).value_or(QString()));
+            };
+        });
+    };
+}
+
+// ---------------------------------------------------------------- profile photos
+
+std::function<void()> TeamEditor::addPhotos(QVBoxLayout* layout, QWidget* block, ContentPath member) {
+    const ContentPath path = child(member, "photos");
+    const ListSection section = addListSection(layout, block, QStringLiteral("Profile photos"), path,
+                                               QStringLiteral("Add photo reference"), OpsIcon::AddPhoto,
+                                               Json{{"src", ""}, {"alt", ""}});
+    return [this, path, section] {
+        const Json* list = section.list();
+        const int count = list ? int(list->size()) : 0;
+        section.entries->show(QString::number(count), [this, path, count](QWidget* photos) -> std::function<void()> {
+            auto* column = marginFree(new QVBoxLayout(photos), 0);
+            auto bindings = std::make_shared<ContentBindings>(m_editing, [this]() -> Json& { return team(); });
+            const auto change = [this, path](const std::function<void(Json& list)>& edit) { editList(path, edit); };
+            for (int i = 0; i < count; ++i) {
+                const QString n = QString::number(i + 1);
+                const ContentPath photo = child(path, i);
+                auto* row = new QHBoxLayout();
+                row->setSpacing(12);
+                row->addWidget(bindings->photo(child(photo, "src"), PhotoFit::Fill, photos));
+                row->addWidget(plainLabel(QStringLiteral("Photo ") + n, QStringLiteral("PhotoEntryLabel"), photos), 0,
+                               Qt::AlignVCenter);
+                row->addStretch(1);
+                QPushButton* up =
+                    iconButton(OpsIcon::ArrowUp, QStringLiteral("Move photo ") + n + QStringLiteral(" up"), photos);
+                up->setEnabled(i > 0);
+                connect(up, &QPushButton::clicked, this,
+                        [change, i] { change([i](Json& list) { std::swap(list[size_t(i - 1)], list[size_t(i)]); }); });
+                QPushButton* remove = iconButton(OpsIcon::Close, QStringLiteral("Remove photo ") + n, photos);
+                remove->setEnabled(count != 1);
+                connect(remove, &QPushButton::clicked, this,
+                        [change, i] { change([i](Json& list) { list.erase(list.begin() + i); }); });
+                row->addWidget(up, 0, Qt::AlignTop);
+                row->addWidget(remove, 0, Qt::AlignTop);
+                column->addLayout(row);
+                column->addSpacing(8);
+                column->addWidget(bindings->textField(QStringLiteral("Photo ") + n + QStringLiteral(" URL"),
+                                                      child(photo, "src"), photos));
+                column->addWidget(bindings->textField(QStringLiteral("Photo ") + n + QStringLiteral(" description"),
+                                                      child(photo, "alt"), photos));
+                column->addSpacing(8);
+            }
+            return [bindings] { bindings->refresh(); };
+        });
+    };
+}
+
+// ---------------------------------------------------------------- moving and removing profiles
+
+void TeamEditor::moveMemberToGroup(int target) {
+    Json* from = members(m_groupIndex);
+    Json* to = members(target);
+    if (!from || !to || target == m_groupIndex || m_memberIndex >= int(from->size()))
+        return;
+    m_editing.change([&] {
+        Json moved = std::move((*from)[size_t(m_memberIndex)]);
+        from->erase(from->begin() + m_memberIndex);
+        to->push_back(std::move(moved));
+        m_groupIndex = target;
+        m_memberIndex = int(to->size()) - 1;
+    });
+}
+
+QCoro::Task<> TeamEditor::removeMember() {
+    return runRemoveMember(this);
+}
+
+QCoro::Task<> TeamEditor::runRemoveMember(QPointer<TeamEditor> self) {
+    if (!self || self->m_removing)
+        co_return;
+    const int group = self->m_groupIndex;
+    const int member = self->m_memberIndex;
+    const Json* list = self->members(group);
+    if (!list || member >= int(list->size()))
+        co_return;
+    const Json removed = (*list)[size_t(member)];
+    self->m_removing = true;
+    try {
+        QDialog* dialog = messageDialog(
+            self, QStringLiteral("Remove ") + textOf(&removed, "name") + QStringLiteral("?"),
+            QStringLiteral("This removes the profile from your working website. Save draft to keep the removal. "
+                           "The live website is unchanged."),
+            false, {{QStringLiteral("Cancel"), false, 2}, {QStringLiteral("Remove profile"), true, 1}});
+        const int answer = co_await dialogResult(dialog);
+        if (!self)
+            co_return;
+        self->m_removing = false;
+        Json* now = self->members(group);
+        // Only the profile the question named is removed.
+        if (answer != 1 || !now || member >= int(now->size()) || (*now)[size_t(member)] != removed)
+            co_return;
+        self->m_editing.change([&] {
+            now->erase(now->begin() + member);
+            self->m_memberIndex = 0;
+        });
+    } catch (const std::exception& error) {
+        if (self) {
+            self->m_removing = false;
+            showNotice(self, errorText(error));
+        }
+    }
+}
