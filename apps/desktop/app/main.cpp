@@ -75,6 +75,6 @@ QWidget* createTarnwickOps(BinaryMessenger* messenger, QWidget* parent) {
     root->setWindowTitle(QStringLiteral("Tarnwick Ops"));
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new OpsSignIn(workspaceFactory(), {}, OpsAuth(), root));
+    layout->addWidget(new OpsSignIn(workspaceFactory(), {}, OpsSignIn::defaultAuth(), root));
     return root;
 }

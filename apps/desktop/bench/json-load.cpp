@@ -15,7 +15,7 @@
 #include "support/fake-http-service.h"
 #include "support/run-task.h"
 #include "support/sample-website.h"
-#include "support/workspace-fixtures.h"
+#include "support/website-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/website-store.h"
 #include "website-editor/shared-pages/workspace-saving.h"

@@ -30,8 +30,6 @@
 
 namespace {
 
-const QString couldNotComplete = QStringLiteral(
-    "Google sign-in could not complete. Check the macOS OAuth registration and signing configuration.");
 const QString noIdentityToken = QStringLiteral("Google did not return a usable identity token.");
 
 QByteArray base64Url(const QByteArray& bytes) {
@@ -315,7 +313,7 @@ QCoro::Task<std::optional<Json>> googleCredential(GoogleSignIn& google) {
     try {
         tokens = co_await google.authenticate();
     } catch (const GoogleSignInError&) {
-        throw OpsAuthException(couldNotComplete);
+        throw OpsAuthException(googleSignInFailure());
     }
     if (!tokens)
         co_return std::nullopt;
@@ -325,4 +323,8 @@ QCoro::Task<std::optional<Json>> googleCredential(GoogleSignIn& google) {
     Json credential = Json::object();
     credential["idToken"] = idToken;
     co_return credential;
+}
+
+GoogleCredential googleSignInCredential(GoogleSignIn* google) {
+    return [google] { return googleCredential(google ? *google : GoogleSignIn::shared()); };
 }

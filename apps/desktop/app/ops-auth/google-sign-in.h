@@ -2,6 +2,7 @@
 
 #include "foundation/json.h"
 #include "foundation/settings.h"
+#include "ops-auth/ops-auth.h"
 
 #include <QObject>
 #include <QString>
@@ -59,3 +60,7 @@ class GoogleSignInError : public std::exception {
 // registration and signing configuration."; a reply without an identity token
 // becomes OpsAuthException "Google did not return a usable identity token.".
 QCoro::Task<std::optional<Json>> googleCredential(GoogleSignIn& google = GoogleSignIn::shared());
+
+// googleCredential of `google` for the authentication client; without one, of
+// the process's Google sign-in, made when it is first asked for.
+GoogleCredential googleSignInCredential(GoogleSignIn* google = nullptr);

@@ -5,7 +5,6 @@
 #include "foundation/errors.h"
 #include "foundation/host-channels.h"
 #include "foundation/service-request.h"
-#include "ops-auth/google-sign-in.h"
 
 namespace {
 
@@ -54,12 +53,17 @@ QCoro::Task<> deleteToken() {
 
 } // namespace
 
+QString googleSignInFailure() {
+    return QStringLiteral(
+        "Google sign-in could not complete. Check the macOS OAuth registration and signing configuration.");
+}
+
 HttpLimits opsAuthLimits() {
     return HttpLimits{std::chrono::seconds(15), std::chrono::seconds(25), 65536};
 }
 
-OpsAuth::OpsAuth(Settings settings, GoogleSignIn* google, HttpLimits limits)
-    : m_config{std::move(settings), google, limits} {}
+OpsAuth::OpsAuth(Settings settings, GoogleCredential google, HttpLimits limits)
+    : m_config{std::move(settings), std::move(google), limits} {}
 
 QCoro::Task<std::optional<OpsSession>> OpsAuth::restore() const {
     return restoreWith(m_config);
@@ -167,8 +171,10 @@ QCoro::Task<OpsSession> OpsAuth::signInWith(Config config, QString email, QStrin
 }
 
 QCoro::Task<std::optional<OpsSession>> OpsAuth::providerLoginWith(Config config) {
-    GoogleSignIn& google = config.google ? *config.google : GoogleSignIn::shared();
-    const std::optional<Json> credential = co_await googleCredential(google);
+    if (!config.google)
+        throw OpsAuthException(googleSignInFailure());
+    QCoro::Task<std::optional<Json>> asked = config.google();
+    const std::optional<Json> credential = co_await std::move(asked);
     if (!credential)
         co_return std::nullopt;
     Json body = Json::object();

@@ -7,14 +7,22 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class GoogleSignIn;
+// Where the Google identity for the authentication service comes from: yields
+// {"idToken": the identity token}, or none when the user cancelled; a failure
+// is thrown as OpsAuthException. The console's interactive Google sign-in is
+// one (googleSignInCredential, beside the screens).
+using GoogleCredential = std::function<QCoro::Task<std::optional<Json>>()>;
 
 // The limits of one exchange with the authentication service: 15 seconds to
 // connect, 25 seconds for the whole exchange, replies of at most 65,536 bytes.
 HttpLimits opsAuthLimits();
+
+// The sentence of a Google sign-in that could not complete.
+QString googleSignInFailure();
 
 // The client of the authentication service. It keeps the session token only in
 // the keychain, through the host's session channel "tarnwick-ops/session", and
@@ -26,8 +34,9 @@ HttpLimits opsAuthLimits();
 // token and unexpected failures inside Google sign-in.
 class OpsAuth {
   public:
-    // `google` defaults to the process's Google sign-in.
-    explicit OpsAuth(Settings settings = Settings::build(), GoogleSignIn* google = nullptr,
+    // Without `google`, signing in with Google fails with the Google sign-in
+    // error, as when the build has no Google client.
+    explicit OpsAuth(Settings settings = Settings::build(), GoogleCredential google = {},
                      HttpLimits limits = opsAuthLimits());
 
     // The stored session, checked with the service; none when no token is stored.
@@ -52,7 +61,7 @@ class OpsAuth {
   private:
     struct Config {
         Settings settings;
-        GoogleSignIn* google;
+        GoogleCredential google;
         HttpLimits limits;
     };
     static QCoro::Task<Json> requestWith(Config config, QByteArray method, QString path,

@@ -2,6 +2,7 @@
 
 #include "foundation/assets.h"
 #include "foundation/errors.h"
+#include "ops-auth/google-sign-in.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -99,6 +100,10 @@ QPushButton* makeButton(const QString& text, QWidget* parent) {
 }
 
 } // namespace
+
+OpsAuth OpsSignIn::defaultAuth() {
+    return OpsAuth(Settings::build(), googleSignInCredential());
+}
 
 OpsSignIn::OpsSignIn(ChildFactory makeChild, SignedInCallback onSignedIn, OpsAuth auth, QWidget* parent)
     : QWidget(parent), m_makeChild(std::move(makeChild)), m_onSignedIn(std::move(onSignedIn)),

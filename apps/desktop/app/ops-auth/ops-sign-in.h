@@ -27,9 +27,12 @@ class OpsSignIn : public QWidget {
     using ChildFactory = std::function<QWidget*(QWidget* parent)>;
     using SignedInCallback = std::function<void(const OpsSession& session)>;
 
-    explicit OpsSignIn(ChildFactory makeChild, SignedInCallback onSignedIn = {}, OpsAuth auth = OpsAuth(),
+    explicit OpsSignIn(ChildFactory makeChild, SignedInCallback onSignedIn = {}, OpsAuth auth = defaultAuth(),
                        QWidget* parent = nullptr);
     ~OpsSignIn() override;
+
+    // The authentication service of the build, with the process's Google sign-in.
+    static OpsAuth defaultAuth();
 
     const std::optional<OpsSession>& session() const { return m_session; }
     bool isBusy() const { return m_busy; }

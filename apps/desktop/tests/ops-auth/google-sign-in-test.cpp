@@ -113,7 +113,7 @@ class GoogleSignInTest : public QObject {
         service->route("GET", QStringLiteral("/auth/admin-session"), FakeResponse::json(200, session));
 
         GoogleSignIn google(settings());
-        const std::optional<OpsSession> signedIn = runTask(OpsAuth(settings(), &google).providerLogin());
+        const std::optional<OpsSession> signedIn = runTask(OpsAuth(settings(), googleSignInCredential(&google)).providerLogin());
         QVERIFY(signedIn);
         QCOMPARE(signedIn->primaryEmail(), QStringLiteral("ops@x.test"));
         QCOMPARE(channel->token(), QStringLiteral("tok-g"));
@@ -234,7 +234,7 @@ class GoogleSignInTest : public QObject {
         QString failure;
         std::optional<OpsSession> session;
         try {
-            session = runTask(OpsAuth(settings(), &google).providerLogin());
+            session = runTask(OpsAuth(settings(), googleSignInCredential(&google)).providerLogin());
         } catch (const std::exception& e) {
             failure = errorText(e);
         }

@@ -49,7 +49,7 @@ class OpsAuthTest : public QObject {
     Q_OBJECT
 
     OpsAuth authFor(const QUrl& base, HttpLimits limits = opsAuthLimits()) {
-        return OpsAuth(settingsWithAuth(base), nullptr, limits);
+        return OpsAuth(settingsWithAuth(base), {}, limits);
     }
 
   private slots:
@@ -278,6 +278,50 @@ class OpsAuthTest : public QObject {
         const OpsAuth auth = authFor(service.url());
         QCOMPARE(taskFailure(auth.signIn(QStringLiteral("ops@x.test"), QStringLiteral("pw"))), notSaved);
         QCOMPARE(channel.operations(), QStringList{QStringLiteral("write")});
+    }
+
+    void providerLoginAsksTheGoogleCredential_data() {
+        QTest::addColumn<int>("source"); // 0: none, 1: cancelled, 2: an identity token
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("no Google sign-in") << 0 << googleSignInFailure() << false;
+        QTest::newRow("cancelled") << 1 << QString() << false;
+        QTest::newRow("identity token") << 2 << QString() << true;
+    }
+
+    void providerLoginAsksTheGoogleCredential() {
+        QFETCH(int, source);
+        QFETCH(QString, failure);
+        QFETCH(bool, signedIn);
+        FakeHttpService service;
+        SessionHostFixture channel;
+        const QByteArray good = sessionReply(QStringLiteral("tok-google"), QStringLiteral("ops@x.test"));
+        service.route("POST", QStringLiteral("/auth/ops/google"), FakeResponse::json(200, good));
+        service.route("GET", QStringLiteral("/auth/admin-session"), FakeResponse::json(200, good));
+        int asked = 0;
+        GoogleCredential google;
+        if (source > 0) {
+            google = [&asked, source]() -> QCoro::Task<std::optional<Json>> {
+                ++asked;
+                if (source == 1)
+                    co_return std::nullopt;
+                Json credential = Json::object();
+                credential["idToken"] = "id-1";
+                co_return credential;
+            };
+        }
+        const OpsAuth auth(settingsWithAuth(service.url()), google);
+        std::optional<OpsSession> session;
+        QCOMPARE(taskFailure([&]() -> QCoro::Task<> { session = co_await auth.providerLogin(); }()), failure);
+        QCOMPARE(asked, source > 0 ? 1 : 0);
+        QCOMPARE(bool(session), signedIn);
+        QCOMPARE(channel.token(), signedIn ? QStringLiteral("tok-google") : QString());
+        if (!signedIn) {
+            QVERIFY(service.requests().isEmpty());
+            return;
+        }
+        QCOMPARE(service.requests().first().path, QStringLiteral("/auth/ops/google"));
+        QCOMPARE(service.requests().first().body, QByteArray(R"({"idToken":"id-1"})"));
     }
 
     void restoreWithoutStoredToken() {

@@ -73,7 +73,7 @@ class OpsSignInTest : public QObject {
                 return child;
             },
             [this](const OpsSession& session) { signedIn << session.primaryEmail(); },
-            OpsAuth(settings, google.get()));
+            OpsAuth(settings, googleSignInCredential(google.get())));
         gate->resize(1040, 700);
     }
 

@@ -72,3 +72,8 @@ inline void triggerMenu(QWidget* root, const char* button, const QString& entry)
             action->trigger();
     }
 }
+
+// The text of the sign-in gate's account bar below `root`; empty while it is not shown.
+inline QString accountBarText(QWidget* root) {
+    return shownTextStartingWith(root, QStringLiteral("Tarnwick Ops · "));
+}

@@ -2,7 +2,6 @@
 
 #include "foundation/json.h"
 #include "foundation/settings.h"
-#include "support/find-widgets.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,11 +17,6 @@ inline QByteArray sessionReply(const QString& token, const QString& email) {
     reply["account"] = {{"accountType", "admin"}, {"status", "active"}};
     reply["permissions"] = {{"isOpsAdmin", true}};
     return encodeJson(reply);
-}
-
-// The text of the sign-in gate's account bar below `root`; empty while it is not shown.
-inline QString accountBarText(QWidget* root) {
-    return shownTextStartingWith(root, QStringLiteral("Tarnwick Ops · "));
 }
 
 // The build's settings with the authentication service at `authBaseUrl`.

@@ -1,5 +1,6 @@
 #include "website-editor/shared-pages/workspace-session.h"
 
+#include "ops-auth/google-sign-in.h"
 #include "ops-auth/ops-sign-in.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/notice.h"
@@ -128,7 +129,7 @@ QCoro::Task<std::optional<OpsSession>> opsSignInDialog(QWidget* parent, Settings
             if (guard)
                 guard->accept();
         },
-        OpsAuth(settings), dialog));
+        OpsAuth(settings, googleSignInCredential()), dialog));
     co_await dialogResult(dialog);
     co_return *session;
 }

@@ -2,7 +2,7 @@
 #include "support/json-compare.h"
 #include "support/sample-website.h"
 #include "support/trip-fixtures.h"
-#include "support/workspace-fixtures.h"
+#include "support/website-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/new-trips-and-pages.h"
 

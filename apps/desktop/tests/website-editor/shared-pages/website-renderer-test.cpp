@@ -3,7 +3,7 @@
 #include "support/sample-website.h"
 #include "support/stand-in-sample.h"
 #include "support/task-failure.h"
-#include "support/workspace-fixtures.h"
+#include "support/website-fixtures.h"
 #include "website-editor/shared-pages/website-renderer.h"
 
 #include <QDir>
