@@ -79,7 +79,7 @@ TripEditor::TripEditor(TripEditorBindings bindings, WebsiteMediaFolders folders,
     setAccessibleName(m_bindings.trip ? m_bindings.trip->title : QString());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = m_scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("TripEditorScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -108,7 +108,7 @@ TripEditor::TripEditor(TripEditorBindings bindings, WebsiteMediaFolders folders,
     body->addWidget(new Panel(host, 24, m_body), 1, Qt::AlignTop);
     m_summary = buildSummary();
     body->addWidget(m_summary, 0, Qt::AlignTop);
-    m_body->installEventFilter(this);
+    scroll->installEventFilter(this);
     layout->addWidget(m_body);
     layout->addSpacing(20);
 
@@ -220,13 +220,13 @@ bool TripEditor::showsSummary() const {
 }
 
 bool TripEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_body && event->type() == QEvent::Resize)
+    if (watched == m_scroll && event->type() == QEvent::Resize)
         placeSummary();
     return QWidget::eventFilter(watched, event);
 }
 
 void TripEditor::placeSummary() {
-    m_summary->setVisible(m_body->width() > summaryThreshold);
+    m_summary->setVisible(m_scroll->width() - 2 * pageMargin > summaryThreshold);
 }
 
 void TripEditor::selectTab(int index) {

@@ -30,7 +30,8 @@ class TripEditor : public QWidget {
     Q_OBJECT
   public:
     static constexpr int summaryWidth = 230;
-    // The body gets a summary column only when it is wider than this.
+    // The body gets a summary column only when the width it has without a scroll bar is
+    // more than this, so that the choice never depends on how long the shown tab is.
     static constexpr int summaryThreshold = 1000;
     static constexpr int pageMargin = 32;
 
@@ -80,6 +81,7 @@ class TripEditor : public QWidget {
     QLabel* m_unpublished = nullptr;
     QPushButton* m_saveButton = nullptr;
     QList<QPushButton*> m_tabs;
+    QScrollArea* m_scroll = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_tabHost = nullptr;
     QPointer<QWidget> m_tabView;

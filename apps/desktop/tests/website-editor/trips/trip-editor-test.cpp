@@ -4,6 +4,7 @@
 #include "support/json-compare.h"
 #include "support/trip-fixtures.h"
 #include "support/workspace-fixtures.h"
+#include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/trips/trip-booking-editor.h"
 #include "website-editor/trips/trip-editor.h"
@@ -161,6 +162,31 @@ class TripEditorTest : public QObject {
         editor->resize(bodyWidth + 2 * TripEditor::pageMargin, 1600);
         QTRY_COMPARE(editor->findChild<QWidget*>("TripEditorBody")->width(), bodyWidth);
         QCOMPARE(editor->showsSummary(), shown);
+    }
+
+    // A tab taller than the window brings a scroll bar, which narrows the body; the
+    // summary column stays as the window's width decides, whichever tab is shown, and
+    // shares the body with the panel without a gap.
+    void theSummaryColumnIgnoresTheScrollBar_data() {
+        QTest::addColumn<int>("height");
+        QTest::newRow("no scroll bar") << 1600;
+        QTest::newRow("scroll bar") << 700;
+    }
+    void theSummaryColumnIgnoresTheScrollBar() {
+        QFETCH(int, height);
+        qApp->setStyleSheet(opsStyleSheet()); // the console's scroll bars
+        Fixture fixture;
+        auto editor = fixture.editor("trip-a", m_folders);
+        editor->resize(1008 + 2 * TripEditor::pageMargin, height);
+        QWidget* body = editor->findChild<QWidget*>("TripEditorBody");
+        for (const char* label : {"Details", "Photos", "Spots & payments", "Photos"}) {
+            QTest::mouseClick(tab(editor.get(), label), Qt::LeftButton);
+            QTest::qWait(50); // the layouts settle, the scroll bar comes or goes
+            QWidget* panel = editor->tabView()->parentWidget()->parentWidget();
+            QVERIFY2(editor->showsSummary(), label);
+            QCOMPARE(panel->width() + TripEditor::summaryWidth + 24, body->width());
+        }
+        qApp->setStyleSheet(QString());
     }
 
     void theSummaryShowsPhotoTitleDatesAndListings() {
