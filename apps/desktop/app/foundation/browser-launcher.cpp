@@ -30,3 +30,14 @@ bool openInChrome(const QUrl& url) {
     // The address starts with its scheme, so the browser cannot take it for an option.
     return QProcess::startDetached(program, {QString::fromLatin1(url.toEncoded())});
 }
+
+std::optional<QString> openFileInChrome(const QString& program, const QString& file) {
+    QProcess browser;
+    browser.setProgram(program);
+    // "file:///…" starts with its scheme, so the browser cannot take it for an option.
+    browser.setArguments({QString::fromLatin1(QUrl::fromLocalFile(file).toEncoded())});
+    if (browser.startDetached())
+        return std::nullopt;
+    const QString reason = browser.errorString();
+    return reason.isEmpty() ? QStringLiteral("The browser could not be started.") : reason;
+}

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <optional>
 
 // Opens web pages in Google Chrome (or Chromium): the first of
 // "google-chrome", "google-chrome-stable", "chromium" and "chromium-browser"
@@ -15,3 +16,8 @@ QString chromeBrowserProgram();
 // opened. Returns false when the address is refused, no browser is found or
 // the program could not be started.
 bool openInChrome(const QUrl& url);
+
+// Starts `program` (a browser found with chromeBrowserProgram) detached on the
+// local file `file`, given as its file URL, the only argument. Returns nothing
+// once it has started, else the reason it could not start.
+std::optional<QString> openFileInChrome(const QString& program, const QString& file);

@@ -72,11 +72,9 @@ class MainWindowTest : public QObject {
                 result.success(QStringLiteral("placeholder"));
             });
         HomePreviewHost::registerChannel(&messenger);
-        for (const QString& method : {QStringLiteral("open"), QStringLiteral("close")}) {
-            const ChannelOutcome outcome = callChannel(channel, method, QStringLiteral("<html></html>"));
-            QVERIFY(outcome.failed);
-            QCOMPARE(outcome.code, QStringLiteral("unimplemented"));
-        }
+        const ChannelOutcome outcome = callChannel(channel, QStringLiteral("close"), QStringLiteral("<html></html>"));
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.code, QStringLiteral("unimplemented"));
     }
 
     // Last: it runs the application loop until the window is closed.
