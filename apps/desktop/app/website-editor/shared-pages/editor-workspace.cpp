@@ -2,6 +2,7 @@
 
 #include "ops-auth/ops-auth.h"
 #include "settings/ops-users-store.h"
+#include "website-editor/home/home-preview.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/notice.h"
@@ -64,6 +65,7 @@ EditorWorkspace::EditorWorkspace(WorkspaceServices services, QWidget* parent)
 }
 
 EditorWorkspace::~EditorWorkspace() {
+    closeWebsitePreview();
     // The screens go before the editor state they show; tasks still running find the workspace gone.
     disconnect(m_editorState.get(), nullptr, this, nullptr);
     disconnect(m_sync.get(), nullptr, this, nullptr);

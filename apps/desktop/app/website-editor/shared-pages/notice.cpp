@@ -37,8 +37,9 @@ NoticeArea::NoticeArea(QWidget* window) : QObject(window), m_window(window) {
     window->installEventFilter(this);
 }
 
-void NoticeArea::show(const QString& text) {
+void NoticeArea::show(const QString& text, int duration) {
     m_waiting.append(text);
+    m_waitingDurations.append(duration);
     if (!m_timer->isActive())
         showNext();
 }
@@ -57,6 +58,7 @@ void NoticeArea::showNext() {
     if (m_waiting.isEmpty())
         return;
     m_label->setText(m_waiting.takeFirst());
+    m_timer->setInterval(m_waitingDurations.takeFirst());
     m_label->setAccessibleName(m_label->text());
     place();
     m_label->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -25,7 +26,8 @@ class NoticeArea : public QObject {
     // The area of `window`, made on first use and owned by the window.
     static NoticeArea* of(QWidget* window);
 
-    void show(const QString& text);
+    // Shows `text` for `duration` milliseconds once the notices before it have gone.
+    void show(const QString& text, int duration = durationMs);
     // The notice on screen, or an empty text.
     QString current() const;
     // The notices still waiting, in order.
@@ -45,4 +47,5 @@ class NoticeArea : public QObject {
     QLabel* m_label = nullptr;
     QTimer* m_timer = nullptr;
     QStringList m_waiting;
+    QList<int> m_waitingDurations;
 };

@@ -5,6 +5,7 @@
 #include "website-editor/about-us/book-club-editor.h"
 #include "website-editor/about-us/story-editor.h"
 #include "website-editor/about-us/team-editor.h"
+#include "website-editor/home/home-editor.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/notice.h"
@@ -306,7 +307,8 @@ SectionEditor::SectionEditor(int section, std::function<void()> onSave, std::fun
     outer->setContentsMargins(0, 0, 0, 0);
 
     if (section == WebsiteSection::home) {
-        outer->addWidget(unavailableScreen(heading(section), this));
+        m_homeEditor = new HomeEditor(m_onSave, m_busy, m_state, m_settings, HomeImageSources::installed(), this);
+        outer->addWidget(m_homeEditor);
     } else {
         auto* scroll = new QScrollArea(this);
         scroll->setObjectName(QStringLiteral("SectionScroll"));
@@ -405,7 +407,9 @@ void SectionEditor::buildMenuFooterSection(QVBoxLayout* column) {
 }
 
 void SectionEditor::redraw() {
-    if (m_pageRows) {
+    if (m_homeEditor) {
+        m_homeEditor->redraw();
+    } else if (m_pageRows) {
         const qsizetype count = sectionPages().size();
         if (m_selectedPage >= count)
             m_selectedPage = 0;

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 #include <utility>
 
+class HomeEditor;
 class QFrame;
 class QPushButton;
 class QVBoxLayout;
@@ -83,6 +84,8 @@ class SectionEditor : public QWidget {
     int selectedPage() const { return m_selectedPage; }
     // The editor of the chosen page (list sections), or null.
     PageEditorView* pageEditor() const { return m_editor; }
+    // The home page editor (section 0), or null.
+    HomeEditor* homeEditor() const { return m_homeEditor; }
 
     // Redraws from the editor state: values in place, lists only when their pages changed.
     void redraw();
@@ -114,6 +117,9 @@ class SectionEditor : public QWidget {
     EditorState& m_state;
     Settings m_settings;
     int m_selectedPage = 0;
+
+    // Home Page: the home page editor.
+    HomeEditor* m_homeEditor = nullptr;
 
     // List sections: the page list (rebuilt when its pages change) and the chosen page's editor.
     QFrame* m_pageList = nullptr;

@@ -1,0 +1,162 @@
+#include "website-editor/home/home-image-preview.h"
+
+#include "foundation/assets.h"
+#include "foundation/http-exchange.h"
+#include "website-editor/shared-pages/editor-controls.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+
+namespace {
+
+const QString templatePrefix = QStringLiteral("assets/");
+const QString mediaPrefix = QStringLiteral("/media/");
+
+// A web image: the whole exchange within 15 seconds, at most 10 MB.
+constexpr std::chrono::milliseconds webTimeout{15000};
+constexpr qint64 webImageCap = 10 * 1024 * 1024;
+// Typing an address fetches only once the typing pauses.
+constexpr std::chrono::milliseconds webDelay{300};
+
+QImage readImage(QImageReader& reader) {
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+QImage fileImage(const QString& file) {
+    if (file.isEmpty())
+        return {};
+    QImageReader reader(file);
+    return readImage(reader);
+}
+
+bool inside(const QString& path, const QString& folder) {
+    return path.startsWith(folder + QLatin1Char('/'));
+}
+
+} // namespace
+
+HomeImageSources HomeImageSources::installed() {
+    return {assetPath(QStringLiteral("homepage")), defaultWebsiteMediaFolders()};
+}
+
+QString homeTemplateImageFile(const QString& value, const QString& templateFolder) {
+    if (!value.startsWith(templatePrefix) || templateFolder.isEmpty())
+        return {};
+    const QString folder = QDir::cleanPath(templateFolder);
+    const QString file = QDir::cleanPath(folder + QLatin1Char('/') + value);
+    if (!inside(file, folder))
+        return {};
+    // A link on the way may lead elsewhere: the real path must stay inside too.
+    const QFileInfo info(file);
+    if (info.exists()) {
+        const QString realFolder = QFileInfo(folder).canonicalFilePath();
+        if (realFolder.isEmpty() || !inside(info.canonicalFilePath(), realFolder))
+            return {};
+    }
+    return file;
+}
+
+HomeImagePreview::HomeImagePreview(HomeImageSources sources, QWidget* parent)
+    : QWidget(parent), m_sources(std::move(sources)) {
+    setObjectName(QStringLiteral("HomeImagePreview"));
+    setFixedSize(previewWidth, previewHeight);
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_image = new QLabel(this);
+    m_image->setObjectName(QStringLiteral("HomeImage"));
+    m_image->setAlignment(Qt::AlignCenter);
+    m_placeholder = new ImageBlock(QStringLiteral("Image preview unavailable"), previewHeight, this);
+    m_stack->addWidget(m_image);
+    m_stack->addWidget(m_placeholder);
+    m_webDelay = new QTimer(this);
+    m_webDelay->setSingleShot(true);
+    m_webDelay->setInterval(webDelay);
+    connect(m_webDelay, &QTimer::timeout, this, [this] { fetch(this, m_generation, m_value.value_or(QString())); });
+    setValue(QString());
+}
+
+void HomeImagePreview::setValue(const QString& value) {
+    if (m_value == value)
+        return;
+    m_value = value;
+    ++m_generation; // a fetch of an earlier value is dropped when it ends
+    m_webDelay->stop();
+    if (value.startsWith(templatePrefix)) {
+        showImage(fileImage(homeTemplateImageFile(value, m_sources.templateFolder)));
+        return;
+    }
+    if (value.startsWith(mediaPrefix)) {
+        showImage(fileImage(websiteMediaFile(value, m_sources.media)));
+        return;
+    }
+    const QUrl url(value, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        showUnavailable();
+        return;
+    }
+    m_shown = Shown::Loading;
+    m_image->setPixmap(QPixmap());
+    m_image->setAccessibleName(QStringLiteral("Loading image preview"));
+    m_stack->setCurrentWidget(m_image);
+    m_webDelay->start();
+}
+
+void HomeImagePreview::showImage(const QImage& image) {
+    if (image.isNull()) {
+        showUnavailable();
+        return;
+    }
+    const qreal ratio = qMax<qreal>(1.0, devicePixelRatioF());
+    QPixmap pixmap = QPixmap::fromImage(
+        image.scaled(QSize(previewWidth, previewHeight) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(ratio);
+    m_image->setPixmap(pixmap);
+    m_image->setAccessibleName(QStringLiteral("Image preview"));
+    m_stack->setCurrentWidget(m_image);
+    m_shown = Shown::Image;
+    emit settled();
+}
+
+void HomeImagePreview::showUnavailable() {
+    m_image->setPixmap(QPixmap());
+    m_stack->setCurrentWidget(m_placeholder);
+    m_shown = Shown::Unavailable;
+    emit settled();
+}
+
+QCoro::Task<> HomeImagePreview::fetch(QPointer<HomeImagePreview> self, quint64 generation, QString address) {
+    QImage image;
+    try {
+        HttpRequest request;
+        request.url = QUrl(address, QUrl::StrictMode);
+        request.contentType.clear();
+        HttpLimits limits;
+        limits.connectTimeout = webTimeout;
+        limits.overallTimeout = webTimeout;
+        limits.replyCap = webImageCap;
+        const HttpReply reply = co_await httpExchange(std::move(request), limits);
+        if (reply.status == 200) {
+            QBuffer bytes;
+            bytes.setData(reply.body);
+            bytes.open(QIODevice::ReadOnly);
+            QImageReader reader(&bytes);
+            image = readImage(reader);
+        }
+    } catch (const std::exception&) {
+        // Time-out, refusal, a reply over the cap: the placeholder stands in.
+    }
+    if (!self || self->m_generation != generation)
+        co_return;
+    self->showImage(image);
+}
