@@ -11,6 +11,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -62,6 +64,22 @@ QString postcardSource(HomeDraft& draft, const QString& key) {
     const auto src = entry->find("src");
     return src != entry->end() && src->is_string() ? QString::fromStdString(src->get<std::string>()) : QString();
 }
+
+// Keeps the wheel of a page being scrolled from changing a drop-down that has
+// not been chosen: the wheel goes on to the page instead.
+class WheelOnlyWhenFocused : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Wheel || !box || box->hasFocus() || !box->parentWidget())
+            return false;
+        QCoreApplication::sendEvent(box->parentWidget(), event);
+        return true;
+    }
+};
 
 } // namespace
 
@@ -375,6 +393,8 @@ void HomeEditor::addFeaturedSlots(QWidget* parent, QVBoxLayout* layout) {
         slot->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         slot->setMinimumContentsLength(12);
         slot->view()->setTextElideMode(Qt::ElideRight);
+        slot->setFocusPolicy(Qt::StrongFocus);
+        slot->installEventFilter(new WheelOnlyWhenFocused(slot));
         caption->setBuddy(slot);
         layout->addWidget(caption);
         layout->addSpacing(6);

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <optional>
 
 namespace {
@@ -222,6 +223,17 @@ class HomeEditorTest : public QObject {
         QCOMPARE(box->currentIndex() < 0, chosen.isEmpty());
         QCOMPARE(box->currentData().toString(), chosen);
         QCOMPARE(box->currentText(), chosen.isEmpty() ? QString() : tripWithId(screen.state, chosen)->title);
+    }
+
+    void scrollingOverASlotChangesNothing() {
+        HomeScreen screen;
+        QComboBox* box = screen.slot(QStringLiteral("Featured trip 1"));
+        QVERIFY(box && !box->hasFocus());
+        QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        QCOMPARE(box->currentData().toString(), alpine);
+        QCOMPARE(screen.state.pendingCount(), 0);
     }
 
     // ---- the controls
