@@ -403,6 +403,81 @@ QList<Photo> photos() {
              p.setBrush(QColor(20, 20, 25));
              p.drawRoundedRect(QRectF(355, 336, 50, 30), 5, 5);
          }},
+        // The home page's postcard photographs.
+        {"smiles at the trailhead",
+         [](QPainter& p) {
+             sky(p, QColor(100, 160, 215), QColor(235, 240, 235), 320);
+             ridge(p, {300, 240, 270, 210, 260, 230, 280, 250}, QColor(120, 140, 120), 230);
+             p.fillRect(0, 420, kWidth, kHeight - 420, QColor(150, 130, 95));
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(120, 80, 50));
+             p.drawRect(QRectF(130, 300, 12, 170));
+             p.setBrush(QColor(240, 230, 200));
+             p.drawRoundedRect(QRectF(90, 290, 100, 50), 6, 6);
+             const QList<QColor> jackets{QColor(210, 70, 60), QColor(60, 120, 190), QColor(240, 170, 40),
+                                         QColor(70, 150, 100), QColor(150, 80, 160)};
+             for (int i = 0; i < jackets.size(); ++i) {
+                 const QPointF feet(300 + i * 120, 560 - (i % 2) * 12);
+                 person(p, feet, 170, jackets[i]);
+                 // A smile under each face.
+                 p.setPen(QPen(QColor(40, 30, 30), 3, Qt::SolidLine, Qt::RoundCap));
+                 p.setBrush(Qt::NoBrush);
+                 const QPointF face(feet.x() + 170 * 0.04, feet.y() - 170 * 0.92);
+                 p.drawArc(QRectF(face.x() - 8, face.y() - 4, 16, 10), 200 * 16, 140 * 16);
+                 p.setPen(Qt::NoPen);
+             }
+         }},
+        {"diver over the reef",
+         [](QPainter& p) {
+             water(p, 0, QColor(8, 50, 100), QColor(50, 170, 205));
+             p.setPen(Qt::NoPen);
+             const QList<QColor> corals{QColor(240, 120, 90), QColor(250, 200, 90), QColor(120, 200, 160)};
+             QRandomGenerator random(23);
+             for (int i = 0; i < 14; ++i) {
+                 p.setBrush(corals[i % corals.size()]);
+                 p.drawEllipse(QPointF(random.bounded(kWidth), 610 - random.bounded(60)), 40 + random.bounded(40),
+                               30 + random.bounded(20));
+             }
+             // The diver, level over the reef, fins behind and bubbles above.
+             p.setBrush(QColor(30, 30, 40));
+             p.drawRoundedRect(QRectF(330, 300, 260, 54), 27, 27);
+             p.setBrush(QColor(240, 200, 60));
+             p.drawRoundedRect(QRectF(380, 276, 140, 26), 12, 12);
+             p.setBrush(QColor(30, 30, 40));
+             p.drawEllipse(QPointF(620, 322), 34, 30);
+             p.setBrush(QColor(150, 210, 230));
+             p.drawRoundedRect(QRectF(622, 306, 30, 22), 6, 6);
+             p.setBrush(QColor(250, 120, 50));
+             p.drawPolygon(QPolygonF({{330, 310}, {230, 270}, {220, 300}}));
+             p.drawPolygon(QPolygonF({{330, 344}, {230, 380}, {220, 350}}));
+             p.setBrush(QColor(255, 255, 255, 150));
+             for (int i = 0; i < 6; ++i)
+                 p.drawEllipse(QPointF(640 + (i % 2) * 14, 250 - i * 38), 6 + i, 6 + i);
+         }},
+        {"field class under a tarp",
+         [](QPainter& p) {
+             sky(p, QColor(120, 170, 215), QColor(235, 238, 235), 300);
+             ridge(p, {250, 210, 240, 190, 230, 200, 240, 220}, QColor(115, 125, 120), 205);
+             p.fillRect(0, 380, kWidth, kHeight - 380, QColor(100, 135, 80));
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(230, 140, 50));
+             p.drawPolygon(QPolygonF({{120, 230}, {840, 200}, {870, 290}, {90, 320}}));
+             p.setBrush(QColor(90, 80, 70));
+             p.drawRect(QRectF(130, 310, 8, 150));
+             p.drawRect(QRectF(830, 285, 8, 170));
+             // A board with a drawn knee and a splint, and the class around it.
+             p.setBrush(QColor(245, 245, 240));
+             p.drawRect(QRectF(200, 330, 180, 120));
+             p.setPen(QPen(QColor(60, 90, 140), 5, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(230, 420), QPointF(290, 370));
+             p.drawLine(QPointF(290, 370), QPointF(350, 420));
+             p.setPen(QPen(QColor(200, 60, 60), 4));
+             p.drawLine(QPointF(240, 400), QPointF(340, 400));
+             p.setPen(Qt::NoPen);
+             person(p, QPointF(420, 540), 150, QColor(40, 90, 150));
+             for (int i = 0; i < 4; ++i)
+                 person(p, QPointF(540 + i * 85, 575 - (i % 2) * 12), 115, QColor(170 - i * 25, 80 + i * 20, 90));
+         }},
     };
 }
 
