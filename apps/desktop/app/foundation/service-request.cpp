@@ -1,5 +1,6 @@
 #include "foundation/service-request.h"
 
+#include "foundation/errors.h"
 #include "foundation/settings.h"
 
 namespace {
@@ -38,4 +39,18 @@ QCoro::Task<HttpReply> serviceExchange(ServiceRequest request, HttpLimits limits
         http.contentType = std::move(*request.contentType);
     http.headers = std::move(request.headers);
     co_return co_await httpExchange(std::move(http), limits);
+}
+
+QCoro::Task<HttpReply> clientExchange(ServiceRequest request, HttpLimits limits,
+                                      ExchangeFailureSentences sentences) {
+    try {
+        QCoro::Task<HttpReply> exchange = serviceExchange(std::move(request), limits);
+        co_return co_await std::move(exchange);
+    } catch (const HttpFailure& failure) {
+        if (failure.kind() == HttpFailure::Kind::Insecure)
+            throw StateError(sentences.insecure);
+        if (failure.kind() == HttpFailure::Kind::Oversize)
+            throw StateError(sentences.oversize);
+        throw PlatformError(failure.description());
+    }
 }

@@ -43,3 +43,17 @@ struct ServiceRequest {
 // Inside a coroutine, make the request a named value before the co_await: GCC 12
 // destroys a braced temporary of a co_await expression twice.
 QCoro::Task<HttpReply> serviceExchange(ServiceRequest request, HttpLimits limits);
+
+// What a client says when its exchange failed before it could read a status:
+// nothing was sent because the address may not carry the session, or the reply
+// grew past the client's cap.
+struct ExchangeFailureSentences {
+    QString insecure;
+    QString oversize;
+};
+
+// serviceExchange with the failures in the client's words: an insecure address
+// and an oversize reply become StateError with the client's sentence, any other
+// failure becomes PlatformError with the platform's description.
+QCoro::Task<HttpReply> clientExchange(ServiceRequest request, HttpLimits limits,
+                                      ExchangeFailureSentences sentences);

@@ -17,6 +17,11 @@ const QString referencePrefix = QStringLiteral("/media/uploads/");
 const qsizetype largestFolderList = 1000;
 const qsizetype largestAssetList = 10000;
 
+ExchangeFailureSentences mediaFailures() {
+    return {QStringLiteral("The media service address is not secure, so the session was not sent."),
+            QStringLiteral("Media response too large.")};
+}
+
 [[noreturn]] void fail(const char* sentence) {
     throw StateError(QString::fromUtf8(sentence));
 }
@@ -174,21 +179,13 @@ QCoro::Task<> MediaStore::createFolder(QString name) const {
 QCoro::Task<QByteArray> MediaStore::requestWith(MediaStore self, QString path, QByteArray method,
                                                 QByteArray type, std::optional<QByteArray> data,
                                                 QList<QPair<QByteArray, QByteArray>> headers) {
-    HttpReply reply;
-    try {
-        ServiceRequest request{std::move(method), self.m_settings.apiBaseUrl, std::move(path), self.m_token,
-                               std::nullopt};
-        request.rawBody = std::move(data);
-        request.contentType = std::move(type);
-        request.headers = std::move(headers);
-        reply = co_await serviceExchange(std::move(request), self.m_limits);
-    } catch (const HttpFailure& failure) {
-        if (failure.kind() == HttpFailure::Kind::Insecure)
-            fail("The media service address is not secure, so the session was not sent.");
-        if (failure.kind() == HttpFailure::Kind::Oversize)
-            fail("Media response too large.");
-        throw PlatformError(failure.description());
-    }
+    ServiceRequest request{std::move(method), self.m_settings.apiBaseUrl, std::move(path), self.m_token,
+                           std::nullopt};
+    request.rawBody = std::move(data);
+    request.contentType = std::move(type);
+    request.headers = std::move(headers);
+    QCoro::Task<HttpReply> exchange = clientExchange(std::move(request), self.m_limits, mediaFailures());
+    HttpReply reply = co_await std::move(exchange);
 
     switch (reply.status) {
     case 200:

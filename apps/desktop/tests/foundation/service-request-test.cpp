@@ -1,3 +1,4 @@
+#include "foundation/errors.h"
 #include "foundation/service-request.h"
 #include "support/fake-http-service.h"
 #include "support/run-task.h"
@@ -129,6 +130,50 @@ class ServiceRequestTest : public QObject {
         } catch (const HttpFailure& failure) {
             QCOMPARE(failure.kind(), HttpFailure::Kind::Network);
         }
+    }
+
+    // The clients' wording of a failed exchange: their own sentence where they
+    // have one, the platform's description otherwise.
+    void clientExchangeWordsTheFailures_data() {
+        QTest::addColumn<QString>("base"); // empty: the fake service
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("platform");
+        QTest::newRow("insecure address") << "http://192.0.2.1:9" << "Bad state: Not sent." << false;
+        QTest::newRow("oversize reply") << "" << "Bad state: Too large." << false;
+        QTest::newRow("refused connection")
+            << QStringLiteral("http://127.0.0.1:%1").arg(FakeHttpService::refusedPort()) << "" << true;
+    }
+
+    void clientExchangeWordsTheFailures() {
+        QFETCH(QString, base);
+        QFETCH(QString, failure);
+        QFETCH(bool, platform);
+        FakeHttpService service;
+        service.route("GET", QStringLiteral("/status"), FakeResponse::json(200, "[" + QByteArray(2000, '1') + "]"));
+        ServiceRequest request{"GET", base.isEmpty() ? service.url() : QUrl(base), QStringLiteral("/status"),
+                               QStringLiteral("tok-1"), std::nullopt};
+        const ExchangeFailureSentences sentences{QStringLiteral("Not sent."), QStringLiteral("Too large.")};
+        try {
+            runTask(clientExchange(std::move(request), HttpLimits{2000ms, 10000ms, 1024}, sentences));
+            QFAIL("the exchange succeeded");
+        } catch (const PlatformError& error) {
+            QVERIFY(platform);
+            QVERIFY(!error.message().isEmpty());
+        } catch (const std::exception& error) {
+            QVERIFY(!platform);
+            QCOMPARE(errorText(error), failure);
+        }
+        if (!base.isEmpty())
+            QVERIFY(service.requests().isEmpty());
+    }
+
+    void clientExchangeYieldsTheReply() {
+        FakeHttpService service;
+        service.route("GET", QStringLiteral("/status"), FakeResponse::json(409, R"({"error":"x"})"));
+        const HttpReply reply = runTask(clientExchange({"GET", service.url(), QStringLiteral("/status"), {}, std::nullopt},
+                                                       HttpLimits{2000ms, 10000ms, 1024}, {}));
+        QCOMPARE(reply.status, 409);
+        QCOMPARE(reply.body, QByteArray(R"({"error":"x"})"));
     }
 };
 

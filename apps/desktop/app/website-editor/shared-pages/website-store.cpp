@@ -19,6 +19,11 @@ HttpLimits websiteLimits() {
     return limits;
 }
 
+ExchangeFailureSentences websiteFailures() {
+    return {QStringLiteral("The website service address is not secure, so the session was not sent."),
+            QStringLiteral("The saved website response is too large.")};
+}
+
 [[noreturn]] void fail(const char* sentence) {
     throw StateError(QString::fromUtf8(sentence));
 }
@@ -107,18 +112,10 @@ QCoro::Task<void> WebsiteStore::save(QString token, QList<Json> records) {
 }
 
 QCoro::Task<Json> WebsiteStore::request(QString token, QByteArray method, std::optional<Json> body) {
-    HttpReply reply;
-    try {
-        ServiceRequest request{method, m_settings.apiBaseUrl, QStringLiteral("/website/documents"),
-                               std::move(token), std::move(body)};
-        reply = co_await serviceExchange(std::move(request), websiteLimits());
-    } catch (const HttpFailure& failure) {
-        if (failure.kind() == HttpFailure::Kind::Insecure)
-            fail("The website service address is not secure, so the session was not sent.");
-        if (failure.kind() == HttpFailure::Kind::Oversize)
-            fail("The saved website response is too large.");
-        throw PlatformError(failure.description());
-    }
+    ServiceRequest request{method, m_settings.apiBaseUrl, QStringLiteral("/website/documents"),
+                           std::move(token), std::move(body)};
+    QCoro::Task<HttpReply> exchange = clientExchange(std::move(request), websiteLimits(), websiteFailures());
+    HttpReply reply = co_await std::move(exchange);
 
     if (reply.status == 401 || reply.status == 403)
         throw OpsAuthException(

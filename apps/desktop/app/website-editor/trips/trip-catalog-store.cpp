@@ -43,6 +43,11 @@ class TripSchedulingPending : public std::exception {
     const char* what() const noexcept override { return "trip saved, e-mail scheduling pending"; }
 };
 
+ExchangeFailureSentences tripFailures() {
+    return {QStringLiteral("The trip service address is not secure, so the session was not sent."),
+            QStringLiteral("Trip response too large.")};
+}
+
 [[noreturn]] void fail(const char* sentence) {
     throw StateError(QString::fromUtf8(sentence));
 }
@@ -280,18 +285,10 @@ QCoro::Task<void> TripCatalogStore::save(QString token, TripConfiguration config
 
 QCoro::Task<Json> TripCatalogStore::request(QString token, QByteArray method, QString path,
                                             std::optional<Json> body) {
-    HttpReply reply;
-    try {
-        ServiceRequest request{std::move(method), m_settings.apiBaseUrl, std::move(path), std::move(token),
-                               std::move(body)};
-        reply = co_await serviceExchange(std::move(request), tripLimits());
-    } catch (const HttpFailure& failure) {
-        if (failure.kind() == HttpFailure::Kind::Insecure)
-            fail("The trip service address is not secure, so the session was not sent.");
-        if (failure.kind() == HttpFailure::Kind::Oversize)
-            fail("Trip response too large.");
-        throw PlatformError(failure.description());
-    }
+    ServiceRequest request{std::move(method), m_settings.apiBaseUrl, std::move(path), std::move(token),
+                           std::move(body)};
+    QCoro::Task<HttpReply> exchange = clientExchange(std::move(request), tripLimits(), tripFailures());
+    HttpReply reply = co_await std::move(exchange);
 
     switch (reply.status) {
     case 409: {
