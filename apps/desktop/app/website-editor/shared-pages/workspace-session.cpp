@@ -13,12 +13,6 @@ namespace {
 
 const QString restoreFailed = QStringLiteral("Ops session could not be restored. Sign in to connect.");
 
-std::shared_ptr<QPromise<void>> startedPromise() {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    return promise;
-}
-
 } // namespace
 
 OpsConnection::OpsConnection(QWidget* screen, Restore restore, SignInDialog signInDialog)
@@ -42,73 +36,59 @@ QCoro::Task<std::optional<QString>> OpsConnection::connect(QPointer<OpsConnectio
         co_return self->m_session->token();
 
     // While a sign-in dialog is open, a restore has just found nothing: wait for the dialog instead.
-    if (!self->m_signingIn) {
-        if (!self->m_restoring) {
-            auto done = startedPromise();
-            self->m_restoring = done->future();
-            restore(self, self->m_restore, done);
-        }
-        if (self->m_restoring) {
-            const QFuture<void> restoring = *self->m_restoring;
-            co_await restoring;
-            if (!self)
-                co_return std::nullopt;
-        }
+    if (!self->m_signingIn.joinable()) {
+        QCoro::Task<std::optional<OpsSession>> restoring =
+            self->m_restoring.run([self, restore = self->m_restore] { return OpsConnection::restore(self, restore); });
+        co_await std::move(restoring);
+        if (!self)
+            co_return std::nullopt;
         if (self->m_session)
             co_return self->m_session->token();
     }
 
     if (automatic || !self->m_screen)
         co_return std::nullopt;
-    if (!self->m_signingIn) {
-        auto done = startedPromise();
-        self->m_signingIn = done->future();
-        signIn(self, self->m_signInDialog, done);
-    }
-    if (self->m_signingIn) {
-        const QFuture<void> signingIn = *self->m_signingIn;
-        co_await signingIn;
-    }
+    QCoro::Task<std::optional<OpsSession>> signingIn =
+        self->m_signingIn.run([self, dialog = self->m_signInDialog] { return signIn(self, dialog); });
+    co_await std::move(signingIn);
     if (!self)
         co_return std::nullopt;
     co_return self->token();
 }
 
-QCoro::Task<> OpsConnection::restore(QPointer<OpsConnection> self, Restore restore,
-                                     std::shared_ptr<QPromise<void>> done) {
+QCoro::Task<std::optional<OpsSession>> OpsConnection::restore(QPointer<OpsConnection> self, Restore restore) {
     std::optional<OpsSession> session;
     bool failed = false;
     try {
-        if (restore)
-            session = co_await restore();
+        if (restore) {
+            QCoro::Task<std::optional<OpsSession>> restoring = restore();
+            session = co_await std::move(restoring);
+        }
     } catch (...) {
         failed = true;
     }
     if (self) {
         if (session && !self->m_session)
-            self->m_session = std::move(session);
-        self->m_restoring.reset();
+            self->m_session = session;
         if (failed && self->m_screen)
             showNotice(self->m_screen, restoreFailed);
     }
-    done->finish();
+    co_return session;
 }
 
-QCoro::Task<> OpsConnection::signIn(QPointer<OpsConnection> self, SignInDialog dialog,
-                                    std::shared_ptr<QPromise<void>> done) {
+QCoro::Task<std::optional<OpsSession>> OpsConnection::signIn(QPointer<OpsConnection> self, SignInDialog dialog) {
     std::optional<OpsSession> session;
     try {
-        if (dialog && self && self->m_screen)
-            session = co_await dialog(self->m_screen);
+        if (dialog && self && self->m_screen) {
+            QCoro::Task<std::optional<OpsSession>> asking = dialog(self->m_screen);
+            session = co_await std::move(asking);
+        }
     } catch (...) {
         // A dialog that fails counts as closed without signing in.
     }
-    if (self) {
-        if (session)
-            self->m_session = std::move(session);
-        self->m_signingIn.reset();
-    }
-    done->finish();
+    if (self && session)
+        self->m_session = session;
+    co_return session;
 }
 
 QCoro::Task<std::optional<OpsSession>> opsSignInDialog(QWidget* parent, Settings settings) {

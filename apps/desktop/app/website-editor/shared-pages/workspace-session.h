@@ -2,12 +2,11 @@
 
 #include "foundation/errors.h"
 #include "foundation/settings.h"
+#include "foundation/single-flight.h"
 #include "ops-auth/ops-session.h"
 
-#include <QFuture>
 #include <QObject>
 #include <QPointer>
-#include <QPromise>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -58,18 +57,18 @@ class OpsConnection : public QObject {
     static QCoro::Task<T> withTokenOf(QPointer<OpsConnection> self, std::function<QCoro::Task<T>(QString)> call,
                                       bool forgetsSession);
     static QCoro::Task<std::optional<QString>> connect(QPointer<OpsConnection> self, bool automatic);
-    static QCoro::Task<> restore(QPointer<OpsConnection> self, Restore restore,
-                                 std::shared_ptr<QPromise<void>> done);
-    static QCoro::Task<> signIn(QPointer<OpsConnection> self, SignInDialog dialog,
-                                std::shared_ptr<QPromise<void>> done);
+    static QCoro::Task<std::optional<OpsSession>> restore(QPointer<OpsConnection> self, Restore restore);
+    static QCoro::Task<std::optional<OpsSession>> signIn(QPointer<OpsConnection> self, SignInDialog dialog);
     std::optional<QString> token() const;
 
     QPointer<QWidget> m_screen;
     Restore m_restore;
     SignInDialog m_signInDialog;
     std::optional<OpsSession> m_session;
-    std::optional<QFuture<void>> m_restoring; // the restore under way
-    std::optional<QFuture<void>> m_signingIn; // the sign-in dialog open now
+    // The restore under way and the sign-in dialog open now, each shared by
+    // every operation that asks meanwhile, and until each of them has its answer.
+    SingleFlight<std::optional<OpsSession>> m_restoring;
+    SingleFlight<std::optional<OpsSession>> m_signingIn;
 };
 
 template <typename T>

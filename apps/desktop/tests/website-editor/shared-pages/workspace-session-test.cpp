@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "support/fake-http-service.h"
 #include "support/find-widgets.h"
+#include "support/manual-gate.h"
 #include "support/ops-auth-fixtures.h"
 #include "support/run-task.h"
 #include "support/session-host-fixture.h"
@@ -20,7 +21,8 @@
 namespace {
 
 // A restore and a sign-in dialog that count their calls, answer what the test
-// says, and wait for the test's go when it holds them back.
+// says, and wait for the test's go when it holds them back (the restore either
+// on a promise, ended through the event loop, or on a gate the test opens by hand).
 struct FakeSession {
     std::optional<OpsSession> stored;
     bool restoreFails = false;
@@ -28,6 +30,7 @@ struct FakeSession {
     int restores = 0;
     int dialogs = 0;
     std::shared_ptr<QPromise<void>> restoreGate;
+    ManualGate* restoreHeld = nullptr;
     std::shared_ptr<QPromise<void>> dialogGate;
 
     static std::shared_ptr<QPromise<void>> gate() {
@@ -41,10 +44,13 @@ struct FakeSession {
             ++restores;
             if (restoreGate)
                 co_await restoreGate->future();
+            if (restoreHeld)
+                co_await restoreHeld->opened();
             if (restoreFails)
                 throw OpsAuthException(
                     QStringLiteral("Sign-in failed or the session expired. Check your Ops credentials."));
-            co_return stored;
+            std::optional<OpsSession> found = stored; // a copy: the fake may be asked again
+            co_return found;
         };
     }
 
@@ -53,8 +59,25 @@ struct FakeSession {
             ++dialogs;
             if (dialogGate)
                 co_await dialogGate->future();
-            co_return signedIn;
+            std::optional<OpsSession> session = signedIn;
+            co_return session;
         };
+    }
+};
+
+// Operations that ask the connection for its token, each one's answer kept when it comes.
+struct Operations {
+    OpsConnection& connection;
+    QList<std::optional<QString>> results = QList<std::optional<QString>>(4);
+    QList<bool> done = QList<bool>(4, false);
+
+    void ask(int i, bool automatic) { record(this, i, automatic); }
+
+    static QCoro::Task<> record(Operations* self, int i, bool automatic) {
+        QCoro::Task<std::optional<QString>> asking = self->connection.connectOps(automatic);
+        const std::optional<QString> token = co_await std::move(asking);
+        self->results[i] = token;
+        self->done[i] = true;
     }
 };
 
@@ -150,29 +173,66 @@ class WorkspaceSessionTest : public QObject {
         QWidget screen;
         OpsConnection connection(&screen, fake.restore(), fake.dialog());
 
-        QList<std::optional<QString>> results(4);
-        QList<bool> done(4, false);
-        auto ask = [&](int i, bool automatic) -> QCoro::Task<> {
-            results[i] = co_await connection.connectOps(automatic);
-            done[i] = true;
-        };
-        ask(0, false);
-        ask(1, false);
-        ask(2, true);
+        Operations operations{connection};
+        operations.ask(0, false);
+        operations.ask(1, false);
+        operations.ask(2, true);
         QCOMPARE(fake.restores, 1);
         fake.restoreGate->finish();
-        QTRY_VERIFY(done[2]); // the automatic one gives up after the restore
-        QVERIFY(!results[2]);
+        QTRY_VERIFY(operations.done[2]); // the automatic one gives up after the restore
+        QVERIFY(!operations.results[2]);
         QCOMPARE(fake.dialogs, 1);
-        ask(3, false); // asks while the dialog is open: waits for the same dialog
+        operations.ask(3, false); // asks while the dialog is open: waits for the same dialog
         QCOMPARE(fake.restores, 1);
         QCOMPARE(fake.dialogs, 1);
         fake.dialogGate->finish();
-        QTRY_VERIFY(done[0] && done[1] && done[3]);
+        QTRY_VERIFY(operations.done[0] && operations.done[1] && operations.done[3]);
         for (int i : {0, 1, 3})
-            QCOMPARE(results[i], std::optional<QString>(QStringLiteral("new-token")));
+            QCOMPARE(operations.results[i], std::optional<QString>(QStringLiteral("new-token")));
         QCOMPARE(NoticeArea::of(&screen)->current(), restoreNotice);
         QVERIFY(NoticeArea::of(&screen)->waiting().isEmpty()); // one restore, one notice
+    }
+
+    // Operations that ask right after the restore ended, before those waiting
+    // for it have resumed, share that restore and its dialog: one restore, at
+    // most one notice, one dialog.
+    void askingAsTheRestoreEndsSharesIt_data() {
+        QTest::addColumn<bool>("restoreFails");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("restore failed") << true << restoreNotice;
+        QTest::newRow("nothing stored") << false << QString();
+    }
+
+    void askingAsTheRestoreEndsSharesIt() {
+        QFETCH(bool, restoreFails);
+        QFETCH(QString, notice);
+        FakeSession fake;
+        fake.restoreFails = restoreFails;
+        fake.signedIn = newSession;
+        ManualGate restoreHeld;
+        fake.restoreHeld = &restoreHeld;
+        fake.dialogGate = FakeSession::gate();
+        QWidget screen;
+        OpsConnection connection(&screen, fake.restore(), fake.dialog());
+
+        Operations operations{connection};
+        operations.ask(0, false);
+        operations.ask(1, false);
+        restoreHeld.open(); // the restore ends here, and these ask before any event is processed
+        operations.ask(2, false);
+        operations.ask(3, true);
+        QCOMPARE(fake.restores, 1);
+        QCOMPARE(fake.dialogs, 1);
+        QVERIFY(operations.done[3]); // the automatic one does not wait for the dialog
+        QVERIFY(!operations.results[3]);
+        fake.dialogGate->finish();
+        QTRY_VERIFY(operations.done[0] && operations.done[1] && operations.done[2]);
+        for (int i : {0, 1, 2})
+            QCOMPARE(operations.results[i], std::optional<QString>(QStringLiteral("new-token")));
+        QCOMPARE(fake.restores, 1);
+        QCOMPARE(fake.dialogs, 1);
+        QCOMPARE(NoticeArea::of(&screen)->current(), notice);
+        QVERIFY(NoticeArea::of(&screen)->waiting().isEmpty());
     }
 
     void dismissedDialogAnswersEveryoneWithNone() {
