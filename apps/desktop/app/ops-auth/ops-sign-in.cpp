@@ -3,6 +3,7 @@
 #include "foundation/assets.h"
 #include "foundation/errors.h"
 #include "ops-auth/google-sign-in.h"
+#include "website-editor/shared-pages/editor-controls.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -25,15 +26,6 @@ namespace {
 const QString signInText = QStringLiteral("Sign in to Ops");
 const QString checkingText = QStringLiteral("Checking Ops session…");
 const QString otherFailure = QStringLiteral("Could not access the macOS Ops session. Sign in again.");
-
-const QString errorStyle = QStringLiteral("color: #c62828;");
-const QString filledStyle = QStringLiteral(
-    "QPushButton { background: #1f5f8b; color: white; border: none; border-radius: 6px; padding: 10px 16px; }"
-    "QPushButton:disabled { background: #c9d3da; color: #5f6b73; }");
-const QString outlinedStyle = QStringLiteral(
-    "QPushButton { background: white; color: #1f2933; border: 1px solid #aab4bc; border-radius: 6px;"
-    " padding: 8px 16px; }"
-    "QPushButton:disabled { color: #8a949c; border-color: #d5dbe0; }");
 
 // Runs an action once, after the window it watches has first been exposed and
 // painted (the expose event paints the widgets before it returns).
@@ -109,8 +101,7 @@ OpsSignIn::OpsSignIn(ChildFactory makeChild, SignedInCallback onSignedIn, OpsAut
     : QWidget(parent), m_makeChild(std::move(makeChild)), m_onSignedIn(std::move(onSignedIn)),
       m_auth(std::move(auth)) {
     setObjectName(QStringLiteral("OpsSignIn"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = marginFree(new QVBoxLayout(this));
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(buildForm());
     m_signedInPage = buildSignedIn();
@@ -134,15 +125,12 @@ QWidget* OpsSignIn::buildForm() {
     auto* outer = new QWidget(scroll);
     auto* outerLayout = new QHBoxLayout(outer);
     auto* column = new QWidget(outer);
+    column->setObjectName(QStringLiteral("SignInColumn"));
     column->setFixedWidth(420);
     outerLayout->addStretch(1);
     outerLayout->addWidget(column, 0, Qt::AlignVCenter);
     outerLayout->addStretch(1);
 
-    column->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: white; border: 1px solid #aab4bc; border-radius: 6px; padding: 7px 9px; }"
-        "QLineEdit:focus { border-color: #1f5f8b; }"
-        "QLineEdit:disabled { background: #eef1f3; color: #5f6b73; }"));
     auto* form = new QVBoxLayout(column);
     form->setSpacing(12);
     form->addStretch(1);
@@ -184,7 +172,6 @@ QWidget* OpsSignIn::buildForm() {
     m_password->setObjectName(QStringLiteral("OpsPassword"));
     m_password->setAccessibleName(passwordLabel->text());
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                                     Qt::ImhNoAutoUppercase);
     passwordLabel->setBuddy(m_password);
@@ -199,12 +186,10 @@ QWidget* OpsSignIn::buildForm() {
     m_formError->setObjectName(QStringLiteral("SignInError"));
     m_formError->setTextFormat(Qt::PlainText);
     m_formError->setWordWrap(true);
-    m_formError->setStyleSheet(errorStyle);
     form->addWidget(m_formError);
 
     m_signInButton = makeButton(signInText, column);
     m_signInButton->setObjectName(QStringLiteral("SignInButton"));
-    m_signInButton->setStyleSheet(filledStyle);
     connect(m_signInButton, &QPushButton::clicked, this, [this] {
         if (!m_busy)
             startSignIn();
@@ -216,7 +201,7 @@ QWidget* OpsSignIn::buildForm() {
         auto* line = new QFrame(column);
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Plain);
-        line->setStyleSheet(QStringLiteral("color: #d5dbe0;"));
+        line->setObjectName(QStringLiteral("SignInRule"));
         return line;
     };
     auto* orLabel = new QLabel(QStringLiteral("or"), column);
@@ -228,7 +213,6 @@ QWidget* OpsSignIn::buildForm() {
 
     m_googleButton = makeButton(QStringLiteral("Sign in with Google"), column);
     m_googleButton->setObjectName(QStringLiteral("GoogleButton"));
-    m_googleButton->setStyleSheet(outlinedStyle);
     m_googleButton->setIconSize(QSize(22, 22));
     m_googleButton->setIcon(QIcon(
         svgPixmap(QStringLiteral("google-color.svg"), QSize(22, 22), qMax<qreal>(1.0, devicePixelRatioF()))));
@@ -246,14 +230,10 @@ QWidget* OpsSignIn::buildForm() {
 QWidget* OpsSignIn::buildSignedIn() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("SignedIn"));
-    m_signedInLayout = new QVBoxLayout(page);
-    m_signedInLayout->setContentsMargins(0, 0, 0, 0);
-    m_signedInLayout->setSpacing(0);
+    m_signedInLayout = marginFree(new QVBoxLayout(page), 0);
 
     auto* bar = new QFrame(page);
     bar->setObjectName(QStringLiteral("AccountBar"));
-    bar->setStyleSheet(
-        QStringLiteral("QFrame#AccountBar { background: white; border-bottom: 1px solid #e3e7ea; }"));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(16, 4, 8, 4);
 
@@ -269,7 +249,6 @@ QWidget* OpsSignIn::buildSignedIn() {
     m_barError = new QLabel(bar);
     m_barError->setObjectName(QStringLiteral("AccountError"));
     m_barError->setTextFormat(Qt::PlainText);
-    m_barError->setStyleSheet(errorStyle);
     m_barError->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_barError->setMinimumWidth(0);
     barLayout->addWidget(m_barError, 1);
@@ -358,7 +337,7 @@ void OpsSignIn::confirmSignOut() {
     dialog->setTextFormat(Qt::PlainText);
     QPushButton* cancel = dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* signOut = dialog->addButton(QStringLiteral("Sign out"), QMessageBox::AcceptRole);
-    signOut->setStyleSheet(filledStyle);
+    signOut->setObjectName(QStringLiteral("SignOutConfirmButton"));
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
     const std::optional<OpsSession> drawnFor = m_session;

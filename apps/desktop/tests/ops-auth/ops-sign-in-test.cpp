@@ -5,6 +5,7 @@
 #include "support/find-widgets.h"
 #include "support/ops-auth-fixtures.h"
 #include "support/session-host-fixture.h"
+#include "website-editor/shared-pages/editor-controls.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -25,11 +26,12 @@ const QString unreachable =
 const QString unauthorised =
     QStringLiteral("Sign-in failed or the session expired. Check your Ops credentials.");
 
-// The texts shown in red, visible to the user.
+// The texts shown in red (by the application style sheet), visible to the user.
 QStringList redTexts(QWidget* root) {
     QStringList texts;
     for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (label->isVisibleTo(root) && label->styleSheet().contains(QLatin1String("color: #c62828")) &&
+        label->ensurePolished();
+        if (label->isVisibleTo(root) && label->palette().color(label->foregroundRole()) == QColor(0xc6, 0x28, 0x28) &&
             !label->text().isEmpty())
             texts << label->text();
     }
@@ -107,6 +109,8 @@ class OpsSignInTest : public QObject {
     }
 
   private slots:
+    void initTestCase() { qApp->setStyleSheet(opsStyleSheet()); }
+
     void init() {
         service = std::make_unique<FakeHttpService>();
         channel = std::make_unique<SessionHostFixture>();
