@@ -321,8 +321,7 @@ void ContentBindings::refresh() {
 QVBoxLayout* panelColumn(QWidget* view) {
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    marginFree(column, 0);
     auto* outer = new QVBoxLayout(view);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new Panel(body, 24, view));

@@ -54,8 +54,7 @@ StoryEditor::StoryEditor(EditorState& state, PageDraftPtr page, Settings setting
     auto* links = new QWidget(body);
     links->setObjectName(QStringLiteral("StoryLinks"));
     m_links = new QVBoxLayout(links);
-    m_links->setContentsMargins(0, 0, 0, 0);
-    m_links->setSpacing(0);
+    marginFree(m_links, 0);
     layout->addWidget(links);
 
     refresh();

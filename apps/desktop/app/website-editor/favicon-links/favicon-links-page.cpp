@@ -98,8 +98,7 @@ QLabel* centred(QLabel* label) {
 QWidget* faviconPanel(QWidget* parent) {
     auto* body = new QWidget();
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    marginFree(layout, 0);
     layout->addWidget(new Eyebrow(QStringLiteral("Favicon"), body));
     layout->addSpacing(16);
     QLabel* tile = faviconTile(104, 136, 20, QStringLiteral("FaviconTile"), body);
@@ -134,8 +133,7 @@ QWidget* faviconPanel(QWidget* parent) {
 QWidget* linkPanel(const Settings& settings, QWidget* parent) {
     auto* body = new QWidget();
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    marginFree(layout, 0);
     layout->addWidget(new Eyebrow(QStringLiteral("Home Page Link"), body));
     layout->addSpacing(6);
     layout->addWidget(plainLabel(QStringLiteral("Image & title preview"), QStringLiteral("LinkPreviewCaption"), body));

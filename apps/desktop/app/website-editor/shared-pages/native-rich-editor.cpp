@@ -1,6 +1,7 @@
 #include "website-editor/shared-pages/native-rich-editor.h"
 
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/rich-editor-engine.h"
 #include "website-editor/shared-pages/rich-text-editor.h"
 
@@ -49,8 +50,7 @@ NativeRichEditor::NativeRichEditor(Json document, bool inlineEditing,
     m_errorLine->setWordWrap(true);
     m_errorLine->hide();
 
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(8);
+    marginFree(m_layout, 8);
     m_layout->addWidget(m_errorLine);
 }
 

@@ -125,8 +125,7 @@ QCoro::Task<std::optional<NewPageChoice>> askNewPage(QWidget* parent, const QStr
     auto* column = new QWidget(dialog);
     column->setFixedWidth(430);
     auto* fields = new QVBoxLayout(column);
-    fields->setContentsMargins(0, 0, 0, 0);
-    fields->setSpacing(6);
+    marginFree(fields, 6);
     auto* nameLabel = plainLabel(QStringLiteral("Page name"), QStringLiteral("DraftFieldLabel"), column);
     auto* name = new QLineEdit(column);
     name->setObjectName(QStringLiteral("PageName"));
@@ -400,8 +399,7 @@ void SectionEditor::buildMenuFooterSection(QVBoxLayout* column) {
     menuFooter->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(menuFooter);
     m_textPages = new QVBoxLayout();
-    m_textPages->setContentsMargins(0, 0, 0, 0);
-    m_textPages->setSpacing(24);
+    marginFree(m_textPages, 24);
     column->addSpacing(24);
     column->addLayout(m_textPages);
 }

@@ -220,8 +220,7 @@ QWidget* TripBookingEditor::heading(const QString& text, const QString& objectNa
 
 void TripBookingEditor::build() {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    marginFree(layout, 14);
     if (!m_websiteLoaded) {
         layout->addWidget(
             new Note(QStringLiteral("Load the saved website to connect the sandbox trip catalog."), this));

@@ -17,8 +17,7 @@ TripContentEditor::TripContentEditor(EditorState& state, std::shared_ptr<TripDra
     : QWidget(parent), m_state(state), m_trip(std::move(trip)) {
     setObjectName(QStringLiteral("TripContentEditor"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    marginFree(layout, 4);
     layout->addWidget(plainLabel(QStringLiteral("Page content"), QStringLiteral("TabHeading"), this));
     layout->addWidget(plainLabel(QStringLiteral("Edit the content used by the shared Trip Page template."),
                                  QStringLiteral("TabText"), this));
@@ -36,8 +35,7 @@ TripContentEditor::TripContentEditor(EditorState& state, std::shared_ptr<TripDra
 
     m_section = new QWidget(this);
     m_sectionLayout = new QVBoxLayout(m_section);
-    m_sectionLayout->setContentsMargins(0, 0, 0, 0);
-    m_sectionLayout->setSpacing(4);
+    marginFree(m_sectionLayout, 4);
     auto* help =
         plainLabel(QStringLiteral("The section label supplies the title automatically. Enter the body "
                                   "below; add a divider wherever you need a break."),

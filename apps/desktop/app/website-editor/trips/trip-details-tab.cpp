@@ -68,8 +68,7 @@ TripDetailsTab::TripDetailsTab(EditorState& state, std::shared_ptr<TripDraft> tr
     : QWidget(parent), m_state(state), m_trip(std::move(trip)), m_host(publicSiteOrigin.host()) {
     setObjectName(QStringLiteral("TripDetailsTab"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    marginFree(layout, 4);
     layout->addWidget(plainLabel(QStringLiteral("Trip details"), QStringLiteral("TabHeading"), this));
     layout->addWidget(plainLabel(QStringLiteral("Dates and details shown on your website."),
                                  QStringLiteral("TabText"), this));

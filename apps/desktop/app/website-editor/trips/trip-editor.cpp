@@ -100,8 +100,7 @@ TripEditor::TripEditor(TripEditorBindings bindings, WebsiteMediaFolders folders,
     m_body = new QWidget(page);
     m_body->setObjectName(QStringLiteral("TripEditorBody"));
     auto* body = new QHBoxLayout(m_body);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(24);
+    marginFree(body, 24);
     auto* host = new QWidget(m_body);
     m_tabHost = new QVBoxLayout(host);
     m_tabHost->setContentsMargins(0, 0, 0, 0);
@@ -129,8 +128,7 @@ TripEditor::TripEditor(TripEditorBindings bindings, WebsiteMediaFolders folders,
 QWidget* TripEditor::buildHeader() {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    marginFree(row, 12);
     auto* left = new QVBoxLayout();
     left->setSpacing(6);
     auto* back = iconButton(QStringLiteral("All trips"), QStringLiteral("text"), OpsIcon::ArrowBack,
@@ -169,8 +167,7 @@ QWidget* TripEditor::buildTabs() {
     auto* tabs = new QWidget(this);
     tabs->setObjectName(QStringLiteral("TripTabs"));
     auto* row = new QHBoxLayout(tabs);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    marginFree(row, 4);
     for (int i = 0; i < tabLabels().size(); ++i) {
         auto* tab = actionButton(tabLabels()[i], QStringLiteral("tab"), tabs);
         tab->setProperty("tripTab", true);
@@ -186,8 +183,7 @@ QWidget* TripEditor::buildTabs() {
 QWidget* TripEditor::buildSummary() {
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    marginFree(column, 8);
     column->addWidget(new Eyebrow(QStringLiteral("Gallery preview"), content));
     m_photo = new QLabel(content);
     m_photo->setObjectName(QStringLiteral("GalleryPhoto"));
@@ -286,8 +282,7 @@ QWidget* TripEditor::timelinePointer() {
     auto* view = new QWidget(this);
     view->setObjectName(QStringLiteral("timeline-pointer"));
     auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    marginFree(column, 10);
     column->addWidget(
         plainLabel(QStringLiteral("Timeline & Automation"), QStringLiteral("TabHeading"), view));
     auto* text =

@@ -46,8 +46,7 @@ TripPhotosTab::TripPhotosTab(EditorState& state, std::shared_ptr<TripDraft> trip
     : QWidget(parent), m_state(state), m_trip(std::move(trip)), m_folders(std::move(folders)) {
     setObjectName(QStringLiteral("TripPhotosTab"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    marginFree(layout, 4);
 
     auto* heading = new QHBoxLayout();
     heading->addWidget(plainLabel(QStringLiteral("Trip photos"), QStringLiteral("TabHeading"), this));

@@ -178,8 +178,7 @@ void showEntries(QComboBox* menu, const QStringList& entries, const QString& cur
 QWidget* labelledMenu(const QString& label, QComboBox* menu, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    marginFree(layout, 6);
     auto* caption = plainLabel(label, QStringLiteral("DraftFieldLabel"), box);
     caption->setBuddy(menu);
     menu->setAccessibleName(label);
@@ -283,8 +282,7 @@ TripsPage::TripsPage(EditorState& state, WebsiteMediaFolders folders, QWidget* p
 QWidget* TripsPage::buildHeader() {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    marginFree(row, 12);
     row->addWidget(plainLabel(QStringLiteral("Trips"), QStringLiteral("TripsTitle"), header));
     row->addStretch(1);
     m_search = new QLineEdit(header);
@@ -308,8 +306,7 @@ QWidget* TripsPage::buildHeader() {
 QWidget* TripsPage::buildFilters() {
     auto* filters = new QWidget(this);
     auto* row = new QHBoxLayout(filters);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    marginFree(row, 16);
     m_status = new QComboBox(filters);
     m_activity = new QComboBox(filters);
     m_year = new QComboBox(filters);
@@ -330,8 +327,7 @@ QWidget* TripsPage::buildFilters() {
 QWidget* TripsPage::buildList() {
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    marginFree(column, 0);
 
     auto* heading = new QWidget(body);
     heading->setObjectName(QStringLiteral("TripListHeading"));
