@@ -9,8 +9,10 @@
 //     (at most 2×);
 //   - the same load, and the building of the save records, at 10,000 of each
 //     against 1,000 (at most 12×: linear).
-// Every time is the best of several runs; memory is what the heap holds above
-// what it held before, counted by the allocation functions below in one more run.
+// Every time is the best of several runs, in processor time of the thread
+// doing the work (the loopback service runs on a thread of its own); memory is
+// what the heap holds above what it held before, counted by the allocation
+// functions below in one more run.
 #include "foundation/json.h"
 #include "support/fake-http-service.h"
 #include "support/run-task.h"
@@ -22,13 +24,14 @@
 #include "website-editor/trips/trip-catalog-store.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
 #include <optional>
+#include <time.h>
 
 // ---------------------------------------------------------------- heap counting
 
@@ -104,15 +107,27 @@ struct Measure {
     double peakMiB = 0; // above what the heap held when the work began
 };
 
-// The best time of `runs` runs of `work`, then the peak of one more run.
-// `release` drops what a run made, outside of the time.
-Measure measure(const std::function<void()>& work, const std::function<void()>& release, int runs = 5) {
+// The processor time this thread has used: the console's own work, which
+// other programs on a busy machine do not stretch as they stretch the clock.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The best time of several runs of `work` (at least five, and more while they
+// have taken less than two seconds, so that a short work gets as fair a best
+// as a long one), then the peak of one more run. `release` drops what a run
+// made, outside of the time.
+Measure measure(const std::function<void()>& work, const std::function<void()>& release) {
     Measure best{1e300, 0};
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer clock;
-        clock.start();
+    double spent = 0;
+    for (int run = 0; run < 5 || (spent < 2000 && run < 200); ++run) {
+        const double start = threadMilliseconds();
         work();
-        best.milliseconds = std::min(best.milliseconds, double(clock.nsecsElapsed()) / 1e6);
+        const double took = threadMilliseconds() - start;
+        best.milliseconds = std::min(best.milliseconds, took);
+        spent += took;
         release();
     }
     // Only what is allocated and freed while counting is counted.
@@ -189,11 +204,42 @@ QByteArray catalogReply(int count) {
 
 // ---------------------------------------------------------------- the load
 
+// The loopback service answering the load, on a thread of its own: it stands
+// for a remote peer, so its work runs beside the console's, not in its event loop.
+class ServiceThread {
+  public:
+    explicit ServiceThread(const std::function<void(FakeHttpService&)>& setUp) {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, &setUp] {
+                m_service = new FakeHttpService;
+                setUp(*m_service);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServiceThread() {
+        QMetaObject::invokeMethod(&m_context, [this] { delete m_service; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QUrl url() const { return m_service->url(); }
+
+  private:
+    QThread m_thread;
+    QObject m_context;
+    FakeHttpService* m_service = nullptr;
+};
+
 class LoadBench {
   public:
-    explicit LoadBench(int count) : m_website(websiteReply(count)), m_catalog(catalogReply(count)) {
-        m_service.route("GET", QStringLiteral("/website/documents"), FakeResponse::json(200, m_website));
-        m_service.route("GET", QStringLiteral("/sandbox/trips"), FakeResponse::json(200, m_catalog));
+    explicit LoadBench(int count)
+        : m_website(websiteReply(count)), m_catalog(catalogReply(count)), m_service([this](FakeHttpService& service) {
+              service.route("GET", QStringLiteral("/website/documents"), FakeResponse::json(200, m_website));
+              service.route("GET", QStringLiteral("/sandbox/trips"), FakeResponse::json(200, m_catalog));
+          }) {
         m_settings.apiBaseUrl = m_service.url();
     }
 
@@ -263,7 +309,7 @@ class LoadBench {
 
     QByteArray m_website;
     QByteArray m_catalog;
-    FakeHttpService m_service;
+    ServiceThread m_service;
     Settings m_settings = Settings::build();
 };
 

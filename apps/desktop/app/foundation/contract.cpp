@@ -85,12 +85,34 @@ QRegularExpression wholePattern(const QString& body) {
     return QRegularExpression(QRegularExpression::anchoredPattern(body));
 }
 
+std::optional<QDate> dayOfText(QStringView text) {
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return std::nullopt;
+    // The digits at `from`, `count` of them, or -1 when one is not an ASCII digit.
+    const auto number = [text](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return std::nullopt;
+    // A day outside the calendar (2025-02-30, 2025-13-01) is refused, never rolled over.
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
 bool isDayDate(const QString& text) {
-    static const QRegularExpression pattern = wholePattern(QStringLiteral("20[0-9]{2}-[0-9]{2}-[0-9]{2}"));
-    if (!pattern.match(text).hasMatch())
-        return false;
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    return date.isValid() && date.toString(QStringLiteral("yyyy-MM-dd")) == text;
+    return text.startsWith(QLatin1String("20")) && dayOfText(text).has_value();
 }
 
 bool isDayDate(const Json& value) { return value.is_string() && isDayDate(textOf(value)); }

@@ -2,7 +2,9 @@
 
 #include "foundation/json.h"
 
+#include <QDate>
 #include <QRegularExpression>
+#include <QStringView>
 #include <QString>
 #include <initializer_list>
 #include <optional>
@@ -42,6 +44,8 @@ QString ecmaSpaceClass();
 // class such as "[^" + ecmaSpaceCharacters() + "@]".
 QString ecmaSpaceCharacters();
 
+// The day a "YYYY-MM-DD" text of ASCII digits names, when it is a day of the calendar.
+std::optional<QDate> dayOfText(QStringView text);
 // A day date "20YY-MM-DD" that names a real calendar date (2025-02-30 fails).
 bool isDayDate(const QString& text);
 bool isDayDate(const Json& value);

@@ -308,6 +308,8 @@ class Exchange : public QObject {
         m_stage = Stage::Body;
         if (m_mode == BodyMode::None)
             succeed();
+        else if (m_mode == BodyMode::Length)
+            reserveBody();
         return false;
     }
 
@@ -361,7 +363,9 @@ class Exchange : public QObject {
         case BodyMode::Length: {
             const qsizetype take = qMin<qsizetype>(m_length - m_reply.body.size(), m_buffer.size());
             const bool complete = m_reply.body.size() + take == m_length;
-            append(m_buffer.left(take));
+            if (take < m_buffer.size())
+                m_buffer.truncate(take);
+            append(m_buffer);
             m_buffer.clear();
             if (complete && m_stage != Stage::Ended)
                 succeed();
@@ -420,9 +424,23 @@ class Exchange : public QObject {
         }
     }
 
+    // Room for the announced body, so that it is not copied as it grows. The
+    // announcement is the peer's word: no more than one byte past the cap, and
+    // no more than a bounded first guess when there is no cap.
+    void reserveBody() {
+        constexpr qint64 largestFirstGuess = 64 * 1024 * 1024;
+        qint64 room = qMin(m_length, largestFirstGuess);
+        if (m_limits.replyCap >= 0)
+            room = qMin(room, m_limits.replyCap + 1);
+        m_reply.body.reserve(qsizetype(room));
+    }
+
     // Adds body bytes, failing as soon as the body grows past the cap.
     void append(const QByteArray& bytes) {
-        m_reply.body.append(bytes);
+        if (m_reply.body.isEmpty() && m_reply.body.capacity() < bytes.size())
+            m_reply.body = bytes; // shared, not copied
+        else
+            m_reply.body.append(bytes);
         if (m_limits.replyCap >= 0 && m_reply.body.size() > m_limits.replyCap)
             fail(HttpFailure::Kind::Oversize,
                  QStringLiteral("The reply is larger than %1 bytes.").arg(m_limits.replyCap));

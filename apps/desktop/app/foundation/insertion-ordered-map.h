@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -21,11 +20,19 @@
 // basic_json hands it a comparator, which it does not use, and calls only the
 // members below besides the vector's reading ones; the vector's own inserting
 // members must not be called directly, as they would bypass the index.
+//
+// A member's key is not const, unlike a std::map's: with a const key a member
+// cannot be moved, so every growth of the vector would copy each member and
+// its whole value. Nothing outside this class changes a key: basic_json hands
+// keys out as const references only.
 template <class Key, class T, class IgnoredLess = std::less<Key>,
           class Allocator = std::allocator<std::pair<const Key, T>>>
-class InsertionOrderedMap : public std::vector<std::pair<const Key, T>, Allocator> {
+class InsertionOrderedMap
+    : public std::vector<std::pair<Key, T>,
+                         typename std::allocator_traits<Allocator>::template rebind_alloc<std::pair<Key, T>>> {
   public:
-    using Container = std::vector<std::pair<const Key, T>, Allocator>;
+    using Container =
+        std::vector<std::pair<Key, T>, typename std::allocator_traits<Allocator>::template rebind_alloc<std::pair<Key, T>>>;
     using key_type = Key;
     using mapped_type = T;
     using iterator = typename Container::iterator;
@@ -102,14 +109,8 @@ class InsertionOrderedMap : public std::vector<std::pair<const Key, T>, Allocato
     iterator erase(iterator first, iterator last) {
         if (first == last)
             return first;
-        const auto removed = std::distance(first, last);
-        const auto offset = std::distance(this->begin(), first);
-        // The key is const: each later member is rebuilt in place of an earlier one.
-        for (auto it = first; std::next(it, removed) != this->end(); ++it) {
-            it->~value_type();
-            new (&*it) value_type{std::move(*std::next(it, removed))};
-        }
-        Container::resize(this->size() - size_type(removed));
+        const iterator next = Container::erase(first, last);
+        const auto offset = std::distance(this->begin(), next);
         reindex();
         return this->begin() + offset;
     }

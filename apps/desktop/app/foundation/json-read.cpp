@@ -31,22 +31,35 @@ QString kindOf(const Json* value) {
 
 } // namespace
 
-JsonRead::JsonRead(QString subject, const Json& value) : JsonRead(std::move(subject), &value, QString()) {}
+JsonRead::JsonRead(QString subject, const Json& value) : m_subject(std::move(subject)), m_value(&value) {}
 
-JsonRead::JsonRead(QString subject, const Json* value, QString path)
-    : m_subject(std::move(subject)), m_value(value), m_path(std::move(path)) {}
+JsonRead::JsonRead(const JsonRead& parent, const Json* value, Step step, std::string key, std::size_t index)
+    : m_subject(parent.m_subject), m_value(value), m_parentPath(parent.path()), m_step(step),
+      m_key(std::move(key)), m_index(index) {}
+
+QString JsonRead::path() const {
+    switch (m_step) {
+    case Step::None:
+        break;
+    case Step::Key:
+        return m_parentPath.isEmpty() ? QString::fromStdString(m_key)
+                                      : m_parentPath + u'.' + QString::fromStdString(m_key);
+    case Step::Index:
+        return m_parentPath + u'[' + QString::number(m_index) + u']';
+    }
+    return m_parentPath;
+}
 
 JsonRead JsonRead::operator[](const char* key) const {
-    const QString path = m_path.isEmpty() ? QString::fromUtf8(key) : m_path + u'.' + QString::fromUtf8(key);
     const Json& object = map();
-    const auto it = object.find(key);
-    return JsonRead(m_subject, it == object.end() ? nullptr : &*it, path);
+    std::string name(key);
+    const auto it = object.find(name);
+    return JsonRead(*this, it == object.end() ? nullptr : &*it, Step::Key, std::move(name), 0);
 }
 
 JsonRead JsonRead::operator[](std::size_t index) const {
     const Json& items = list();
-    const QString path = m_path + u'[' + QString::number(index) + u']';
-    return JsonRead(m_subject, index < items.size() ? &items[index] : nullptr, path);
+    return JsonRead(*this, index < items.size() ? &items[index] : nullptr, Step::Index, std::string(), index);
 }
 
 const Json& JsonRead::map() const {
@@ -106,7 +119,7 @@ void JsonRead::fail(const QString& expected) const {
 }
 
 void JsonRead::failBelow(const QString& subPath, const QString& expected, const Json* found) const {
-    QString path = m_path + subPath;
+    QString path = this->path() + subPath;
     if (path.startsWith(u'.'))
         path.remove(0, 1);
     const QString place = path.isEmpty() ? m_subject : m_subject + QStringLiteral(" \"") + path + u'"';

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <optional>
+#include <string>
 
 // Strict reads of saved documents. A value that is missing or of another kind
 // raises FormatError naming the document, the key and what was expected, such
@@ -41,9 +42,16 @@ class JsonRead {
     [[noreturn]] void failBelow(const QString& subPath, const QString& expected, const Json* found) const;
 
   private:
-    JsonRead(QString subject, const Json* value, QString path);
+    enum class Step { None, Key, Index };
+    JsonRead(const JsonRead& parent, const Json* value, Step step, std::string key, std::size_t index);
+
+    // Where this value is, for messages ("trips[2].title"), put together only when a read fails.
+    QString path() const;
 
     QString m_subject;
     const Json* m_value;
-    QString m_path;
+    QString m_parentPath; // the path of the value this one was read from
+    Step m_step = Step::None;
+    std::string m_key;        // with Step::Key
+    std::size_t m_index = 0;  // with Step::Index
 };

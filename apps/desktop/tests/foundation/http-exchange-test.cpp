@@ -400,6 +400,9 @@ class HttpExchangeTest : public QObject {
         QTest::newRow("length not a number")
             << QByteArray("GET") << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: -1\r\n\r\n") << true << 0
             << QByteArray() << network;
+        QTest::newRow("a terabyte announced, a few bytes sent")
+            << QByteArray("GET") << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: 1099511627776\r\n\r\nabc")
+            << true << 0 << QByteArray() << network;
         QTest::newRow("protocol switch")
             << QByteArray("GET") << QByteArray("HTTP/1.1 101 Switching Protocols\r\nupgrade: h2c\r\n\r\n")
             << false << 0 << QByteArray() << network;

@@ -6,7 +6,6 @@
 #include "website-editor/shared-pages/page-draft.h"
 #include "website-editor/trips/trip-dates.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -49,10 +48,15 @@ std::optional<qint64> difference(std::optional<qint64> a, std::optional<qint64> 
 } // namespace
 
 std::optional<qint64> parseWholeNumber(const QString& text) {
-    static const QRegularExpression pattern = wholePattern(QStringLiteral("[+-]?[0-9]+"));
     const QString trimmed = trimText(text);
-    if (!pattern.match(trimmed).hasMatch())
+    // An optional sign, then ASCII digits only.
+    const qsizetype digitsFrom = trimmed.startsWith(u'+') || trimmed.startsWith(u'-') ? 1 : 0;
+    if (trimmed.size() == digitsFrom)
         return std::nullopt;
+    for (qsizetype i = digitsFrom; i < trimmed.size(); ++i) {
+        if (trimmed[i] < u'0' || trimmed[i] > u'9')
+            return std::nullopt;
+    }
     bool ok = false;
     const qint64 value = trimmed.toLongLong(&ok, 10);
     return ok ? std::optional<qint64>(value) : std::nullopt;

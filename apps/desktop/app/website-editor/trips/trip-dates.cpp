@@ -55,32 +55,45 @@ int monthNumber(const QString& word) {
     return 0;
 }
 
-std::optional<TripDatePair> orderedPair(const QString& startText, const QString& endText) {
-    const auto start = tripDate(startText);
-    const auto end = tripDate(endText);
+std::optional<TripDatePair> orderedPair(const std::optional<QDate>& start, const std::optional<QDate>& end) {
     if (!start || !end || *end < *start)
         return std::nullopt;
     return TripDatePair{*start, *end};
 }
 
-} // namespace
-
-std::optional<QDate> tripDate(const QString& text) {
-    static const QRegularExpression pattern =
-        wholePattern(QStringLiteral("([0-9]{4})-([0-9]{2})-([0-9]{2})"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
+// The day of a label's numbers, when it is a day of the calendar in a four-digit year.
+std::optional<QDate> labelDay(int year, int month, int day) {
+    if (year < 1000 || year > 9999)
         return std::nullopt;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    // A day outside the calendar (2025-02-30, 2025-13-01) must not roll into the next month.
-    if (!date.isValid() || tripDateValue(date) != text)
+    const QDate date(year, month, day);
+    if (!date.isValid())
         return std::nullopt;
     return date;
 }
 
+} // namespace
+
+std::optional<QDate> tripDate(const QString& text) {
+    return dayOfText(text);
+}
+
 QString tripDateValue(const QDate& date) {
-    return padded(date.year(), 4) + QLatin1Char('-') + padded(date.month(), 2) + QLatin1Char('-') +
-           padded(date.day(), 2);
+    const int year = date.year();
+    if (year < 0 || year > 9999)
+        return padded(year, 4) + QLatin1Char('-') + padded(date.month(), 2) + QLatin1Char('-') +
+               padded(date.day(), 2);
+    // The common case, written without the temporaries of the general one.
+    char16_t text[10] = {};
+    const auto put = [&text](int at, int number, int width) {
+        for (int i = at + width - 1; i >= at; --i, number /= 10)
+            text[i] = char16_t(u'0' + number % 10);
+    };
+    put(0, year, 4);
+    text[4] = u'-';
+    put(5, date.month(), 2);
+    text[7] = u'-';
+    put(8, date.day(), 2);
+    return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
 int tripListingOrder(const QDate& start) {
@@ -101,7 +114,7 @@ std::optional<TripDatePair> tripDatesFromLabel(const QString& label) {
         wholePattern(isoDay + space + QLatin1Char('+') + dash + space + QLatin1Char('+') + isoDay);
     const QRegularExpressionMatch iso = isoPair.match(trimText(label));
     if (iso.hasMatch())
-        return orderedPair(iso.captured(1), iso.captured(2));
+        return orderedPair(tripDate(iso.captured(1)), tripDate(iso.captured(2)));
 
     static const QString ordinal = QStringLiteral("(?:st|nd|rd|th)?");
     static const QRegularExpression textRange = wholePattern(
@@ -126,10 +139,6 @@ std::optional<TripDatePair> tripDatesFromLabel(const QString& label) {
     if (range.hasCaptured(3))
         startYear = range.captured(3).toInt();
 
-    const auto dayText = [](int year, int month, const QString& day) {
-        return QString::number(year) + QLatin1Char('-') + padded(month, 2) + QLatin1Char('-') +
-               padded(day.toInt(), 2);
-    };
-    return orderedPair(dayText(startYear, startMonth, range.captured(2)),
-                       dayText(endYear, endMonth, range.captured(5)));
+    return orderedPair(labelDay(startYear, startMonth, range.captured(2).toInt()),
+                       labelDay(endYear, endMonth, range.captured(5).toInt()));
 }

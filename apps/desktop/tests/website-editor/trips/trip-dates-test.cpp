@@ -133,6 +133,11 @@ class TripDatesTest : public QObject {
                                   << QDate(2024, 2, 29) << QDate(2024, 3, 2);
         QTest::newRow("year 1999") << QString::fromUtf8("March 1st \u2013 March 8th, 1999")
                                    << QDate(1999, 3, 1) << QDate(1999, 3, 8);
+        QTest::newRow("year 0999") << "March 1 - 8, 0999" << QDate() << QDate();
+        QTest::newRow("over New Year into 1000") << "Dec. 28 - Jan. 4, 1000" << QDate() << QDate();
+        QTest::newRow("over New Year into 1001")
+            << "Dec. 28 - Jan. 4, 1001" << QDate(1000, 12, 28) << QDate(1001, 1, 4);
+        QTest::newRow("day 0") << "March 0 - 8, 2025" << QDate() << QDate();
         QTest::newRow("season") << "Spring 2025" << QDate() << QDate();
         QTest::newRow("empty") << "" << QDate() << QDate();
     }
