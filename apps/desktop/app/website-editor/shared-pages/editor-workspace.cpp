@@ -1,5 +1,6 @@
 #include "website-editor/shared-pages/editor-workspace.h"
 
+#include "foundation/errors.h"
 #include "ops-auth/ops-auth.h"
 #include "settings/ops-users-store.h"
 #include "website-editor/home/home-preview.h"
@@ -283,6 +284,14 @@ QCoro::Task<MediaStore> EditorWorkspace::mediaStore() {
     return m_connection->withToken<MediaStore>(
         [settings](QString token) -> QCoro::Task<MediaStore> { co_return MediaStore(std::move(token), settings); },
         false);
+}
+
+std::function<QCoro::Task<MediaStore>()> EditorWorkspace::mediaStoreGetter() {
+    return [self = QPointer<EditorWorkspace>(this)]() -> QCoro::Task<MediaStore> {
+        if (!self)
+            throw StateError(QStringLiteral("An Ops connection is required."));
+        co_return co_await self->mediaStore();
+    };
 }
 
 TripEditorBindings EditorWorkspace::tripEditorBindings(const QString& tripId) {

@@ -113,6 +113,10 @@ class EditorWorkspace : public QWidget {
     // A new MediaStore with the session's token, made through withToken (a
     // rejected session is not forgotten): the store getter of the media library.
     QCoro::Task<MediaStore> mediaStore();
+    // mediaStore as a getter that holds the workspace weakly (once it has gone,
+    // "An Ops connection is required."): the store of the Media tool and of the
+    // media library scope around the workspace's screen.
+    std::function<QCoro::Task<MediaStore>()> mediaStoreGetter();
 
     // The trip editor's bindings for the trip `tripId`.
     TripEditorBindings tripEditorBindings(const QString& tripId);

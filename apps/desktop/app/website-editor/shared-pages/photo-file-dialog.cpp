@@ -7,20 +7,11 @@
 
 namespace {
 
-QString photosFilter() {
-    QStringList patterns;
-    for (const QString& extension : importablePhotoExtensions())
-        patterns << QStringLiteral("*.") + extension;
-    for (const QString& extension : importablePhotoExtensions())
-        patterns << QStringLiteral("*.") + extension.toUpper();
-    return QStringLiteral("Photos (%1)").arg(patterns.join(QLatin1Char(' ')));
-}
-
-QCoro::Task<std::optional<QString>> chooseWithDialog(QPointer<QWidget> parent) {
+QCoro::Task<std::optional<QString>> chooseWithDialog(QPointer<QWidget> parent, QString filter) {
     QPointer<QFileDialog> dialog = new QFileDialog(parent);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setNameFilter(photosFilter());
+    dialog->setNameFilter(filter);
     const int result = co_await dialogResult(dialog);
     if (!dialog)
         co_return std::nullopt;
@@ -33,8 +24,23 @@ QCoro::Task<std::optional<QString>> chooseWithDialog(QPointer<QWidget> parent) {
 
 } // namespace
 
+QString fileGroupFilter(const QString& label, const QStringList& extensions) {
+    QStringList patterns;
+    for (const QString& extension : extensions)
+        patterns << QStringLiteral("*.") + extension;
+    for (const QString& extension : extensions)
+        patterns << QStringLiteral("*.") + extension.toUpper();
+    return QStringLiteral("%1 (%2)").arg(label, patterns.join(QLatin1Char(' ')));
+}
+
+QCoro::Task<std::optional<QString>> chooseFileOfGroup(QWidget* parent, QString label, QStringList extensions) {
+    return chooseWithDialog(parent, fileGroupFilter(label, extensions));
+}
+
 PhotoFileChooser photoFileDialog(QWidget* parent) {
-    return [parent = QPointer<QWidget>(parent)] { return chooseWithDialog(parent); };
+    return [parent = QPointer<QWidget>(parent)] {
+        return chooseWithDialog(parent, fileGroupFilter(QStringLiteral("Photos"), importablePhotoExtensions()));
+    };
 }
 
 QCoro::Task<std::optional<QString>> importWebsitePhoto(QWidget* parent) {

@@ -3,14 +3,22 @@
 #include "website-editor/shared-pages/website-media.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class QWidget;
 
-// The system's file dialog for one file of the group "Photos" above `parent`.
+// The name filter of a file dialog offering one group: "Photos (*.jpg *.png … *.JPG *.PNG …)".
 // Name filters are case-sensitive here, so each extension is offered in lower
 // and upper case ("Beach Photo.HEIC" can be chosen).
+QString fileGroupFilter(const QString& label, const QStringList& extensions);
+
+// The system's file dialog for one existing file of the group `label` with the
+// lower-case `extensions`, above `parent`: its path, or none when the user cancelled.
+QCoro::Task<std::optional<QString>> chooseFileOfGroup(QWidget* parent, QString label, QStringList extensions);
+
+// The system's file dialog for one file of the group "Photos" above `parent`.
 PhotoFileChooser photoFileDialog(QWidget* parent);
 
 // importWebsitePhoto with the file dialog above `parent`, into the working-media folder.

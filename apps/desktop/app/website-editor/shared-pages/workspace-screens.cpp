@@ -1,6 +1,7 @@
 #include "website-editor/shared-pages/workspace-screens.h"
 
 #include "foundation/errors.h"
+#include "media/media-library.h"
 #include "settings/ops-users-page.h"
 #include "settings/ops-users-store.h"
 #include "website-editor/shared-pages/editor-controls.h"
@@ -59,7 +60,8 @@ QWidget* tripScreen(const ScreenKey& key, const ScreenContext& context) {
 }
 
 QWidget* mediaScreen(const ScreenKey&, const ScreenContext& context) {
-    return unavailableScreen(QStringLiteral("Media"), context.parent);
+    return new MediaLibrary(context.workspace.mediaStoreGetter(), false, {}, {}, context.workspace.settings(),
+                            context.parent);
 }
 
 QWidget* formsScreen(const ScreenKey&, const ScreenContext& context) {
