@@ -5,6 +5,7 @@
 #include "ops-auth/ops-sign-in.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-workspace.h"
+#include "website-editor/shared-pages/website-media-picker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,6 +70,8 @@ QWidget* createTarnwickOps(BinaryMessenger* messenger, QWidget* parent) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         applyTheme();
+    // "Choose photo" and "Add photo" pick from the media library inside the workspace, else from disk.
+    setWebsitePhotoSelector(websitePhotoPicker());
 
     auto* root = new QWidget(parent);
     root->setObjectName(QStringLiteral("TarnwickOps"));

@@ -9,6 +9,7 @@
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/pages-panel.h"
 #include "website-editor/shared-pages/site-preview.h"
+#include "website-editor/shared-pages/website-media-picker.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -32,6 +33,8 @@ EditorWorkspace::EditorWorkspace(WorkspaceServices services, QWidget* parent)
     }
     m_connection = new OpsConnection(this, m_services.restoreSession, m_services.signInDialog);
     m_sync = std::make_unique<WorkspaceSync>(*m_editorState, m_services.settings, syncHooks());
+    // Every photo choice made inside the workspace picks from the shared media library.
+    new MediaLibraryScope(mediaStoreGetter(), this);
 
     m_views = new QStackedWidget(this);
     m_errorView = buildErrorView();
