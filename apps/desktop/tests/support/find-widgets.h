@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +47,17 @@ inline QDialog* shownDialog(const QString& objectName) {
             return dialog;
     }
     return nullptr;
+}
+
+// Chooses the entry at `index` of a drop-down as a user would: opens its list,
+// moves to the entry and presses Return (a choice is reported even when it is
+// the entry shown).
+inline void chooseEntry(QComboBox* combo, int index) {
+    QVERIFY(combo && index >= 0);
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QTRY_VERIFY(combo->view()->isVisible());
+    combo->view()->setCurrentIndex(combo->model()->index(index, 0));
+    QTest::keyClick(combo->view(), Qt::Key_Return);
 }
 
 // Deletes (later) every dialog a test left open.

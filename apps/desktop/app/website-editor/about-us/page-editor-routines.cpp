@@ -9,6 +9,7 @@
 #include "website-editor/shared-pages/website-media.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -56,6 +57,11 @@ void markPresent(QWidget* control, bool present, const QString& tip) {
 }
 
 } // namespace
+
+ContentPath subPath(ContentPath path, Json step) {
+    path.push_back(std::move(step));
+    return path;
+}
 
 const Json* contentAt(const Json& content, const ContentPath& path) {
     return walk(content, path);
@@ -184,7 +190,11 @@ void PhotoPreview::setReference(const QString& reference) {
 // ---------------------------------------------------------------- ContentBindings
 
 ContentBindings::ContentBindings(const PageEditing& editing, std::function<Json&()> content)
-    : m_editing(editing), m_content(std::move(content)) {}
+    : m_editing(&editing), m_change([editing = &editing](const std::function<void()>& edit) { editing->change(edit); }),
+      m_content(std::move(content)) {}
+
+ContentBindings::ContentBindings(Change change, std::function<Json&()> content)
+    : m_change(std::move(change)), m_content(std::move(content)) {}
 
 void ContentBindings::add(QWidget* control, std::function<void(QWidget*)> refresh) {
     refresh(control);
@@ -192,8 +202,8 @@ void ContentBindings::add(QWidget* control, std::function<void(QWidget*)> refres
 }
 
 DraftField* ContentBindings::pageField(const QString& label, QWidget* parent, int lines) {
-    const PageDraftPtr page = m_editing.page();
-    const PageEditing* editing = &m_editing;
+    const PageDraftPtr page = m_editing->page();
+    const PageEditing* editing = m_editing;
     auto* field = new DraftField(
         label, page->field(label).value_or(QString()),
         [editing, label](const QString& text) { editing->pageField(label, text); }, lines, {}, {}, parent);
@@ -203,18 +213,18 @@ DraftField* ContentBindings::pageField(const QString& label, QWidget* parent, in
     return field;
 }
 
-DraftField* ContentBindings::textField(const QString& label, ContentPath path, QWidget* parent) {
-    const PageEditing* editing = &m_editing;
+DraftField* ContentBindings::textField(const QString& label, ContentPath path, QWidget* parent, int lines) {
+    const Change change = m_change;
     const std::function<Json&()> content = m_content;
     auto* field = new DraftField(
         label, contentText(content(), path).value_or(QString()),
-        [editing, content, path](const QString& text) {
+        [change, content, path](const QString& text) {
             Json* value = contentAt(content(), path);
             if (!value || !value->is_string())
                 return; // nothing is written where the page has no text
-            editing->change([value, text] { *value = Json(text.toStdString()); });
+            change([value, text] { *value = Json(text.toStdString()); });
         },
-        1, {}, {}, parent);
+        lines, {}, {}, parent);
     add(field, [content, path](QWidget* control) {
         const std::optional<QString> text = contentText(content(), path);
         markPresent(control, text.has_value(), missingEntryTip(QStringLiteral("text"), path));
@@ -226,7 +236,7 @@ DraftField* ContentBindings::textField(const QString& label, ContentPath path, Q
 
 DraftField* ContentBindings::optionalTextField(const QString& label, ContentPath path,
                                                std::function<QString()> absent, QWidget* parent) {
-    const PageEditing* editing = &m_editing;
+    const Change change = m_change;
     const std::function<Json&()> content = m_content;
     ContentPath owner = path;
     const std::string key = owner.back().get<std::string>();
@@ -244,11 +254,11 @@ DraftField* ContentBindings::optionalTextField(const QString& label, ContentPath
     };
     auto* field = new DraftField(
         label, writable() ? shown() : QString(),
-        [editing, writable, key](const QString& text) {
+        [change, writable, key](const QString& text) {
             Json* object = writable();
             if (!object)
                 return; // nothing is written where the page holds no text
-            editing->change([object, key, text] { (*object)[key] = jsonText(text); });
+            change([object, key, text] { (*object)[key] = jsonText(text); });
         },
         1, {}, {}, parent);
     add(field, [writable, shown, path](QWidget* control) {
@@ -263,14 +273,14 @@ DraftField* ContentBindings::optionalTextField(const QString& label, ContentPath
 QCheckBox* ContentBindings::checkBox(const QString& label, ContentPath path, QWidget* parent) {
     auto* box = new QCheckBox(buttonText(label), parent);
     box->setAccessibleName(label);
-    const PageEditing* editing = &m_editing;
+    const Change change = m_change;
     const std::function<Json&()> content = m_content;
-    QObject::connect(box, &QCheckBox::clicked, box, [box, editing, content, path](bool checked) {
+    QObject::connect(box, &QCheckBox::clicked, box, [box, change, content, path](bool checked) {
         try {
             Json* value = contentAt(content(), path);
             if (!value || !value->is_boolean())
                 return; // nothing is written where the page has no yes-or-no entry
-            editing->change([value, checked] { *value = Json(checked); });
+            change([value, checked] { *value = Json(checked); });
         } catch (const std::exception& error) {
             showNotice(box, errorText(error));
         }
@@ -427,6 +437,20 @@ void retire(QWidget* widget) {
 }
 
 // ---------------------------------------------------------------- look
+
+QComboBox* labelledChoice(const QString& label, QVBoxLayout* layout, QWidget* parent) {
+    auto* caption = plainLabel(label, QStringLiteral("DraftFieldLabel"), parent);
+    auto* combo = new QComboBox(parent);
+    combo->setAccessibleName(label);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(12);
+    caption->setBuddy(combo);
+    layout->addWidget(caption);
+    layout->addSpacing(6);
+    layout->addWidget(combo);
+    layout->addSpacing(14);
+    return combo;
+}
 
 QLabel* sectionHeading(const QString& text, QWidget* parent) {
     return plainLabel(text, QStringLiteral("PageEditorHeading"), parent);

@@ -43,6 +43,9 @@ class PageEditorView : public QWidget {
 // such as ["media_links", 1, "new_tab"].
 using ContentPath = Json;
 
+// `path` followed by `step`.
+ContentPath subPath(ContentPath path, Json step);
+
 // The value at `path`, or null when an entry on the way is missing.
 const Json* contentAt(const Json& content, const ContentPath& path);
 Json* contentAt(Json& content, const ContentPath& path);
@@ -121,15 +124,21 @@ class PhotoPreview : public QLabel {
 // type is disabled with a tooltip.
 class ContentBindings {
   public:
+    // Runs an edit of the content through the editor state's edit operation.
+    using Change = std::function<void(const std::function<void()>& edit)>;
+
     // `content` yields the page content the paths start from.
     ContentBindings(const PageEditing& editing, std::function<Json&()> content);
+    // Bindings to other content than a page's (the site frame, say): each edit
+    // goes through `change`. Such bindings have no page fields.
+    ContentBindings(Change change, std::function<Json&()> content);
     ContentBindings(const ContentBindings&) = delete;
     ContentBindings& operator=(const ContentBindings&) = delete;
 
     // A text field on a page field; each change runs the page-field action.
     DraftField* pageField(const QString& label, QWidget* parent, int lines = 1);
-    // A text field on the text at `path`; each change stores the whole text through change.
-    DraftField* textField(const QString& label, ContentPath path, QWidget* parent);
+    // A text field of `lines` on the text at `path`; each change stores the whole text through change.
+    DraftField* textField(const QString& label, ContentPath path, QWidget* parent, int lines = 1);
     // A check box on the boolean at `path`; each tick stores it through change.
     QCheckBox* checkBox(const QString& label, ContentPath path, QWidget* parent);
     // An outlined button "Edit <label>" that runs `open`; enabled only while
@@ -157,7 +166,8 @@ class ContentBindings {
         std::function<void(QWidget* control)> refresh;
     };
 
-    const PageEditing& m_editing;
+    const PageEditing* m_editing = nullptr;
+    Change m_change;
     std::function<Json&()> m_content;
     QList<Binding> m_bindings;
 };
@@ -221,6 +231,11 @@ class KeyedBlock {
 
 // Hides `widget` and deletes it later (it may be inside one of its own signals).
 void retire(QWidget* widget);
+
+// A drop-down under its label `label` (its buddy and accessible name), added
+// to `layout`; its current entry is cut with an ellipsis where it does not fit.
+class QComboBox;
+QComboBox* labelledChoice(const QString& label, QVBoxLayout* layout, QWidget* parent);
 
 // A heading inside a page editor (for example "Narrative" or "Photos").
 QLabel* sectionHeading(const QString& text, QWidget* parent);

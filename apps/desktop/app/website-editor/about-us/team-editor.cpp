@@ -22,27 +22,6 @@ namespace {
 const QString teamTemplate = QStringLiteral("team");
 const QString mailto = QStringLiteral("mailto:");
 
-// `path` followed by `step`.
-ContentPath child(ContentPath path, Json step) {
-    path.push_back(std::move(step));
-    return path;
-}
-
-// A drop-down under its label, added to `layout`; the label is its buddy.
-QComboBox* labelledChoice(const QString& label, QVBoxLayout* layout, QWidget* parent) {
-    auto* caption = plainLabel(label, QStringLiteral("DraftFieldLabel"), parent);
-    auto* combo = new QComboBox(parent);
-    combo->setAccessibleName(label);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(12);
-    caption->setBuddy(combo);
-    layout->addWidget(caption);
-    layout->addSpacing(6);
-    layout->addWidget(combo);
-    layout->addSpacing(14);
-    return combo;
-}
-
 // Shows `items` with the one at `current` chosen, without reporting a choice.
 void showChoices(QComboBox* combo, const QStringList& items, int current) {
     const QSignalBlocker quiet(combo);
@@ -206,7 +185,7 @@ std::function<std::function<void()>(QWidget*)> TeamEditor::profileMaker(int grou
         auto bindings = std::make_shared<ContentBindings>(m_editing, [this]() -> Json& { return team(); });
         auto* top = new QHBoxLayout();
         top->setSpacing(16);
-        PhotoPreview* first = bindings->photo(child(child(child(path, "photos"), 0), "src"), PhotoFit::Fill, block);
+        PhotoPreview* first = bindings->photo(subPath(subPath(subPath(path, "photos"), 0), "src"), PhotoFit::Fill, block);
         top->addWidget(first, 0, Qt::AlignVCenter);
         QLabel* name = plainLabel(QString(), QStringLiteral("TeamProfileName"), block);
         name->setWordWrap(true);
@@ -281,10 +260,10 @@ std::function<std::function<void()>(QWidget*)> TeamEditor::profileMaker(int grou
 
 void TeamEditor::addProfileTexts(QVBoxLayout* layout, QWidget* block, ContentBindings& bindings,
                                  const ContentPath& member) {
-    layout->addWidget(bindings.textField(QStringLiteral("Profile name"), child(member, "name"), block));
-    layout->addWidget(bindings.textField(QStringLiteral("Role"), child(member, "role"), block));
+    layout->addWidget(bindings.textField(QStringLiteral("Profile name"), subPath(member, "name"), block));
+    layout->addWidget(bindings.textField(QStringLiteral("Role"), subPath(member, "role"), block));
 
-    const ContentPath biography = child(member, "biography");
+    const ContentPath biography = subPath(member, "biography");
     QPushButton* edit = bindings.richButton(
         QStringLiteral("biography"), biography,
         [this, member, biography] {
@@ -305,16 +284,16 @@ void TeamEditor::addProfileTexts(QVBoxLayout* layout, QWidget* block, ContentBin
     layout->addSpacing(16);
 
     layout->addWidget(bindings.optionalTextField(
-        QStringLiteral("Profile URL name"), child(member, "profile_slug"),
+        QStringLiteral("Profile URL name"), subPath(member, "profile_slug"),
         [this, member] { return textOf(contentAt(team(), member), "id"); }, block));
     addPhotoNumber(layout, block, bindings, QStringLiteral("Backdrop photo number"), member, "hero_index");
     addPhotoNumber(layout, block, bindings, QStringLiteral("Biography portrait photo number"), member,
                    "portrait_index");
     layout->addWidget(bindings.optionalTextField(QStringLiteral("Backdrop crop position"),
-                                                 child(member, "hero_position"),
+                                                 subPath(member, "hero_position"),
                                                  [] { return QStringLiteral("center 40%"); }, block));
     layout->addWidget(bindings.optionalTextField(QStringLiteral("Directory photo crop position"),
-                                                 child(member, "card_position"),
+                                                 subPath(member, "card_position"),
                                                  [] { return QStringLiteral("center top"); }, block));
 }
 
@@ -342,7 +321,7 @@ void TeamEditor::addPhotoNumber(QVBoxLayout* layout, QWidget* block, ContentBind
             m_editing.change([&] { (*record)[key] = *number - 1; });
         },
         1, {}, {}, block);
-    const ContentPath path = child(member, key);
+    const ContentPath path = subPath(member, key);
     bindings.add(field, [this, editable, path](QWidget* control) {
         const bool present = editable() != nullptr;
         markEditable(control, present, missingEntryTip(QStringLiteral("whole-number"), path));
@@ -386,7 +365,7 @@ TeamEditor::ListSection TeamEditor::addListSection(QVBoxLayout* layout, QWidget*
 // ---------------------------------------------------------------- e-mail contacts
 
 std::function<void()> TeamEditor::addContacts(QVBoxLayout* layout, QWidget* block, ContentPath member) {
-    const ContentPath path = child(member, "contacts");
+    const ContentPath path = subPath(member, "contacts");
     layout->addSpacing(8);
     const ListSection section = addListSection(layout, block, QStringLiteral("Email contacts"), path,
                                                QStringLiteral("Add email contact"), OpsIcon::Plus,
@@ -418,7 +397,7 @@ std::function<void()> TeamEditor::addContacts(QVBoxLayout* layout, QWidget* bloc
                 auto* field = new DraftField(
                     QStringLiteral("Email address"), QString(),
                     [this, path, i](const QString& text) {
-                        Json* contact = contentAt(team(), child(path, i));
+                        Json* contact = contentAt(team(), subPath(path, i));
                         if (!contact || !contact->is_object())
                             return;
                         m_editing.change([&] { (*contact)["href"] = jsonText(mailto + trimText(text)); });
@@ -445,7 +424,7 @@ std::function<void()> TeamEditor::addContacts(QVBoxLayout* layout, QWidget* bloc
 // ---------------------------------------------------------------- profile photos
 
 std::function<void()> TeamEditor::addPhotos(QVBoxLayout* layout, QWidget* block, ContentPath member) {
-    const ContentPath path = child(member, "photos");
+    const ContentPath path = subPath(member, "photos");
     const ListSection section = addListSection(layout, block, QStringLiteral("Profile photos"), path,
                                                QStringLiteral("Add photo reference"), OpsIcon::AddPhoto,
                                                Json{{"src", ""}, {"alt", ""}});
@@ -458,10 +437,10 @@ std::function<void()> TeamEditor::addPhotos(QVBoxLayout* layout, QWidget* block,
             const auto change = [this, path](const std::function<void(Json& list)>& edit) { editList(path, edit); };
             for (int i = 0; i < count; ++i) {
                 const QString n = QString::number(i + 1);
-                const ContentPath photo = child(path, i);
+                const ContentPath photo = subPath(path, i);
                 auto* row = new QHBoxLayout();
                 row->setSpacing(12);
-                row->addWidget(bindings->photo(child(photo, "src"), PhotoFit::Fill, photos));
+                row->addWidget(bindings->photo(subPath(photo, "src"), PhotoFit::Fill, photos));
                 row->addWidget(plainLabel(QStringLiteral("Photo ") + n, QStringLiteral("PhotoEntryLabel"), photos), 0,
                                Qt::AlignVCenter);
                 row->addStretch(1);
@@ -479,9 +458,9 @@ std::function<void()> TeamEditor::addPhotos(QVBoxLayout* layout, QWidget* block,
                 column->addLayout(row);
                 column->addSpacing(8);
                 column->addWidget(bindings->textField(QStringLiteral("Photo ") + n + QStringLiteral(" URL"),
-                                                      child(photo, "src"), photos));
+                                                      subPath(photo, "src"), photos));
                 column->addWidget(bindings->textField(QStringLiteral("Photo ") + n + QStringLiteral(" description"),
-                                                      child(photo, "alt"), photos));
+                                                      subPath(photo, "alt"), photos));
                 column->addSpacing(8);
             }
             return [bindings] { bindings->refresh(); };

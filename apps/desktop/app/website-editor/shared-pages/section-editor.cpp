@@ -6,6 +6,7 @@
 #include "website-editor/about-us/story-editor.h"
 #include "website-editor/about-us/team-editor.h"
 #include "website-editor/home/home-editor.h"
+#include "website-editor/menu-footer/menu-footer-editor.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/notice.h"
@@ -395,9 +396,8 @@ void SectionEditor::buildListSection(QVBoxLayout* column) {
 
 void SectionEditor::buildMenuFooterSection(QVBoxLayout* column) {
     QWidget* body = column->parentWidget();
-    QWidget* menuFooter = unavailableScreen(QStringLiteral("Menu & footer"), body);
-    menuFooter->layout()->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(menuFooter);
+    m_menuFooter = new MenuFooterEditor(m_state, m_settings, MenuFooterEditor::currentMicroseconds, body);
+    column->addWidget(m_menuFooter);
     m_textPages = new QVBoxLayout();
     marginFree(m_textPages, 24);
     column->addSpacing(24);
@@ -414,6 +414,7 @@ void SectionEditor::redraw() {
         redrawPageList();
         redrawChosenPage();
     } else if (m_textPages) {
+        m_menuFooter->refresh();
         redrawTextPages();
     }
 }

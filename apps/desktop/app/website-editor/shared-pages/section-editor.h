@@ -15,6 +15,7 @@
 #include <utility>
 
 class HomeEditor;
+class MenuFooterEditor;
 class QFrame;
 class QPushButton;
 class QVBoxLayout;
@@ -130,7 +131,8 @@ class SectionEditor : public QWidget {
     QPointer<PageEditorView> m_editor;
     PageDraftPtr m_editorPage;
 
-    // Menu & footer: one text page editor per page, in list order.
+    // Menu & footer: the menu and footer editor, then one text page editor per page, in list order.
+    MenuFooterEditor* m_menuFooter = nullptr;
     QVBoxLayout* m_textPages = nullptr;
     QList<std::pair<PageDraftPtr, QPointer<PageEditorView>>> m_textPageEditors;
 };

@@ -9,7 +9,6 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-state.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QMenu>
 #include <QTest>
@@ -103,12 +102,7 @@ struct TeamScreen {
 
     // Chooses in a drop-down as a user would: opens it and picks the entry.
     void choose(const QString& dropDown, int index) {
-        QComboBox* combo = choiceNamed(editor, dropDown);
-        QVERIFY(combo);
-        QTest::mouseClick(combo, Qt::LeftButton);
-        QTRY_VERIFY(combo->view()->isVisible());
-        combo->view()->setCurrentIndex(combo->model()->index(index, 0));
-        QTest::keyClick(combo->view(), Qt::Key_Return);
+        chooseEntry(choiceNamed(editor, dropDown), index);
         settle();
     }
     void show(int group, int member) {

@@ -7,6 +7,7 @@
 #include "support/json-compare.h"
 #include "support/sample-website.h"
 #include "support/workspace-fixtures.h"
+#include "website-editor/menu-footer/menu-footer-editor.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/notice.h"
@@ -206,6 +207,7 @@ class SectionEditorTest : public QObject {
 
     void menuAndFooterShowsATextPageEditorPerPage() {
         SectionScreen screen(6);
+        QVERIFY(screen.editor->findChild<MenuFooterEditor*>());
         const QList<TextPageEditor*> editors = screen.textPageEditors();
         QCOMPARE(editors.size(), 2);
         QCOMPARE(shownFieldLabels(editors[0]), (QStringList{"Browser title", "Page URL"}));
