@@ -8,7 +8,9 @@
 //
 // TARNWICK_FAKE_RUNTIME_PLAN tells it how to end, per script file name:
 //   {"render-publication.mjs": {"exit": 1, "stderr": "boom", "stdout": "", "sleep_ms": 0, "crash": false}}
-// A script without an entry exits 0; a render that exits 0 creates its output folder.
+// A script without an entry exits 0; a render that exits 0 creates its output folder,
+// and a preparation that exits 0 writes a prepared revision ("fake-revision") and the
+// host file into the folder it was given.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,6 +70,19 @@ void record(const QStringList& arguments) {
     log.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
 }
 
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::fprintf(stderr, "fake-runtime: cannot write %s\n", qPrintable(path));
+}
+
+void writePreparedSite(const QString& folder) {
+    writeFile(folder + QStringLiteral("/website-revision.json"),
+              R"({"state":"prepared","revision_id":"fake-revision"})");
+    writeFile(folder + QStringLiteral("/_tarnwick/sandbox-host.json"), "{}");
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -89,5 +104,7 @@ int main(int argc, char* argv[]) {
     const qsizetype output = arguments.indexOf(QStringLiteral("--output"));
     if (exitCode == 0 && output >= 0 && output + 1 < arguments.size())
         QDir().mkpath(arguments.at(output + 1));
+    if (exitCode == 0 && script == QLatin1String("prepare.mjs") && arguments.size() >= 2)
+        writePreparedSite(arguments.at(1));
     return exitCode;
 }

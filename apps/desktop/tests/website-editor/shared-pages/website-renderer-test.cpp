@@ -1,4 +1,5 @@
 #include "foundation/errors.h"
+#include "support/fake-website-package.h"
 #include "support/json-compare.h"
 #include "support/sample-website.h"
 #include "support/stand-in-sample.h"
@@ -62,51 +63,6 @@ Json sandboxCatalogOf(const TripCatalog& catalog) {
         versions[id] = 4;
     return sandboxTripCatalog(catalog, versions);
 }
-
-// A package tree whose runtime is the fake runtime (tests/support/fake-runtime),
-// which records each run in a log and ends as its plan says.
-class FakePackage {
-  public:
-    FakePackage() {
-        package = WebsitePackage::inContents(m_dir.path());
-        QDir().mkpath(m_dir.filePath(QStringLiteral("Helpers")));
-        QDir().mkpath(package.rendererRoot);
-        if (!QFile::link(QStringLiteral(TARNWICK_TEST_BIN_DIR "/fake-runtime"), package.runtime))
-            qFatal("Cannot link the fake runtime.");
-        qputenv("TARNWICK_FAKE_RUNTIME_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("runs.jsonl"))));
-        setPlan(QStringLiteral("{}"));
-    }
-    ~FakePackage() {
-        qunsetenv("TARNWICK_FAKE_RUNTIME_LOG");
-        qunsetenv("TARNWICK_FAKE_RUNTIME_PLAN");
-    }
-
-    void setPlan(const QString& plan) { qputenv("TARNWICK_FAKE_RUNTIME_PLAN", plan.toUtf8()); }
-
-    WebsiteRendering rendering(std::chrono::milliseconds limit = 60s) const {
-        return WebsiteRendering{package, QStringLiteral("/media/for/the/test"), limit};
-    }
-
-    QString outputFolder() const { return m_dir.filePath(QStringLiteral("out/site")); }
-
-    // Every recorded run, oldest first.
-    QList<Json> runs() const {
-        QList<Json> runs;
-        QFile log(m_dir.filePath(QStringLiteral("runs.jsonl")));
-        if (!log.open(QIODevice::ReadOnly))
-            return runs;
-        for (const QByteArray& line : log.readAll().split('\n')) {
-            if (!line.isEmpty())
-                runs.append(parseJson(line));
-        }
-        return runs;
-    }
-
-    WebsitePackage package;
-
-  private:
-    QTemporaryDir m_dir;
-};
 
 QStringList texts(const Json& list) {
     QStringList result;
@@ -188,7 +144,7 @@ class WebsiteRendererTest : public QObject {
         QFETCH(QStringList, scripts);
         QFETCH(QString, failure);
 
-        FakePackage fake;
+        FakeWebsitePackage fake;
         fake.setPlan(plan);
         const TripCatalog catalog = twoTripCatalog();
         const std::optional<Json> sandboxCatalog =
@@ -243,7 +199,7 @@ class WebsiteRendererTest : public QObject {
 
     // The snapshot: six keys in order, compact, the objects unchanged, only public trips.
     void snapshotFile() {
-        FakePackage fake;
+        FakeWebsitePackage fake;
         const TripCatalog catalog = twoTripCatalog();
         const Json sandboxCatalog = sandboxCatalogOf(catalog);
         Json records = twoTripRecords();
@@ -277,7 +233,7 @@ class WebsiteRendererTest : public QObject {
     }
 
     void publicTripFailureStartsNothing() {
-        FakePackage fake;
+        FakeWebsitePackage fake;
         const QString failed = taskFailure(prepareWebsiteDeployment(
             Json::array({tripRecord(QStringLiteral("trip-open")), tripRecord(QStringLiteral("trip-open"))}),
             fake.outputFolder(), frame, home, listings, pages, twoTripCatalog(), std::nullopt, fake.rendering()));
@@ -288,7 +244,7 @@ class WebsiteRendererTest : public QObject {
     }
 
     void unstartableRuntime() {
-        FakePackage fake;
+        FakeWebsitePackage fake;
         WebsiteRendering rendering = fake.rendering();
         rendering.package.runtime += QStringLiteral("-missing");
         try {
