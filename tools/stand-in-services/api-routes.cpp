@@ -1,13 +1,16 @@
 #include "api-routes.h"
 
 #include "media-library-routes.h"
+#include "publication-routes.h"
 #include "route-table.h"
 #include "trip-catalog-routes.h"
 #include "website-document-routes.h"
 
 void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
-                  WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media) {
+                  WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media,
+                  PublicationState& publication, bool publishNeedsCredential) {
     addTripCatalogRoutes(routes, state, trips, kept);
     addWebsiteDocumentRoutes(routes, state, website, kept);
     addMediaLibraryRoutes(routes, state, media);
+    addPublicationRoutes(routes, state, publication, publishNeedsCredential);
 }

@@ -2,6 +2,7 @@
 
 class AuthState;
 class MediaLibraryState;
+class PublicationState;
 class RouteTable;
 class StateFolder;
 class TripCatalogState;
@@ -9,4 +10,5 @@ class WebsiteDocumentState;
 
 // The API service's endpoints: each service area adds its routes here.
 void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
-                  WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media);
+                  WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media,
+                  PublicationState& publication, bool publishNeedsCredential);

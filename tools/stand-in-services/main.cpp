@@ -1,7 +1,9 @@
-// Local stand-ins for the authentication and API services, so the console can
-// run end to end without the real ones. Development and test equipment.
+// Local stand-ins for the authentication and API services and the public
+// website, so the console can run end to end without the real ones.
+// Development and test equipment.
 //
-//   stand-in-services [--auth-port N] [--api-port N] [--sample DIR] [--state DIR]
+//   stand-in-services [--auth-port N] [--api-port N] [--site-port N] [--sample DIR] [--state DIR]
+//                     [--publish-needs-credential]
 //   stand-in-services --show-sample-accounts [--sample DIR]
 //
 // With --state, the saved website documents and the trip catalogue are read
@@ -9,10 +11,14 @@
 // they outlive the run; without it (as in the tests) every run starts from the
 // sample. Sessions are never kept: a new run asks for a new sign-in. The media
 // library always starts from the sample; its uploads and folders last for the run.
+// The API service also answers the sandbox publish command and, at
+// "/hosting/assets-upload", the uploads of a publication; the site server
+// serves what was last published (for the run only).
 //
-// Both services listen on 127.0.0.1 only (port 0 picks a free port). Once both
-// listen, stdout gets "auth http://127.0.0.1:<port>", "api http://127.0.0.1:<port>"
-// and "ready", then one line per request: "<service> <method> <path> <status>".
+// The three servers listen on 127.0.0.1 only (port 0 picks a free port). Once they
+// listen, stdout gets "auth http://127.0.0.1:<port>", "api http://127.0.0.1:<port>",
+// "site http://127.0.0.1:<port>" and "ready", then one line per request:
+// "<service> <method> <path> <status>".
 // SIGINT or SIGTERM stops them cleanly (exit code 0).
 
 #include "api-routes.h"
@@ -20,6 +26,8 @@
 #include "auth-state.h"
 #include "media-library-state.h"
 #include "ops-users-routes.h"
+#include "publication-routes.h"
+#include "publication-state.h"
 #include "route-table.h"
 #include "state-folder.h"
 #include "trip-catalog-state.h"
@@ -93,6 +101,12 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption apiPort(QStringLiteral("api-port"),
                                      QStringLiteral("Port of the API service (0: any free port)."),
                                      QStringLiteral("port"), QStringLiteral("47802"));
+    const QCommandLineOption sitePort(QStringLiteral("site-port"),
+                                      QStringLiteral("Port of the public website (0: any free port)."),
+                                      QStringLiteral("port"), QStringLiteral("47803"));
+    const QCommandLineOption publishNeedsCredential(
+        QStringLiteral("publish-needs-credential"),
+        QStringLiteral("Refuse every sandbox publish command as a host without its deployment token."));
     const QCommandLineOption sample(QStringLiteral("sample"), QStringLiteral("Folder of the sample data."),
                                     QStringLiteral("folder"), QStringLiteral(TARNWICK_STAND_IN_SAMPLE_DIR));
     const QCommandLineOption showAccounts(
@@ -104,12 +118,13 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Folder that keeps the saved website and trip catalogue between runs (made when "
                        "missing; without it every run starts from the sample)."),
         QStringLiteral("folder"));
-    parser.addOptions({authPort, apiPort, sample, stateFolder, showAccounts});
+    parser.addOptions({authPort, apiPort, sitePort, sample, stateFolder, showAccounts, publishNeedsCredential});
     parser.process(app);
 
     const std::optional<quint16> authPortNumber = portOption(parser, QStringLiteral("auth-port"));
     const std::optional<quint16> apiPortNumber = portOption(parser, QStringLiteral("api-port"));
-    if (!authPortNumber || !apiPortNumber) {
+    const std::optional<quint16> sitePortNumber = portOption(parser, QStringLiteral("site-port"));
+    if (!authPortNumber || !apiPortNumber || !sitePortNumber) {
         std::fprintf(stderr, "stand-in-services: a port is a number from 0 to 65535\n");
         return 2;
     }
@@ -147,14 +162,19 @@ int main(int argc, char* argv[]) {
 
     RouteTable authRoutes(QStringLiteral("auth"), printLine);
     RouteTable apiRoutes(QStringLiteral("api"), printLine);
+    RouteTable siteRoutes(QStringLiteral("site"), printLine);
+    PublicationState publication;
     addAuthRoutes(authRoutes, *state);
     addOpsUsersRoutes(authRoutes, *state);
-    addApiRoutes(apiRoutes, *state, *trips, *website, kept, *media);
+    addApiRoutes(apiRoutes, *state, *trips, *website, kept, *media, publication,
+                 parser.isSet(publishNeedsCredential));
+    addPublicSiteRoutes(siteRoutes, publication, *media);
 
     HttpServerCore authServer([&](const HttpServerRequest& request) { return authRoutes.dispatch(request); });
     HttpServerCore apiServer([&](const HttpServerRequest& request) { return apiRoutes.dispatch(request); });
+    HttpServerCore siteServer([&](const HttpServerRequest& request) { return siteRoutes.dispatch(request); });
     const QList<std::tuple<const char*, HttpServerCore*, quint16>> services{
-        {"auth", &authServer, *authPortNumber}, {"api", &apiServer, *apiPortNumber}};
+        {"auth", &authServer, *authPortNumber}, {"api", &apiServer, *apiPortNumber}, {"site", &siteServer, *sitePortNumber}};
     for (const auto& [name, server, port] : services) {
         if (!server->listen(QHostAddress::LocalHost, port)) {
             std::fprintf(stderr, "stand-in-services: the %s service cannot listen on 127.0.0.1:%u: %s\n",
@@ -163,9 +183,13 @@ int main(int argc, char* argv[]) {
         }
         printLine(QStringLiteral("%1 http://127.0.0.1:%2").arg(QLatin1String(name)).arg(server->port()));
     }
+    // The publication answers with the addresses the servers really have.
+    publication.uploadUrl = QStringLiteral("http://127.0.0.1:%1/hosting/assets-upload").arg(apiServer.port());
+    publication.siteOrigin = QStringLiteral("http://127.0.0.1:%1").arg(siteServer.port());
     printLine(QStringLiteral("ready"));
     const int code = QCoreApplication::exec();
     authServer.close();
     apiServer.close();
+    siteServer.close();
     return code;
 }

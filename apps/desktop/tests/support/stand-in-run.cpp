@@ -16,6 +16,7 @@ bool StandInRun::start(const QStringList& arguments) {
     m_output.clear();
     m_process.start(standInProgram, QStringList{QStringLiteral("--auth-port"), QStringLiteral("0"),
                                                 QStringLiteral("--api-port"), QStringLiteral("0"),
+                                                QStringLiteral("--site-port"), QStringLiteral("0"),
                                                 QStringLiteral("--sample"), standInSampleDir} +
                                         arguments);
     if (!waitForLine("ready"))
@@ -25,8 +26,10 @@ bool StandInRun::start(const QStringList& arguments) {
             m_auth = QUrl(QString::fromLatin1(line.mid(5)));
         if (line.startsWith("api "))
             m_api = QUrl(QString::fromLatin1(line.mid(4)));
+        if (line.startsWith("site "))
+            m_site = QUrl(QString::fromLatin1(line.mid(5)));
     }
-    return m_auth.isValid() && m_api.isValid();
+    return m_auth.isValid() && m_api.isValid() && m_site.isValid();
 }
 
 bool StandInRun::waitForLine(const QByteArray& line) {

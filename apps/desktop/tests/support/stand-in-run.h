@@ -9,8 +9,8 @@
 #include <QUrl>
 #include <optional>
 
-// The stand-in services program run for a test: both services on free loopback
-// ports, seeded from the sample, stopped when the run ends.
+// The stand-in services program run for a test: the services and the public
+// website on free loopback ports, seeded from the sample, stopped when the run ends.
 class StandInRun {
   public:
     StandInRun() = default;
@@ -25,6 +25,8 @@ class StandInRun {
 
     const QUrl& authUrl() const { return m_auth; }
     const QUrl& apiUrl() const { return m_api; }
+    // The public website's origin.
+    const QUrl& siteUrl() const { return m_site; }
     // Everything the program printed that has been read so far.
     const QByteArray& output() const { return m_output; }
     // Reads the program's output until `line` is one of its lines; false when
@@ -47,4 +49,5 @@ class StandInRun {
     QByteArray m_output;
     QUrl m_auth;
     QUrl m_api;
+    QUrl m_site;
 };
