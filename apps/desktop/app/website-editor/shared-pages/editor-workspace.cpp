@@ -8,8 +8,10 @@
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/pages-panel.h"
+#include "website-editor/shared-pages/progress-strip.h"
 #include "website-editor/shared-pages/site-preview.h"
 #include "website-editor/shared-pages/website-media-picker.h"
+#include "website-editor/shared-pages/workspace-publishing.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -31,7 +33,16 @@ EditorWorkspace::EditorWorkspace(WorkspaceServices services, QWidget* parent)
         const Settings settings = m_services.settings;
         m_services.signInDialog = [settings](QWidget* parent) { return opsSignInDialog(parent, settings); };
     }
+    if (!m_services.publishSavedWebsite) {
+        m_services.publishSavedWebsite = [settings = m_services.settings, rendering = m_services.rendering](
+                                             QString token, ProgressSink progress) {
+            return publishSavedSandboxWebsite(std::move(token), PublicationRun{settings, rendering, std::move(progress)});
+        };
+    }
+    if (!m_services.chooseFolder)
+        m_services.chooseFolder = &chooseExportFolder;
     m_connection = new OpsConnection(this, m_services.restoreSession, m_services.signInDialog);
+    m_progressStrip = new ProgressStrip(this); // before the sync, whose publications report to it
     m_sync = std::make_unique<WorkspaceSync>(*m_editorState, m_services.settings, syncHooks());
     // Every photo choice made inside the workspace picks from the shared media library.
     new MediaLibraryScope(mediaStoreGetter(), this);
@@ -43,7 +54,9 @@ EditorWorkspace::EditorWorkspace(WorkspaceServices services, QWidget* parent)
     m_views->addWidget(m_errorView);
     m_views->addWidget(m_progressView);
     m_views->addWidget(m_mainView);
-    marginFree(new QVBoxLayout(this))->addWidget(m_views);
+    auto* layout = marginFree(new QVBoxLayout(this));
+    layout->addWidget(m_views, 1);
+    layout->addWidget(m_progressStrip);
 
     // The wiring: what each part asks for, and what redraws each part.
     connect(m_sidebar, &WorkspaceSidebar::pagesRequested, this, &EditorWorkspace::showPages);
@@ -55,8 +68,8 @@ EditorWorkspace::EditorWorkspace(WorkspaceServices services, QWidget* parent)
             openTool(this, tool);
     });
     connect(m_sidebar, &WorkspaceSidebar::previewRequested, this, &EditorWorkspace::previewWebsite);
-    connect(m_sidebar, &WorkspaceSidebar::publishRequested, this, &EditorWorkspace::publishWebsite);
-    connect(m_sidebar, &WorkspaceSidebar::exportRequested, this, &EditorWorkspace::exportWebsite);
+    connect(m_sidebar, &WorkspaceSidebar::publishRequested, this, [this] { publishSandbox(); });
+    connect(m_sidebar, &WorkspaceSidebar::exportRequested, this, [this] { prepareDeployment(); });
     connect(m_sidebar, &WorkspaceSidebar::reloadRequested, this, [this] { loadSavedWebsite(false); });
     connect(m_header, &WorkspaceHeader::saveRequested, this, [this] { saveDraft(); });
     connect(m_pagesPanel, &PagesPanel::tabChosen, this, &EditorWorkspace::choosePageTab);
@@ -89,6 +102,7 @@ WorkspaceSyncHooks EditorWorkspace::syncHooks() {
         dialog->open();
     };
     hooks.publish = m_services.publishSavedWebsite;
+    hooks.progress = progressSink();
     return hooks;
 }
 
@@ -187,7 +201,9 @@ void EditorWorkspace::showSyncState() {
     }
     m_sidebar->setBusy(m_sync->busy(), m_sync->publishing());
     m_header->setSaveState(m_editorState->pendingCount(), m_sync->saveStatus(), m_sync->busy(),
-                           m_sync->websiteLoaded());
+                           m_sync->websiteLoaded(), m_sync->publishing());
+    if (!m_sync->busy() && !m_sync->publishing())
+        m_progressStrip->finish();
     emit workspaceChanged();
 }
 
@@ -196,7 +212,7 @@ void EditorWorkspace::showPlace() {
     m_sidebar->setSelection(m_activeTool, section);
     m_header->setPlace(m_activeTool, section, m_faviconSelected);
     m_header->setSaveState(m_editorState->pendingCount(), m_sync->saveStatus(), m_sync->busy(),
-                           m_sync->websiteLoaded());
+                           m_sync->websiteLoaded(), m_sync->publishing());
     showContent();
     emit workspaceChanged();
 }
@@ -325,14 +341,21 @@ void EditorWorkspace::previewWebsite() {
     showSitePreview(this, *m_editorState, SitePreviewPage{QStringLiteral("/")}, m_services.settings);
 }
 
-void EditorWorkspace::publishWebsite() {
-    if (busy() || publishing())
-        return;
-    showNotice(this, QStringLiteral("Website publishing is not available in this build yet."));
+QCoro::Task<> EditorWorkspace::publishSandbox() {
+    return ::publishSandbox(this);
 }
 
-void EditorWorkspace::exportWebsite() {
-    if (busy() || publishing())
-        return;
-    showNotice(this, QStringLiteral("Website export is not available in this build yet."));
+QCoro::Task<> EditorWorkspace::prepareDeployment() {
+    return ::prepareDeployment(this);
+}
+
+QCoro::Task<> EditorWorkspace::viewLiveForm(QString pagePath) {
+    return ::viewLiveForm(std::move(pagePath), m_services.settings.publicSiteOrigin);
+}
+
+ProgressSink EditorWorkspace::progressSink() {
+    return [strip = QPointer<ProgressStrip>(m_progressStrip)](const ProgressStep& step) {
+        if (strip)
+            strip->report(step);
+    };
 }

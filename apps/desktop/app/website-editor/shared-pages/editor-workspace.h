@@ -2,6 +2,7 @@
 
 #include "foundation/settings.h"
 #include "media/media-store.h"
+#include "website-editor/shared-pages/website-renderer.h"
 #include "website-editor/shared-pages/workspace-header.h"
 #include "website-editor/shared-pages/workspace-screens.h"
 #include "website-editor/shared-pages/workspace-session.h"
@@ -19,6 +20,7 @@
 class EditorState;
 class OpsUsersStore;
 class PagesPanel;
+class ProgressStrip;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -45,12 +47,17 @@ struct TripEditorBindings {
 };
 
 // What the workspace reaches beyond itself. An empty member takes the
-// console's own: OpsAuth's restore, the sign-in dialog, the publication.
+// console's own: OpsAuth's restore, the sign-in dialog, the publication of the
+// saved website with these settings and this renderer, the system's folder chooser.
 struct WorkspaceServices {
     Settings settings = Settings::build();
     OpsConnection::Restore restoreSession;
     OpsConnection::SignInDialog signInDialog;
     PublishSavedWebsite publishSavedWebsite;
+    // The folder Export website writes into, or none when the user cancels.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* parent)> chooseFolder;
+    // The renderer of Export website and of the publication, and the working-media folder.
+    WebsiteRendering rendering;
 };
 
 // The console's main screen below the account bar, and the one place where its
@@ -79,6 +86,7 @@ class EditorWorkspace : public QWidget {
     bool websiteLoaded() const { return m_sync->websiteLoaded(); }
     bool busy() const { return m_sync->busy(); }
     const Settings& settings() const { return m_services.settings; }
+    const WorkspaceServices& services() const { return m_services; }
     bool publishing() const { return m_sync->publishing(); }
     bool initialLoading() const { return m_sync->initialLoading(); }
     const std::optional<QString>& loadError() const { return m_sync->loadError(); }
@@ -118,6 +126,19 @@ class EditorWorkspace : public QWidget {
     // media library scope around the workspace's screen.
     std::function<QCoro::Task<MediaStore>()> mediaStoreGetter();
 
+    // Shows each step of a publication or an export in the progress strip at
+    // the workspace's bottom; the strip goes when the run ends.
+    ProgressSink progressSink();
+    ProgressStrip* progressStrip() const { return m_progressStrip; }
+
+    // ---- publishing (workspace-publishing)
+
+    // Publish website and Export website.
+    QCoro::Task<> publishSandbox();
+    QCoro::Task<> prepareDeployment();
+    // Opens a page of the public website in Google Chrome: the Forms screen's live form link.
+    QCoro::Task<> viewLiveForm(QString pagePath);
+
     // The trip editor's bindings for the trip `tripId`.
     TripEditorBindings tripEditorBindings(const QString& tripId);
 
@@ -147,8 +168,6 @@ class EditorWorkspace : public QWidget {
     QWidget* makeScreen(const ScreenKey& key);
 
     void previewWebsite();
-    void publishWebsite();
-    void exportWebsite();
 
     WorkspaceServices m_services;
     std::unique_ptr<EditorState> m_editorState;
@@ -159,6 +178,7 @@ class EditorWorkspace : public QWidget {
     bool m_faviconSelected = false;
 
     QStackedWidget* m_views = nullptr;
+    ProgressStrip* m_progressStrip = nullptr;
     QWidget* m_errorView = nullptr;
     QLabel* m_errorText = nullptr;
     QWidget* m_progressView = nullptr;

@@ -102,7 +102,7 @@ void WorkspaceHeader::setPlace(WorkspaceTool tool, int section, bool faviconSele
 }
 
 void WorkspaceHeader::setSaveState(int pendingCount, const QString& saveStatus, bool busy,
-                                   bool websiteLoaded) {
+                                   bool websiteLoaded, bool publishing) {
     const QString status = saveStatusText(pendingCount, saveStatus);
     if (m_statusText->text() != status)
         m_statusText->setText(status);
@@ -112,5 +112,5 @@ void WorkspaceHeader::setSaveState(int pendingCount, const QString& saveStatus, 
         m_saveButton->setText(buttonText(saveText));
         m_saveButton->setAccessibleName(saveText);
     }
-    m_saveButton->setEnabled(!busy);
+    m_saveButton->setEnabled(!busy && !publishing);
 }

@@ -49,8 +49,10 @@ class WorkspaceHeader : public QFrame {
 
     // The place shown: the breadcrumb and whether the save area is there.
     void setPlace(WorkspaceTool tool, int section, bool faviconSelected);
-    // The save status (saveStatusText) and the button (saveButtonText, disabled while busy).
-    void setSaveState(int pendingCount, const QString& saveStatus, bool busy, bool websiteLoaded);
+    // The save status (saveStatusText) and the button (saveButtonText, disabled
+    // while busy or while a publication or an export runs).
+    void setSaveState(int pendingCount, const QString& saveStatus, bool busy, bool websiteLoaded,
+                      bool publishing = false);
 
   signals:
     void saveRequested();

@@ -133,8 +133,3 @@ QList<TripConfiguration> tripCatalogRows(const EditorState& state) {
     }
     return rows;
 }
-
-QCoro::Task<Json> publicationUnavailable(QString) {
-    throw PlatformError(QStringLiteral("Website publishing is not available in this build yet."));
-    co_return Json();
-}

@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 class EditorState;
 
@@ -40,7 +39,3 @@ void copyTripsIntoCatalog(EditorState& state);
 // The catalogue rows of the trip drafts, in trip order (trips without a row and
 // rows of trips that are no longer drafts are left out), as copies.
 QList<TripConfiguration> tripCatalogRows(const EditorState& state);
-
-// The publication of a build that has none: fails with "Website publishing is
-// not available in this build yet.".
-QCoro::Task<Json> publicationUnavailable(QString token);

@@ -21,11 +21,21 @@ WorkspaceSync::WorkspaceSync(EditorState& state, Settings settings, WorkspaceSyn
         m_hooks.notify = [](const QString&) {};
     if (!m_hooks.saveFailed)
         m_hooks.saveFailed = [](const QString&, const QString&) {};
-    if (!m_hooks.publish)
-        m_hooks.publish = &publicationUnavailable;
+    if (!m_hooks.publish) {
+        m_hooks.publish = [settings = m_settings](QString token, ProgressSink progress) {
+            return publishSavedSandboxWebsite(std::move(token), PublicationRun{settings, {}, std::move(progress)});
+        };
+    }
 }
 
 WorkspaceSync::~WorkspaceSync() = default;
+
+void WorkspaceSync::setPublishing(bool publishing) {
+    if (m_publishing == publishing)
+        return;
+    m_publishing = publishing;
+    emit changed();
+}
 
 QCoro::Task<> WorkspaceSync::loadInitialWebsite() {
     return runInitialLoad(this);
@@ -113,7 +123,8 @@ QCoro::Task<> WorkspaceSync::runLoad(QPointer<WorkspaceSync> self, bool automati
 }
 
 QCoro::Task<> WorkspaceSync::runSave(QPointer<WorkspaceSync> self) {
-    if (!self || self->m_busy || self->m_starting)
+    // A publication running meanwhile could commit after this one and leave the older website public.
+    if (!self || self->m_busy || self->m_publishing || self->m_starting)
         co_return;
     if (!self->m_websiteLoaded) {
         self->m_hooks.notify(QStringLiteral("Load the saved website and sandbox trip catalog before saving."));
@@ -138,6 +149,7 @@ QCoro::Task<> WorkspaceSync::runSave(QPointer<WorkspaceSync> self) {
     const std::shared_ptr<WebsiteStore> websiteStore = self->m_websiteStore;
     const std::shared_ptr<TripCatalogStore> catalogStore = self->m_tripCatalog;
     const PublishSavedWebsite publish = self->m_hooks.publish;
+    const ProgressSink progress = self->m_hooks.progress;
     const QString host = self->m_settings.publicSiteOrigin.host();
     bool saved = false;
     try {
@@ -157,7 +169,7 @@ QCoro::Task<> WorkspaceSync::runSave(QPointer<WorkspaceSync> self) {
             self->m_saveStatus = QStringLiteral("Publishing…");
             emit self->changed();
         }
-        co_await publish(*token);
+        co_await publish(*token, progress);
         if (self) {
             self->m_saveStatus = QStringLiteral("Published");
             emit self->changed();

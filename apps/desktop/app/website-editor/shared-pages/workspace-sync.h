@@ -2,6 +2,7 @@
 
 #include "foundation/json.h"
 #include "foundation/settings.h"
+#include "website-editor/shared-pages/website-publishing.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,9 +16,10 @@ class EditorState;
 class TripCatalogStore;
 class WebsiteStore;
 
-// Publishes the saved website to the sandbox host with the bearer token and
-// yields the publication receipt.
-using PublishSavedWebsite = std::function<QCoro::Task<Json>(QString token)>;
+// Publishes the saved website to the sandbox host with the bearer token,
+// reporting its steps to the sink (which may be empty), and yields the
+// publication receipt.
+using PublishSavedWebsite = std::function<QCoro::Task<Json>(QString token, ProgressSink progress)>;
 
 // What the loading and saving reach beyond the model: the session, the user's
 // answers and the publication. The screen that holds the sync provides them.
@@ -33,6 +35,8 @@ struct WorkspaceSyncHooks {
     // Shows why a Save & publish did not end as published: a title and the error's text.
     std::function<void(const QString& title, const QString& text)> saveFailed;
     PublishSavedWebsite publish;
+    // Shows the current step of a publication.
+    ProgressSink progress;
 };
 
 // The workspace's work with the services, without any widget: it owns the
@@ -44,7 +48,8 @@ class WorkspaceSync : public QObject {
     Q_OBJECT
   public:
     // `state` outlives the sync. A hook left empty does nothing (no session,
-    // no confirmation, nothing shown); an empty `publish` fails as this build does.
+    // no confirmation, nothing shown); an empty `publish` is publishSavedSandboxWebsite
+    // with `settings`.
     WorkspaceSync(EditorState& state, Settings settings, WorkspaceSyncHooks hooks, QObject* parent = nullptr);
     ~WorkspaceSync() override;
 
@@ -52,7 +57,9 @@ class WorkspaceSync : public QObject {
     bool websiteLoaded() const { return m_websiteLoaded; }
     // A load or a save runs.
     bool busy() const { return m_busy; }
+    // A Publish website or Export website runs: no save or reload starts meanwhile.
     bool publishing() const { return m_publishing; }
+    void setPublishing(bool publishing);
     // The first load has not ended.
     bool initialLoading() const { return m_initialLoading; }
     // Why the first load failed.
@@ -69,8 +76,10 @@ class WorkspaceSync : public QObject {
     QCoro::Task<> loadInitialWebsite();
     // Loads the saved website. `automatic` loads never ask for sign-in and keep
     // pending edits; otherwise pending edits are replaced only when the user confirms.
+    // Nothing happens while a load, a save or a publication runs.
     QCoro::Task<> loadSavedWebsite(bool automatic = false);
-    // Save & publish: the documents, the changed catalogue rows, then the publication.
+    // Save & publish: the documents, the changed catalogue rows, then the
+    // publication. Nothing happens while a load, a save or a publication runs.
     QCoro::Task<> saveDraft();
 
   signals:

@@ -55,12 +55,12 @@ class FakeServices : public FakeWebsiteApi {
             ++dialogs;
             co_return signedIn;
         };
-        if (publicationWorks) {
-            result.publishSavedWebsite = [this](QString token) -> QCoro::Task<Json> {
-                publishedWith.append(token);
-                co_return Json::object();
-            };
-        }
+        result.publishSavedWebsite = [this](QString token, ProgressSink) -> QCoro::Task<Json> {
+            if (!publicationWorks)
+                throw StateError(QStringLiteral("Publication was not confirmed."));
+            publishedWith.append(token);
+            co_return Json::object();
+        };
         return result;
     }
 };
@@ -270,7 +270,7 @@ class EditorWorkspaceTest : public QObject {
         QCOMPARE(textOf((*alpine)["content"]["availability"]), QStringLiteral("waitlist"));
         QCOMPARE(post.header("authorization"), QByteArray("Bearer workspace-token"));
 
-        // Saved, but this build cannot publish.
+        // Saved, but the publication was refused.
         QCOMPARE(state.pendingCount(), 0);
         QCOMPARE(workspace->saveStatus(), QStringLiteral("Saved · not published"));
         QCOMPARE(labelText(workspace.get(), "SaveStatus"), QStringLiteral("Saved · not published"));
@@ -278,8 +278,7 @@ class EditorWorkspaceTest : public QObject {
         QVERIFY(dialog);
         QCOMPARE(labelText(dialog, "DialogTitle"),
                  QStringLiteral("Changes saved; publishing needs attention"));
-        QCOMPARE(labelText(dialog, "DialogText"),
-                 QStringLiteral("Website publishing is not available in this build yet."));
+        QCOMPARE(labelText(dialog, "DialogText"), QStringLiteral("Bad state: Publication was not confirmed."));
         QVERIFY(workspace->connection().session()); // kept
     }
 

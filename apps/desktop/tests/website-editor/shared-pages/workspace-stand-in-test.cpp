@@ -1,6 +1,7 @@
-// The workspace end to end against the stand-in services: the session restored
-// from the keychain channel, the sample website and trips loaded, an edit saved
-// and still there after a restart.
+// The workspace end to end against the stand-in services and the real renderer:
+// the session restored from the keychain channel, the sample website and trips
+// loaded, an edit saved, published at the public origin and still there after a
+// restart.
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
 #include "support/session-host-fixture.h"
@@ -36,6 +37,8 @@ struct SignedInStandIn {
             return false;
         settings.authBaseUrl = standIn.authUrl();
         settings.apiBaseUrl = standIn.apiUrl();
+        settings.uploadEndpoint = QUrl(standIn.apiUrl().toString() + QStringLiteral("/hosting/assets-upload"));
+        settings.publicSiteOrigin = standIn.siteUrl();
         keychain = std::make_unique<SessionHostFixture>(settings);
         keychain->setToken(standIn.signIn());
         return true;
@@ -66,9 +69,28 @@ class WorkspaceStandInTest : public QObject {
                        QStringLiteral("Meet the team"));
         QCOMPARE(saveStatusShown(*workspace), QStringLiteral("1 unsaved change"));
         QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Save & publish")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!workspace->busy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->busy(), 120000);
         QCOMPARE(state.pendingCount(), 0);
-        QCOMPARE(workspace->saveStatus(), QStringLiteral("Saved · not published"));
+        QVERIFY2(workspace->saveStatus() == QStringLiteral("Published"),
+                 qPrintable(shownDialog("SaveFailedDialog")
+                                ? shownDialog("SaveFailedDialog")->findChild<QLabel*>("DialogText")->text()
+                                : workspace->saveStatus()));
+        // The public origin serves the edited page.
+        const HttpReply teamPage = run.standIn.exchange(run.standIn.siteUrl(), "GET", QStringLiteral("/team/"));
+        QCOMPARE(teamPage.status, 200);
+        QVERIFY(teamPage.body.contains("Meet the team"));
+
+        // An immediate Publish website announces the same site and uploads nothing.
+        run.standIn.waitForLine("ready");
+        const qsizetype uploads = run.standIn.output().count("api POST /hosting/assets-upload 200");
+        QVERIFY(uploads > 0);
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Publish website")), Qt::LeftButton);
+        QTRY_VERIFY(workspace->publishing());
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->publishing(), 120000);
+        QVERIFY(NoticeArea::of(workspace->window())->current().startsWith(QStringLiteral("Sandbox published: ")) ||
+                NoticeArea::of(workspace->window())->waiting().join('\n').contains(QStringLiteral("Sandbox published: ")));
+        run.standIn.waitForLine("ready");
+        QCOMPARE(run.standIn.output().count("api POST /hosting/assets-upload 200"), uploads);
 
         workspace.reset(); // a restart of the console
         workspace = startWorkspace(settings);
@@ -101,10 +123,8 @@ class WorkspaceStandInTest : public QObject {
         QTest::keyClicks(fieldLabelled(addOn, "Product title"), "Rafting day");
         QTest::keyClicks(fieldLabelled(addOn, "Total price (USD)"), "120.5");
         QTest::mouseClick(buttonNamed(editor, "Save & publish"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(workspace->saveStatus() == QStringLiteral("Saved · not published") ||
-                                     workspace->saveStatus() == QStringLiteral("Changes not saved"),
-                                 20000);
-        QVERIFY2(workspace->saveStatus() == QStringLiteral("Saved · not published"),
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->busy(), 120000);
+        QVERIFY2(workspace->saveStatus() == QStringLiteral("Published"),
                  qPrintable(shownDialog("SaveFailedDialog")
                                 ? shownDialog("SaveFailedDialog")->findChild<QLabel*>("DialogText")->text()
                                 : QString()));
@@ -125,6 +145,7 @@ class WorkspaceStandInTest : public QObject {
         QCOMPARE(state.pendingCount(), 1);
         workspace->saveDraft();
         QTRY_COMPARE_WITH_TIMEOUT(state.pendingCount(), 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->busy(), 120000);
 
         workspace.reset(); // a restart of the console
         workspace = startWorkspace(settings);

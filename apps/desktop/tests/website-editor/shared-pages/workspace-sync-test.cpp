@@ -15,6 +15,7 @@
 namespace {
 
 QCoro::Task<Json> receipt();
+QCoro::Task<Json> refusedPublication();
 
 // A sync over the fake services, and what its hooks were asked.
 struct SyncFixture {
@@ -29,6 +30,7 @@ struct SyncFixture {
     QStringList notices;
     QList<QStringList> failures; // title, text
     QStringList publishedWith;
+    QStringList progressSteps;
     std::unique_ptr<WorkspaceSync> sync;
 
     SyncFixture() {
@@ -46,12 +48,14 @@ struct SyncFixture {
         hooks.saveFailed = [this](const QString& title, const QString& text) {
             failures.append({title, text});
         };
-        hooks.publish = [this](QString sent) {
+        hooks.publish = [this](QString sent, ProgressSink progress) {
             if (!publicationWorks)
-                return publicationUnavailable(sent);
+                return refusedPublication();
             publishedWith.append(sent);
+            progress({QStringLiteral("Uploading files")});
             return receipt();
         };
+        hooks.progress = [this](const ProgressStep& step) { progressSteps.append(step.text); };
         sync = std::make_unique<WorkspaceSync>(state, fake.settings(), std::move(hooks));
     }
 
@@ -69,6 +73,11 @@ struct SyncFixture {
 
 QCoro::Task<Json> receipt() {
     co_return Json::object();
+}
+
+QCoro::Task<Json> refusedPublication() {
+    throw StateError(QStringLiteral("Sandbox publication was not confirmed. Your saved trip and drafts are preserved."));
+    co_return Json();
 }
 
 // Starts Save & publish; `done` is set when it has ended.
@@ -187,10 +196,11 @@ class WorkspaceSyncTest : public QObject {
         QTest::newRow("published") << true << "Published"
                                    << QStringList{"Changes published to www.tarnwick.test"}
                                    << QList<QStringList>{};
-        QTest::newRow("saved, publication unavailable")
+        QTest::newRow("saved, publication refused")
             << false << "Saved · not published" << QStringList{}
             << QList<QStringList>{{"Changes saved; publishing needs attention",
-                                   "Website publishing is not available in this build yet."}};
+                                   "Bad state: Sandbox publication was not confirmed. Your saved trip and drafts "
+                                   "are preserved."}};
     }
 
     void save() {
@@ -220,7 +230,34 @@ class WorkspaceSyncTest : public QObject {
         QCOMPARE(fixture.failures, failures);
         QCOMPARE(fixture.publishedWith,
                  publicationWorks ? QStringList{QStringLiteral("sync-token")} : QStringList{});
+        QCOMPARE(fixture.progressSteps, publicationWorks ? QStringList{QStringLiteral("Uploading files")} : QStringList{});
         QCOMPARE(fixture.forgotten, 0);
+    }
+
+    // While Publish website or Export website runs, Save & publish and Reload
+    // saved changes do nothing: an older publication could otherwise commit last.
+    void publicationHoldsSaveAndReload() {
+        SyncFixture fixture;
+        fixture.publicationWorks = true;
+        fixture.confirms = true;
+        fixture.load();
+        fixture.editTeamPage();
+        QSignalSpy changes(fixture.sync.get(), &WorkspaceSync::changed);
+        fixture.sync->setPublishing(true);
+        QVERIFY(fixture.sync->publishing());
+        QCOMPARE(changes.size(), 1);
+        runTask(fixture.sync->saveDraft());
+        runTask(fixture.sync->loadSavedWebsite(false));
+        QVERIFY(fixture.sessionAsks.isEmpty());
+        QCOMPARE(fixture.confirmations, 0);
+        QCOMPARE(fixture.fake.count("POST", "/website/documents"), 0);
+        QCOMPARE(fixture.fake.count("GET", "/website/documents"), 1); // the first load's
+        QCOMPARE(fixture.state.pendingCount(), 1);
+
+        fixture.sync->setPublishing(false);
+        runTask(fixture.sync->saveDraft());
+        QCOMPARE(fixture.fake.count("POST", "/website/documents"), 1);
+        QCOMPARE(fixture.sync->saveStatus(), QStringLiteral("Published"));
     }
 
     void saveBeforeAnyLoadIsRefused() {
