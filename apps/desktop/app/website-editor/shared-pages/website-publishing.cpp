@@ -26,6 +26,8 @@ namespace {
 const char* const publishContract = "tarnwick-sandbox-publish-v1";
 const char* const sandboxMode = "sandbox";
 const char* const credentialMarker = "sandbox_publishing_credential_required";
+// Files hashed per trip to the worker thread.
+constexpr qsizetype hashBatch = 256;
 
 // The limits of every exchange of a publication: replies are as long as they
 // are, and a peer that goes quiet for two minutes has stopped.
@@ -195,18 +197,30 @@ class Publication {
         m_revision = preparedRevision(siteFolder);
         const QList<SiteFile> files = listSiteFiles(siteFolder);
         Json manifest = Json::object();
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            report(m_progress,
-                   QStringLiteral("Checking files %1 of %2").arg(groupedNumber(i + 1), groupedNumber(files.size())),
-                   i + 1, files.size());
-            const QString path = files[i].path;
+        // Hashed one batch at a time on a worker thread: a thread hop per file
+        // would cost more than the hashing of a small file.
+        for (qsizetype start = 0; start < files.size(); start += hashBatch) {
+            const QList<SiteFile> batch = files.mid(start, hashBatch);
             // Named before the co_await: GCC 12 destroys a temporary of a co_await expression twice.
-            QFuture<FileDigest> hashing = QtConcurrent::run([path] { return digestFile(path); });
-            const FileDigest digest = co_await hashing;
-            if (!digest.error.isEmpty())
-                throw PlatformError(QStringLiteral("%1: %2").arg(path, digest.error));
-            manifest[files[i].key.toStdString()] = Json{{"hash", digest.hash.toStdString()}, {"size", digest.size}};
-            m_filesByHash.insert(digest.hash.toLatin1(), {path, digest.size});
+            QFuture<QList<FileDigest>> hashing = QtConcurrent::run([batch] {
+                QList<FileDigest> digests;
+                for (const SiteFile& file : batch)
+                    digests.append(digestFile(file.path));
+                return digests;
+            });
+            const QList<FileDigest> digests = co_await hashing;
+            for (qsizetype i = 0; i < batch.size(); ++i) {
+                const FileDigest& digest = digests[i];
+                if (!digest.error.isEmpty())
+                    throw PlatformError(QStringLiteral("%1: %2").arg(batch[i].path, digest.error));
+                manifest[batch[i].key.toStdString()] =
+                    Json{{"hash", digest.hash.toStdString()}, {"size", digest.size}};
+                m_filesByHash.insert(digest.hash.toLatin1(), {batch[i].path, digest.size});
+            }
+            const qint64 done = start + batch.size();
+            report(m_progress,
+                   QStringLiteral("Checking files %1 of %2").arg(groupedNumber(done), groupedNumber(files.size())),
+                   done, files.size());
         }
 
         report(m_progress, QStringLiteral("Announcing the website's files"));

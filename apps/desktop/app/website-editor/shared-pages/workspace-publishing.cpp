@@ -28,13 +28,16 @@ QString deploymentFolder(const QString& parent) {
     return QDir(parent).filePath(QStringLiteral("tarnwick-deployment-") + QString::number(micros));
 }
 
-// Renders the working drafts into `outputFolder` with the saved catalogue.
+// Renders the working drafts into `outputFolder` with the saved catalogue. Ends
+// quietly, having rendered nothing, when the workspace goes meanwhile.
 QCoro::Task<> renderWorkingWebsite(QPointer<EditorWorkspace> workspace, QString token, QString outputFolder) {
     const WorkspaceServices services = workspace->services();
     const ProgressSink progress = workspace->progressSink();
     progress({QStringLiteral("Reading the trip catalogue")});
     TripCatalogStore catalogStore(services.settings);
     TripCatalog catalog = co_await catalogStore.load(token);
+    if (!workspace)
+        co_return;
     const MediaStore media = co_await workspace->mediaStore();
     if (!workspace)
         co_return;

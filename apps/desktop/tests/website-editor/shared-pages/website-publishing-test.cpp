@@ -414,9 +414,7 @@ class WebsitePublishingTest : public QObject {
                                           steps << QStringLiteral("%1 [%2/%3]").arg(step.text).arg(step.done).arg(
                                               step.total);
                                       }));
-        QCOMPARE(steps, (QStringList{"Checking files 1 of 4 [1/4]", "Checking files 2 of 4 [2/4]",
-                                     "Checking files 3 of 4 [3/4]", "Checking files 4 of 4 [4/4]",
-                                     "Announcing the website's files [-1/-1]",
+        QCOMPARE(steps, (QStringList{"Checking files 4 of 4 [4/4]", "Announcing the website's files [-1/-1]",
                                      "Uploading files: group 1 of 2, 0.0 of 0.0 MB [0/2]",
                                      "Uploading files: group 1 of 2, 0.0 of 0.0 MB [1/2]",
                                      "Uploading files: group 2 of 2, 0.0 of 0.0 MB [1/2]",

@@ -1,0 +1,170 @@
+// How fast a sandbox publication uploads a site, beside curl sending the same requests.
+//
+//   publication-upload [files, default 2000]
+//
+// Writes a prepared site of small files (2 to 6 KiB of random bytes each) into
+// a temporary folder and publishes it with publishSandboxWebsite to the fake
+// HTTP service of the tests on loopback, standing in for the publish command
+// and the upload endpoint: the session asks for every content, in groups of
+// 250. Then the same request bodies (session, every upload, commit) are sent by
+// one curl process to the same server, one connection each as ours. Prints both
+// times, our split (listing and hashing, uploading with the bodies' building,
+// the publish commands) and the ratio; the target is at most 1.5.
+
+#include "foundation/json.h"
+#include "support/fake-http-service.h"
+#include "website-editor/shared-pages/website-publishing.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+const QString publishPath = QStringLiteral("/sandbox/ops/website/publish");
+const QString uploadPath = QStringLiteral("/hosting/assets-upload");
+constexpr int groupSize = 250;
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray randomBytes(qint64 size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+// The fake service answering a session by asking for every content of its manifest.
+void routeService(FakeHttpService& service, const Settings& settings) {
+    const std::string uploadUrl = settings.uploadEndpoint.toString(QUrl::FullyEncoded).toStdString();
+    const std::string origin = settings.publicSiteOrigin.toString(QUrl::FullyEncoded).toStdString();
+    service.route("POST", publishPath, [uploadUrl, origin](const RecordedRequest& request) {
+        const Json body = parseJson(request.body);
+        Json reply{{"contract_version", "tarnwick-sandbox-publish-v1"},
+                   {"mode", "sandbox"},
+                   {"revision_id", body.at("revision_id")}};
+        if (body.at("operation") == "session") {
+            Json buckets = Json::array();
+            Json group = Json::array();
+            for (const auto& [path, entry] : body.at("manifest").items()) {
+                group.push_back(entry.at("hash"));
+                if (group.size() == groupSize) {
+                    buckets.push_back(std::move(group));
+                    group = Json::array();
+                }
+            }
+            if (!group.empty())
+                buckets.push_back(std::move(group));
+            reply["upload_url"] = uploadUrl;
+            reply["upload_token"] = "upload-token";
+            reply["buckets"] = std::move(buckets);
+        } else {
+            reply["url"] = origin;
+            reply["deployment_id"] = "bench";
+        }
+        return FakeResponse::json(200, QByteArray::fromStdString(reply.dump()));
+    });
+    service.route("POST", uploadPath, FakeResponse::json(200, R"({"success":true,"result":{}})"));
+}
+
+double seconds(qint64 nanoseconds) {
+    return double(nanoseconds) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 2000;
+    if (count <= 0) {
+        std::fprintf(stderr, "usage: publication-upload [files]\n");
+        return 2;
+    }
+    if (QProcess::execute(QStringLiteral("curl"), {QStringLiteral("--version")}) != 0) {
+        std::fprintf(stderr, "publication-upload: curl is needed (scripts/setup installs it)\n");
+        return 2;
+    }
+
+    QTemporaryDir site;
+    writeFile(site.filePath(QStringLiteral("website-revision.json")), R"({"state":"prepared","revision_id":"bench"})");
+    writeFile(site.filePath(QStringLiteral("_tarnwick/sandbox-host.json")), "{}");
+    qint64 bytes = 0;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray content = randomBytes(2048 + QRandomGenerator::global()->bounded(4096));
+        bytes += content.size();
+        writeFile(site.filePath(QStringLiteral("pages/%1/page-%2.html").arg(i / 100).arg(i)), content);
+    }
+
+    FakeHttpService service;
+    Settings settings;
+    settings.apiBaseUrl = service.url();
+    settings.uploadEndpoint = QUrl(service.url().toString() + uploadPath);
+    settings.publicSiteOrigin = QUrl(QStringLiteral("https://site.tarnwick.test"));
+    routeService(service, settings);
+
+    // Ours, split by the steps it reports.
+    QElapsedTimer clock;
+    qint64 hashed = -1;
+    qint64 firstUpload = -1;
+    qint64 uploaded = -1;
+    const ProgressSink progress = [&](const ProgressStep& step) {
+        if (step.text.startsWith(QLatin1String("Announcing")))
+            hashed = clock.nsecsElapsed();
+        else if (step.text.startsWith(QLatin1String("Uploading")) && firstUpload < 0)
+            firstUpload = clock.nsecsElapsed();
+        else if (step.text.startsWith(QLatin1String("Publishing the website")))
+            uploaded = clock.nsecsElapsed();
+    };
+    clock.start();
+    QCoro::waitFor(publishSandboxWebsite(site.path(), QStringLiteral("ops-token"), settings, progress));
+    const qint64 ours = clock.nsecsElapsed();
+    const QList<RecordedRequest> sent = service.requests();
+
+    // curl: the same requests, in order, one process.
+    QTemporaryDir bodies;
+    QStringList arguments{QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--fail")};
+    for (int i = 0; i < sent.size(); ++i) {
+        const RecordedRequest& request = sent[i];
+        const QString file = bodies.filePath(QString::number(i));
+        writeFile(file, request.body);
+        if (i > 0)
+            arguments << QStringLiteral("--next");
+        arguments << QStringLiteral("--output") << QStringLiteral("/dev/null") << QStringLiteral("-H")
+                  << QStringLiteral("content-type: ") + QString::fromLatin1(request.header("content-type"))
+                  << QStringLiteral("-H")
+                  << QStringLiteral("authorization: ") + QString::fromLatin1(request.header("authorization"))
+                  << QStringLiteral("--data-binary") << QLatin1Char('@') + file
+                  << service.url().toString() + request.path;
+    }
+    QProcess curl;
+    curl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    clock.restart();
+    curl.start(QStringLiteral("curl"), arguments);
+    // The fake service answers on this thread: keep its event loop running while curl sends.
+    while (curl.state() != QProcess::NotRunning)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 theirs = clock.nsecsElapsed();
+    if (curl.exitStatus() != QProcess::NormalExit || curl.exitCode() != 0) {
+        std::fprintf(stderr, "publication-upload: curl failed (%d)\n", curl.exitCode());
+        return 1;
+    }
+
+    std::printf("files: %d (%.1f MB), requests: %lld (%lld uploads)\n", count, double(bytes) / 1e6,
+                qlonglong(sent.size()), qlonglong(sent.size() - 2));
+    std::printf("ours:  %.3f s  (listing and hashing %.3f s, uploading with building %.3f s, publish commands %.3f s)\n",
+                seconds(ours), seconds(hashed), seconds(uploaded - firstUpload),
+                seconds(ours - (uploaded - firstUpload) - hashed));
+    std::printf("curl:  %.3f s\n", seconds(theirs));
+    std::printf("ratio: %.2f (target at most 1.5)\n", double(ours) / double(theirs));
+    return 0;
+}
