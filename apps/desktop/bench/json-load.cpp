@@ -160,8 +160,8 @@ std::pair<QByteArray, QByteArray> objectAndArrayOfStrings() {
 
 // The website reply: the sample's home, frame and listings, `count` pages and
 // `count` trips made from the sample's, each with its own id and title. The
-// trips leave out their long sections, so that 10,000 of each stay within the
-// website client's 16 MiB reply cap.
+// trips leave out their long sections and keep two photos of their gallery,
+// so that 10,000 of each stay within the website client's 16 MiB reply cap.
 QByteArray websiteReply(int count) {
     Json sample = sampleWebsiteDocuments();
     Json documents = Json::array();
@@ -170,6 +170,9 @@ QByteArray websiteReply(int count) {
     const Json& page = savedDocument(sample, "page-reviews");
     Json& trip = savedDocument(sample, "trip-alpine-medicine-2026");
     trip["content"]["sections"] = Json::array();
+    Json& gallery = trip["content"]["gallery"];
+    if (gallery.size() > 2)
+        gallery.erase(gallery.begin() + 2, gallery.end());
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
         Json document = page;
