@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
+#include "website-editor/shared-pages/flow-layout.h"
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/rich-text-editor.h"
 #include "website-editor/shared-pages/site-preview.h"
@@ -54,6 +55,11 @@ QString pathText(const ContentPath& path) {
 void markPresent(QWidget* control, bool present, const QString& tip) {
     control->setEnabled(present);
     control->setToolTip(present ? QString() : tip);
+}
+
+// The task of an edit that does not start.
+QCoro::Task<> nothingToEdit() {
+    co_return;
 }
 
 } // namespace
@@ -130,6 +136,24 @@ QCoro::Task<> PageEditing::rich(const QString& key) const {
     });
 }
 
+QCoro::Task<> PageEditing::richAt(const ContentPath& path) const {
+    const PageDraftPtr page = m_page;
+    const Json* document = page->websiteRecord ? contentAt(*page->websiteRecord, path) : nullptr;
+    if (!document || !document->is_object()) {
+        // The button is disabled for such an entry; nothing opens.
+        if (m_view)
+            showNotice(m_view, missingEntryTip(QStringLiteral("rich-text"), path));
+        return nothingToEdit();
+    }
+    // The apply step runs only while the view is shown, so the state is still there.
+    return editRichDocument(m_view, parseJson(encodeJson(*document)), [state = m_state, page, path](Json result) {
+        Json* stored = page->websiteRecord ? contentAt(*page->websiteRecord, path) : nullptr;
+        if (!stored || !stored->is_object())
+            return; // the entry went away while the editor was open
+        state->editSupportingPage(*page, [&] { *stored = std::move(result); });
+    });
+}
+
 void PageEditing::pageField(const QString& label, const QString& text) const {
     m_state->editPage(*m_page, label, text);
 }
@@ -189,11 +213,20 @@ void PhotoPreview::setReference(const QString& reference) {
 
 // ---------------------------------------------------------------- ContentBindings
 
+TextForm TextForm::plain() {
+    return {[](const Json& value, const QString&) -> std::optional<QString> {
+                if (!value.is_string())
+                    return std::nullopt;
+                return QString::fromStdString(value.get<std::string>());
+            },
+            [](const QString& text) { return Json(text.toStdString()); }};
+}
+
 ContentBindings::ContentBindings(const PageEditing& editing, std::function<Json&()> content)
     : m_editing(&editing), m_change([editing = &editing](const std::function<void()>& edit) { editing->change(edit); }),
       m_content(std::move(content)) {}
 
-ContentBindings::ContentBindings(Change change, std::function<Json&()> content)
+ContentBindings::ContentBindings(ContentChange change, std::function<Json&()> content)
     : m_change(std::move(change)), m_content(std::move(content)) {}
 
 void ContentBindings::add(QWidget* control, std::function<void(QWidget*)> refresh) {
@@ -202,6 +235,7 @@ void ContentBindings::add(QWidget* control, std::function<void(QWidget*)> refres
 }
 
 DraftField* ContentBindings::pageField(const QString& label, QWidget* parent, int lines) {
+    Q_ASSERT(m_editing);
     const PageDraftPtr page = m_editing->page();
     const PageEditing* editing = m_editing;
     auto* field = new DraftField(
@@ -213,30 +247,34 @@ DraftField* ContentBindings::pageField(const QString& label, QWidget* parent, in
     return field;
 }
 
-DraftField* ContentBindings::textField(const QString& label, ContentPath path, QWidget* parent, int lines) {
-    const Change change = m_change;
+DraftField* ContentBindings::textField(const QString& label, ContentPath path, QWidget* parent, TextForm form,
+                                       int lines) {
+    const ContentChange change = m_change;
     const std::function<Json&()> content = m_content;
+    const Json* initial = contentAt(content(), path);
     auto* field = new DraftField(
-        label, contentText(content(), path).value_or(QString()),
-        [change, content, path](const QString& text) {
+        label, initial ? form.show(*initial, QString()).value_or(QString()) : QString(),
+        [change, content, path, form](const QString& text) {
             Json* value = contentAt(content(), path);
-            if (!value || !value->is_string())
-                return; // nothing is written where the page has no text
-            change([value, text] { *value = Json(text.toStdString()); });
+            if (!value || !form.show(*value, text))
+                return; // nothing is written where the page has no entry of this form
+            change([value, &form, &text] { *value = form.store(text); });
         },
         lines, {}, {}, parent);
-    add(field, [content, path](QWidget* control) {
-        const std::optional<QString> text = contentText(content(), path);
+    add(field, [content, path, form](QWidget* control) {
+        auto* field = static_cast<DraftField*>(control);
+        const Json* value = contentAt(content(), path);
+        const std::optional<QString> text = value ? form.show(*value, field->text()) : std::nullopt;
         markPresent(control, text.has_value(), missingEntryTip(QStringLiteral("text"), path));
         if (text)
-            static_cast<DraftField*>(control)->setValue(*text);
+            field->setValue(*text);
     });
     return field;
 }
 
 DraftField* ContentBindings::optionalTextField(const QString& label, ContentPath path,
                                                std::function<QString()> absent, QWidget* parent) {
-    const Change change = m_change;
+    const ContentChange change = m_change;
     const std::function<Json&()> content = m_content;
     ContentPath owner = path;
     const std::string key = owner.back().get<std::string>();
@@ -273,7 +311,7 @@ DraftField* ContentBindings::optionalTextField(const QString& label, ContentPath
 QCheckBox* ContentBindings::checkBox(const QString& label, ContentPath path, QWidget* parent) {
     auto* box = new QCheckBox(buttonText(label), parent);
     box->setAccessibleName(label);
-    const Change change = m_change;
+    const ContentChange change = m_change;
     const std::function<Json&()> content = m_content;
     QObject::connect(box, &QCheckBox::clicked, box, [box, change, content, path](bool checked) {
         try {
@@ -367,40 +405,94 @@ void addRichEntries(QVBoxLayout* layout, QWidget* body, ContentBindings& binding
                     const QString& heading, const QList<LabelledKey>& entries) {
     layout->addWidget(sectionHeading(heading, body));
     layout->addSpacing(10);
-    auto* grid = new QGridLayout();
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(10);
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString key = entries[i].key;
-        QPushButton* button =
-            bindings.richButton(entries[i].label, key, [editing = &editing, key] { editing->rich(key); }, body);
-        grid->addWidget(button, int(i / 2), int(i % 2));
-    }
-    layout->addLayout(grid);
+    layout->addWidget(richButtonRow(bindings, editing, entries, body));
     layout->addSpacing(24);
+}
+
+QWidget* richButtonRow(ContentBindings& bindings, const PageEditing& editing, const QList<LabelledKey>& entries,
+                       QWidget* parent, const ContentPath& within) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("RichButtonRow"));
+    auto* flow = marginFree(new FlowLayout(12, row));
+    for (const LabelledKey& entry : entries) {
+        ContentPath path = within;
+        path.push_back(entry.key.toStdString());
+        const QString key = entry.key;
+        const bool topLevel = within.empty();
+        const auto open = [editing = &editing, key, path, topLevel] {
+            if (topLevel)
+                editing->rich(key);
+            else
+                editing->richAt(path);
+        };
+        flow->addWidget(bindings.richButton(entry.label, path, open, row));
+    }
+    return row;
 }
 
 void addPhotoEntries(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings,
                      const QList<LabelledKey>& entries, const std::function<bool(const QString& key)>& described) {
-    for (const LabelledKey& entry : entries) {
-        const std::string key = entry.key.toStdString();
-        layout->addWidget(plainLabel(entry.label, QStringLiteral("PhotoEntryLabel"), body));
-        layout->addSpacing(8);
-        auto* row = new QHBoxLayout();
-        row->setSpacing(16);
-        row->addWidget(bindings.photo(Json::array({"photos", key, "src"}), PhotoFit::Inside, body), 0,
-                       Qt::AlignTop);
-        auto* fields = new QVBoxLayout();
+    for (const LabelledKey& entry : entries)
+        addPhotoEntry(layout, body, bindings, entry.label, Json::array({"photos", entry.key.toStdString()}),
+                      described(entry.key));
+}
+
+void addPhotoEntry(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, const QString& label,
+                   const ContentPath& photo, bool described) {
+    const auto at = [&photo](const char* key) {
+        ContentPath path = photo;
+        path.push_back(key);
+        return path;
+    };
+    layout->addWidget(plainLabel(label, QStringLiteral("PhotoEntryLabel"), body));
+    layout->addSpacing(8);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(16);
+    row->addWidget(bindings.photo(at("src"), PhotoFit::Inside, body), 0, Qt::AlignTop);
+    auto* fields = new QVBoxLayout();
+    fields->setSpacing(0);
+    fields->addWidget(bindings.textField(label + QStringLiteral(" URL"), at("src"), body));
+    if (described)
+        fields->addWidget(bindings.textField(label + QStringLiteral(" description"), at("alt"), body));
+    fields->addStretch(1);
+    row->addLayout(fields, 1);
+    layout->addLayout(row);
+    layout->addSpacing(16);
+}
+
+// ---------------------------------------------------------------- NumberedEntries
+
+NumberedEntries::NumberedEntries(QVBoxLayout* layout, QWidget* body, const PageEditing& editing,
+                                 std::function<Json&()> content, ContentPath list, Build build)
+    : m_editing(editing), m_content(std::move(content)), m_list(std::move(list)), m_build(std::move(build)) {
+    auto* entries = new QWidget(body);
+    entries->setObjectName(QStringLiteral("NumberedEntries"));
+    m_entries = marginFree(new QVBoxLayout(entries), 0);
+    layout->addWidget(entries);
+}
+
+void NumberedEntries::refresh() {
+    const Json* list = contentAt(m_content(), m_list);
+    const qsizetype count = list && list->is_array() ? qsizetype(list->size()) : 0;
+    if (count == m_count) {
+        m_bindings->refresh();
+        return;
+    }
+    m_count = count;
+    while (QLayoutItem* item = m_entries->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_bindings = std::make_unique<ContentBindings>(m_editing, m_content);
+    QWidget* parent = m_entries->parentWidget();
+    for (qsizetype i = 0; i < count; ++i) {
+        auto* entry = new QWidget(parent);
+        auto* fields = new QVBoxLayout(entry);
+        fields->setContentsMargins(0, 0, 0, 16);
         fields->setSpacing(0);
-        fields->addWidget(bindings.textField(entry.label + QStringLiteral(" URL"), Json::array({"photos", key, "src"}),
-                                             body));
-        if (described(entry.key))
-            fields->addWidget(bindings.textField(entry.label + QStringLiteral(" description"),
-                                                 Json::array({"photos", key, "alt"}), body));
-        fields->addStretch(1);
-        row->addLayout(fields, 1);
-        layout->addLayout(row);
-        layout->addSpacing(16);
+        m_build(*m_bindings, fields, entry, int(i));
+        m_entries->addWidget(entry);
+        entry->show();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <qcoro/qcorotask.h>
@@ -67,6 +68,9 @@ QCoro::Task<> editRichDocument(QPointer<QWidget> view, PageDraftPtr page, QStrin
 // the rich-text editor and an applied document, while `view` is shown, to `apply`.
 QCoro::Task<> editRichDocument(QPointer<QWidget> view, Json copy, std::function<void(Json document)> apply);
 
+// Runs one edit of page content inside the owner's edit operation.
+using ContentChange = std::function<void(const std::function<void()>& edit)>;
+
 // The routines of a fixed-layout page editor (story, book club, team,
 // advertising, scholarship), bound to its view, editor state and page.
 class PageEditing {
@@ -82,6 +86,9 @@ class PageEditing {
     // Edits the rich-text entry under `key`; an applied document is stored
     // through change (marking the page even when the document is unchanged).
     QCoro::Task<> rich(const QString& key) const;
+    // Edits the rich-text document at `path` inside the page content (such as
+    // a form's text inside "application") the same way.
+    QCoro::Task<> richAt(const ContentPath& path) const;
     // Sets a page field ("Browser title", "Page URL", ...) through EditorState::editPage.
     void pageField(const QString& label, const QString& text) const;
     // Opens the hosted page of the current "Page URL" text ("/" without one).
@@ -118,6 +125,19 @@ class PhotoPreview : public QLabel {
     bool m_unavailable = true;
 };
 
+// How a text field shows and stores the entry it is bound to.
+struct TextForm {
+    // The text shown for the stored `value`, or nothing when the value is not of
+    // this form (the field is then disabled and nothing is written). `shown` is
+    // the field's current text, so a stored value that is the echo of it keeps it.
+    std::function<std::optional<QString>(const Json& value, const QString& shown)> show;
+    // The value stored for a typed text.
+    std::function<Json(const QString& text)> store;
+
+    // A text stored exactly as typed.
+    static TextForm plain();
+};
+
 // Controls bound to the page fields and to entries of the page content. Each
 // control is refreshed from the page by refresh(): a value goes back through
 // DraftField::setValue, and a control whose entry is missing or of another
@@ -125,20 +145,22 @@ class PhotoPreview : public QLabel {
 class ContentBindings {
   public:
     // Runs an edit of the content through the editor state's edit operation.
-    using Change = std::function<void(const std::function<void()>& edit)>;
+    using Change = ContentChange;
 
     // `content` yields the page content the paths start from.
     ContentBindings(const PageEditing& editing, std::function<Json&()> content);
     // Bindings to other content than a page's (the site frame, say): each edit
     // goes through `change`. Such bindings have no page fields.
-    ContentBindings(Change change, std::function<Json&()> content);
+    ContentBindings(ContentChange change, std::function<Json&()> content);
     ContentBindings(const ContentBindings&) = delete;
     ContentBindings& operator=(const ContentBindings&) = delete;
 
     // A text field on a page field; each change runs the page-field action.
     DraftField* pageField(const QString& label, QWidget* parent, int lines = 1);
-    // A text field of `lines` on the text at `path`; each change stores the whole text through change.
-    DraftField* textField(const QString& label, ContentPath path, QWidget* parent, int lines = 1);
+    // A text field of `lines` on the entry at `path`, a text unless `form` says
+    // otherwise; each change stores the whole text in that form through change.
+    DraftField* textField(const QString& label, ContentPath path, QWidget* parent,
+                          TextForm form = TextForm::plain(), int lines = 1);
     // A check box on the boolean at `path`; each tick stores it through change.
     QCheckBox* checkBox(const QString& label, ContentPath path, QWidget* parent);
     // An outlined button "Edit <label>" that runs `open`; enabled only while
@@ -167,7 +189,7 @@ class ContentBindings {
     };
 
     const PageEditing* m_editing = nullptr;
-    Change m_change;
+    ContentChange m_change;
     std::function<Json&()> m_content;
     QList<Binding> m_bindings;
 };
@@ -176,6 +198,12 @@ class ContentBindings {
 struct LabelledKey {
     QString key;
     QString label;
+};
+
+// A text field's label and the entry of the page content it is bound to.
+struct LabelledPath {
+    QString label;
+    ContentPath path;
 };
 
 class QVBoxLayout;
@@ -193,7 +221,7 @@ void addPageTop(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, c
 // The same with the heading `title` and only the page fields named in `fields`.
 void addPageTop(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, const PageEditing& editing,
                 const QString& previewText, const QString& title, const QStringList& fields);
-// `heading` and an "Edit <label>" button per rich-text entry, each running `rich`.
+// `heading` and a wrapping row of "Edit <label>" buttons, one per rich-text entry, each running `rich`.
 void addRichEntries(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, const PageEditing& editing,
                     const QString& heading, const QList<LabelledKey>& entries);
 // For each photo entry of the content's "photos": its label, the photo preview,
@@ -201,6 +229,36 @@ void addRichEntries(QVBoxLayout* layout, QWidget* body, ContentBindings& binding
 // description" on its "alt".
 void addPhotoEntries(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings,
                      const QList<LabelledKey>& entries, const std::function<bool(const QString& key)>& described);
+// One photo entry at `photo` (an object with "src" and "alt"): its label, the
+// preview (fitted inside), "<label> URL" and, when `described`, "<label> description".
+void addPhotoEntry(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, const QString& label,
+                   const ContentPath& photo, bool described);
+// A wrapping row of "Edit <label>" buttons, one per rich-text entry under
+// `within` (the content itself when empty), each editing its document.
+QWidget* richButtonRow(ContentBindings& bindings, const PageEditing& editing, const QList<LabelledKey>& entries,
+                       QWidget* parent, const ContentPath& within = Json::array());
+
+// The numbered entries of a list in the page content (links, social links):
+// the controls of each entry are made by `build` with the entry's index, and
+// made again only when the number of entries changes; a missing list shows none.
+class NumberedEntries {
+  public:
+    using Build = std::function<void(ContentBindings& bindings, QVBoxLayout* fields, QWidget* parent, int index)>;
+
+    // The entries go into a column added to `layout` of `body`.
+    NumberedEntries(QVBoxLayout* layout, QWidget* body, const PageEditing& editing,
+                    std::function<Json&()> content, ContentPath list, Build build);
+    void refresh();
+
+  private:
+    QVBoxLayout* m_entries = nullptr;
+    const PageEditing& m_editing;
+    std::function<Json&()> m_content;
+    ContentPath m_list;
+    Build m_build;
+    std::unique_ptr<ContentBindings> m_bindings;
+    qsizetype m_count = -1;
+};
 
 // A place in an editor whose controls are made anew when its key changes (a
 // record's id and position, say) and refreshed in place otherwise, so the

@@ -51,11 +51,19 @@ StoryEditor::StoryEditor(EditorState& state, PageDraftPtr page, Settings setting
     layout->addSpacing(8);
     layout->addWidget(sectionHeading(QStringLiteral("Interviews and articles"), body));
     layout->addSpacing(10);
-    auto* links = new QWidget(body);
-    links->setObjectName(QStringLiteral("StoryLinks"));
-    m_links = new QVBoxLayout(links);
-    marginFree(m_links, 0);
-    layout->addWidget(links);
+    m_links = std::make_unique<NumberedEntries>(
+        layout, body, m_editing, [page]() -> Json& { return page->contentForTemplate(storyTemplate); },
+        Json::array({"media_links"}), [](ContentBindings& bindings, QVBoxLayout* fields, QWidget* link, int index) {
+            const QString n = QString::number(index + 1);
+            fields->addWidget(bindings.textField(QStringLiteral("Link ") + n + QStringLiteral(" label"),
+                                                 Json::array({"media_links", index, "label"}), link));
+            fields->addWidget(bindings.textField(QStringLiteral("Link ") + n + QStringLiteral(" subtitle"),
+                                                 Json::array({"media_links", index, "sublabel"}), link));
+            fields->addWidget(bindings.textField(QStringLiteral("Link ") + n + QStringLiteral(" destination"),
+                                                 Json::array({"media_links", index, "href"}), link));
+            fields->addWidget(bindings.checkBox(QStringLiteral("Open link ") + n + QStringLiteral(" in a new tab"),
+                                                Json::array({"media_links", index, "new_tab"}), link));
+        });
 
     refresh();
 }
@@ -66,41 +74,5 @@ Json& StoryEditor::story() const {
 
 void StoryEditor::refresh() {
     m_bindings.refresh();
-    refreshLinks();
-}
-
-void StoryEditor::refreshLinks() {
-    const Json* list = contentAt(story(), Json::array({"media_links"}));
-    const qsizetype count = list && list->is_array() ? qsizetype(list->size()) : 0;
-    if (count == m_linkCount) {
-        m_linkBindings->refresh();
-        return;
-    }
-    m_linkCount = count;
-    while (QLayoutItem* item = m_links->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const PageDraftPtr page = m_editing.page();
-    m_linkBindings = std::make_unique<ContentBindings>(
-        m_editing, [page]() -> Json& { return page->contentForTemplate(storyTemplate); });
-    QWidget* parent = m_links->parentWidget();
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString n = QString::number(i + 1);
-        const int index = int(i);
-        auto* link = new QWidget(parent);
-        auto* fields = new QVBoxLayout(link);
-        fields->setContentsMargins(0, 0, 0, 16);
-        fields->setSpacing(0);
-        fields->addWidget(m_linkBindings->textField(QStringLiteral("Link ") + n + QStringLiteral(" label"),
-                                                    Json::array({"media_links", index, "label"}), link));
-        fields->addWidget(m_linkBindings->textField(QStringLiteral("Link ") + n + QStringLiteral(" subtitle"),
-                                                    Json::array({"media_links", index, "sublabel"}), link));
-        fields->addWidget(m_linkBindings->textField(QStringLiteral("Link ") + n + QStringLiteral(" destination"),
-                                                    Json::array({"media_links", index, "href"}), link));
-        fields->addWidget(m_linkBindings->checkBox(QStringLiteral("Open link ") + n + QStringLiteral(" in a new tab"),
-                                                   Json::array({"media_links", index, "new_tab"}), link));
-        m_links->addWidget(link);
-        link->show();
-    }
+    m_links->refresh();
 }

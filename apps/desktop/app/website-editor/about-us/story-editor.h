@@ -6,8 +6,6 @@
 
 #include <memory>
 
-class QVBoxLayout;
-
 // The editor of the story page (template "story"): its page fields, the
 // narrative in the rich-text editor, the five photos and the numbered links
 // to interviews and articles. It keeps nothing of its own: every value is read
@@ -24,12 +22,7 @@ class StoryEditor : public PageEditorView {
     void refresh() override;
 
   private:
-    // Builds the link fields again when the number of links changed.
-    void refreshLinks();
-
     PageEditing m_editing;
     ContentBindings m_bindings;
-    QVBoxLayout* m_links = nullptr;
-    std::unique_ptr<ContentBindings> m_linkBindings;
-    qsizetype m_linkCount = -1;
+    std::unique_ptr<NumberedEntries> m_links;
 };

@@ -141,7 +141,7 @@ MenuFooterEditor::Maker MenuFooterEditor::screen() {
         footer->addWidget(
             bindings->textField(QStringLiteral("Follow heading"), Json::array({"follow_heading"}), footerBody));
         footer->addWidget(
-            bindings->textField(QStringLiteral("Copyright"), Json::array({"copyright"}), footerBody, 2));
+            bindings->textField(QStringLiteral("Copyright"), Json::array({"copyright"}), footerBody, TextForm::plain(), 2));
         footer->addSpacing(8);
         const std::function<void()> socials = list(footer, Json::array({"socials"}), ListKind::Socials);
         footer->addWidget(addButton(QStringLiteral("Add social link"), Json::array({"socials"}), *bindings,
