@@ -3,10 +3,15 @@
 #include "foundation/contract.h"
 #include "foundation/errors.h"
 #include "website-editor/about-us/book-club-editor.h"
+#include "website-editor/about-us/email-list-editor.h"
 #include "website-editor/about-us/story-editor.h"
 #include "website-editor/about-us/team-editor.h"
+#include "website-editor/careers/instructor-editor.h"
+#include "website-editor/contact/contact-editor.h"
 #include "website-editor/home/home-editor.h"
 #include "website-editor/menu-footer/menu-footer-editor.h"
+#include "website-editor/opportunities/advertising-editor.h"
+#include "website-editor/opportunities/scholarship-editor.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/notice.h"
@@ -28,20 +33,6 @@ namespace {
 
 const QColor iconInk(0x3d, 0x4a, 0x55);
 const QColor iconAccent(0x1f, 0x5f, 0x8b);
-
-// A page editor that is not part of this build yet.
-class UnavailablePageEditor : public PageEditorView {
-  public:
-    UnavailablePageEditor(const QString& title, QWidget* parent) : PageEditorView(parent) {
-        setObjectName(QStringLiteral("UnavailablePageEditor"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        QWidget* panel = unavailableScreen(title, this);
-        panel->layout()->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(panel);
-    }
-    void refresh() override {}
-};
 
 // The title of a page editor (20 px) beside an optional status.
 QLabel* editorTitle(const QString& title, QWidget* parent) {
@@ -479,9 +470,16 @@ PageEditorView* SectionEditor::makePageEditor(const PageDraftPtr& page) {
         return new BookClubEditor(m_state, page, m_settings, parent);
     if (kind == QStringLiteral("Team page"))
         return new TeamEditor(m_state, page, m_settings, parent);
-    if (kind == QStringLiteral("Signup page") || kind == QStringLiteral("Contact page") ||
-        kind == QStringLiteral("Scholarship page") || kind == QStringLiteral("Advertising page"))
-        return new UnavailablePageEditor(kind, parent);
+    if (kind == QStringLiteral("Advertising page"))
+        return new AdvertisingEditor(m_state, page, m_settings, parent);
+    if (kind == QStringLiteral("Scholarship page"))
+        return new ScholarshipEditor(m_state, page, m_settings, parent);
+    if (kind == QStringLiteral("Contact page"))
+        return new ContactEditor(m_state, page, m_settings, parent);
+    if (kind == QStringLiteral("Signup page"))
+        return new EmailListEditor(m_state, page, m_settings, parent);
+    if (kind == QStringLiteral("Instructor application"))
+        return new InstructorEditor(m_state, page, m_settings, parent);
     return new GeneralPageEditor(inputsFor(page), parent);
 }
 

@@ -114,10 +114,11 @@ class SectionEditorTest : public QObject {
         QTest::newRow("book club page") << 2 << "" << "Book Club" << "BookClubEditor"
                                         << QStringList{"Browser title", "Page URL"};
         QTest::newRow("team page") << 2 << "" << "Our Team" << "TeamEditor" << QStringList{"Page URL"};
-        QTest::newRow("advertising page, not built yet")
-            << 3 << "" << "Partner with us" << "UnavailablePageEditor" << QStringList{};
-        QTest::newRow("contact page, not built yet")
-            << 5 << "" << "Contact Us" << "UnavailablePageEditor" << QStringList{};
+        QTest::newRow("advertising page") << 3 << "" << "Partner with us" << "AdvertisingEditor"
+                                          << QStringList{"Browser title", "Page URL"};
+        QTest::newRow("contact page") << 5 << "" << "Contact Us" << "ContactEditor" << QStringList{"Page URL"};
+        QTest::newRow("instructor application")
+            << 4 << "" << "Teach with us" << "InstructorEditor" << QStringList{"Page URL"};
     }
 
     void pageKindChoosesItsEditor() {
