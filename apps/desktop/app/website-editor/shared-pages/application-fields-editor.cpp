@@ -88,6 +88,7 @@ void ApplicationFieldsEditor::buildRows() {
             m_bindings->checkBox(QStringLiteral("Required: ") + id, below(m_fields, {index, "required"}), group);
         required->setObjectName(QStringLiteral("RequiredBox"));
         column->addWidget(required);
+        column->addSpacing(6);
         const Json* options = contentAt(field, Json::array({"options"}));
         if (options && options->is_array()) {
             for (std::size_t j = 0; j < options->size(); ++j)
