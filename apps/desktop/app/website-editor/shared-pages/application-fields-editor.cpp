@@ -30,9 +30,7 @@ ApplicationFieldsEditor::ApplicationFieldsEditor(std::function<Json&()> content,
                                                  ContentChange change, QWidget* parent)
     : QWidget(parent), m_content(std::move(content)), m_fields(std::move(fields)), m_change(std::move(change)) {
     setObjectName(QStringLiteral("ApplicationFieldsEditor"));
-    m_rows = new QVBoxLayout(this);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
+    m_rows = marginFree(new QVBoxLayout(this), 0);
     buildRows();
 }
 
