@@ -9,10 +9,14 @@
 //     (at most 2×);
 //   - the same load, and the building of the save records, at 10,000 of each
 //     against 1,000 (at most 12×: linear).
-// Every time is the best of several runs, in processor time of the thread
-// doing the work (the loopback service runs on a thread of its own); memory is
-// what the heap holds above what it held before, counted by the allocation
-// functions below in one more run.
+// The two sides of a ratio are timed in turns, one run of each a round, so
+// that whatever else the machine does at the time slows both alike; each
+// side's figure is its best run, in processor time of the thread doing the
+// work (the loopback service runs on a thread of its own). A run of the
+// 1,000 side of the last two ratios works through ten workspaces of 1,000,
+// so that both sides of a round do as much work over as much memory, and
+// counts a tenth of its time. Memory is what the heap holds above what it
+// held before, counted by the allocation functions below in one more run.
 #include "foundation/json.h"
 #include "support/fake-http-service.h"
 #include "support/run-task.h"
@@ -30,8 +34,10 @@
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
+#include <memory>
 #include <optional>
 #include <time.h>
+#include <vector>
 
 // ---------------------------------------------------------------- heap counting
 
@@ -115,30 +121,60 @@ double threadMilliseconds() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// The best time of several runs of `work` (at least five, and more while they
-// have taken less than two seconds, so that a short work gets as fair a best
-// as a long one), then the peak of one more run. `release` drops what a run
-// made, outside of the time.
-Measure measure(const std::function<void()>& work, const std::function<void()>& release) {
-    Measure best{1e300, 0};
-    double spent = 0;
-    for (int run = 0; run < 5 || (spent < 2000 && run < 200); ++run) {
-        const double start = threadMilliseconds();
-        work();
-        const double took = threadMilliseconds() - start;
-        best.milliseconds = std::min(best.milliseconds, took);
-        spent += took;
-        release();
-    }
+// One side of a ratio: the work, what drops what a run made (outside of the
+// time), and how many units of the figure one run is.
+struct Side {
+    std::function<void()> work;
+    std::function<void()> release;
+    int units = 1;
+};
+
+double timedRun(const Side& side) {
+    const double start = threadMilliseconds();
+    side.work();
+    const double took = threadMilliseconds() - start;
+    side.release();
+    return took;
+}
+
+Measure peakOf(const Side& side) {
     // Only what is allocated and freed while counting is counted.
     heapNow = 0;
     heapPeak = 0;
     heapCounting = true;
-    work();
+    side.work();
     heapCounting = false;
-    release();
-    best.peakMiB = double(heapPeak.load()) / 1048576.0;
-    return best;
+    side.release();
+    return {0, double(heapPeak.load()) / 1048576.0 / side.units};
+}
+
+// The best time of each side, over rounds of one run of each (the first side
+// first in even rounds, second in odd ones): at least five rounds, and more
+// while they have taken less than four seconds. Then the peak memory of one
+// more run of each.
+std::pair<Measure, Measure> compare(const Side& first, const Side& second) {
+    double bestFirst = 1e300;
+    double bestSecond = 1e300;
+    double spent = 0;
+    for (int round = 0; round < 5 || (spent < 4000 && round < 200); ++round) {
+        double tookFirst = 0;
+        double tookSecond = 0;
+        if (round % 2 == 0) {
+            tookFirst = timedRun(first);
+            tookSecond = timedRun(second);
+        } else {
+            tookSecond = timedRun(second);
+            tookFirst = timedRun(first);
+        }
+        bestFirst = std::min(bestFirst, tookFirst / first.units);
+        bestSecond = std::min(bestSecond, tookSecond / second.units);
+        spent += tookFirst + tookSecond;
+    }
+    Measure a = peakOf(first);
+    Measure b = peakOf(second);
+    a.milliseconds = bestFirst;
+    b.milliseconds = bestSecond;
+    return {a, b};
 }
 
 // ---------------------------------------------------------------- inputs
@@ -238,8 +274,11 @@ class ServiceThread {
 
 class LoadBench {
   public:
-    explicit LoadBench(int count)
-        : m_website(websiteReply(count)), m_catalog(catalogReply(count)), m_service([this](FakeHttpService& service) {
+    // `workspaces`: how many workspaces of `count` each a run of load() and
+    // saveRecords() works through.
+    LoadBench(int count, int workspaces)
+        : m_website(websiteReply(count)), m_catalog(catalogReply(count)), m_workspaces(workspaces),
+          m_service([this](FakeHttpService& service) {
               service.route("GET", QStringLiteral("/website/documents"), FakeResponse::json(200, m_website));
               service.route("GET", QStringLiteral("/sandbox/trips"), FakeResponse::json(200, m_catalog));
           }) {
@@ -250,52 +289,52 @@ class LoadBench {
 
     // Both replies parsed once, held together as the load holds them (with a
     // copy of their bytes, as the load receives them).
-    Measure parse() {
-        std::optional<std::pair<QByteArray, Json>> website;
-        std::optional<std::pair<QByteArray, Json>> catalog;
-        return measure(
-            [&] {
-                website.emplace(QByteArray(m_website.constData(), m_website.size()), Json());
-                website->second = parseJson(website->first);
-                catalog.emplace(QByteArray(m_catalog.constData(), m_catalog.size()), Json());
-                catalog->second = parseJson(catalog->first);
-            },
-            [&] {
-                website.reset();
-                catalog.reset();
-            });
+    Side parse() {
+        return {[this] {
+                    m_parsedWebsite.emplace(QByteArray(m_website.constData(), m_website.size()), Json());
+                    m_parsedWebsite->second = parseJson(m_parsedWebsite->first);
+                    m_parsedCatalog.emplace(QByteArray(m_catalog.constData(), m_catalog.size()), Json());
+                    m_parsedCatalog->second = parseJson(m_parsedCatalog->first);
+                },
+                [this] {
+                    m_parsedWebsite.reset();
+                    m_parsedCatalog.reset();
+                }};
     }
 
     // Everything the workspace does to load the website into the editor state.
-    Measure load() {
-        std::optional<EditorState> state;
-        return measure(
-            [&] {
-                state.emplace();
-                load(*state);
-            },
-            [&] { state.reset(); });
+    Side load() {
+        return {[this] {
+                    for (int i = 0; i < m_workspaces; ++i) {
+                        m_states.push_back(std::make_unique<EditorState>());
+                        load(*m_states.back());
+                    }
+                },
+                [this] { m_states.clear(); }, m_workspaces};
     }
 
-    // The save records, the catalogue rows and the link targets of a loaded state.
-    Measure saveRecords() {
-        EditorState state;
-        load(state);
-        QList<Json> records;
-        QList<TripConfiguration> rows;
-        DocumentTitles titles;
-        return measure(
-            [&] {
-                copyTripsIntoCatalog(state);
-                records = state.websiteSaveRecords();
-                rows = tripCatalogRows(state);
-                titles = state.websiteDocuments();
-            },
-            [&] {
-                records.clear();
-                rows.clear();
-                titles.clear();
-            });
+    // The save records, the catalogue rows and the link targets of loaded states.
+    Side saveRecords() {
+        if (m_loaded.empty()) {
+            for (int i = 0; i < m_workspaces; ++i) {
+                m_loaded.push_back(std::make_unique<EditorState>());
+                load(*m_loaded.back());
+            }
+        }
+        return {[this] {
+                    for (const std::unique_ptr<EditorState>& state : m_loaded) {
+                        copyTripsIntoCatalog(*state);
+                        m_records.push_back(state->websiteSaveRecords());
+                        m_rows.push_back(tripCatalogRows(*state));
+                        m_titles.push_back(state->websiteDocuments());
+                    }
+                },
+                [this] {
+                    m_records.clear();
+                    m_rows.clear();
+                    m_titles.clear();
+                },
+                m_workspaces};
     }
 
   private:
@@ -312,8 +351,17 @@ class LoadBench {
 
     QByteArray m_website;
     QByteArray m_catalog;
+    int m_workspaces;
     ServiceThread m_service;
     Settings m_settings = Settings::build();
+
+    std::optional<std::pair<QByteArray, Json>> m_parsedWebsite;
+    std::optional<std::pair<QByteArray, Json>> m_parsedCatalog;
+    std::vector<std::unique_ptr<EditorState>> m_states;
+    std::vector<std::unique_ptr<EditorState>> m_loaded;
+    std::vector<QList<Json>> m_records;
+    std::vector<QList<TripConfiguration>> m_rows;
+    std::vector<DocumentTitles> m_titles;
 };
 
 void printRatio(const char* what, double measured, double against, const char* unit, double target) {
@@ -332,27 +380,26 @@ int main(int argc, char* argv[]) {
         const auto [object, array] = objectAndArrayOfStrings();
         Json parsed;
         const auto release = [&parsed] { parsed = Json(); };
-        const Measure objectParse = measure([&] { parsed = parseJson(object); }, release);
-        const Measure arrayParse = measure([&] { parsed = parseJson(array); }, release);
+        const auto [objectParse, arrayParse] =
+            compare({[&] { parsed = parseJson(object); }, release}, {[&] { parsed = parseJson(array); }, release});
         std::printf("parse of %.1f MiB:\n", double(object.size()) / 1048576.0);
         printRatio("object of distinct keys / array of strings", objectParse.milliseconds,
                    arrayParse.milliseconds, "ms", 2);
     }
 
-    LoadBench thousand(1000);
-    const Measure parse = thousand.parse();
-    const Measure load = thousand.load();
+    LoadBench thousand(1000, 1);
+    const auto [load, parse] = compare(thousand.load(), thousand.parse());
     std::printf("load of 1,000 pages, trips and catalogue rows (%.1f MiB of replies):\n",
                 double(thousand.bytes()) / 1048576.0);
     printRatio("time, whole load / parseJson", load.milliseconds, parse.milliseconds, "ms", 1.5);
     printRatio("peak memory, whole load / parseJson", load.peakMiB, parse.peakMiB, "MiB", 2);
 
-    const Measure saves = thousand.saveRecords();
-    LoadBench tenThousand(10000);
-    const Measure bigLoad = tenThousand.load();
-    const Measure bigSaves = tenThousand.saveRecords();
+    LoadBench tenThousand(10000, 1);
+    LoadBench tenTimesThousand(1000, 10);
+    const auto [bigLoad, smallLoads] = compare(tenThousand.load(), tenTimesThousand.load());
+    const auto [bigSaves, smallSaves] = compare(tenThousand.saveRecords(), tenTimesThousand.saveRecords());
     std::printf("10,000 of each against 1,000:\n");
-    printRatio("time, whole load", bigLoad.milliseconds, load.milliseconds, "ms", 12);
-    printRatio("time, save records", bigSaves.milliseconds, saves.milliseconds, "ms", 12);
+    printRatio("time, whole load", bigLoad.milliseconds, smallLoads.milliseconds, "ms", 12);
+    printRatio("time, save records", bigSaves.milliseconds, smallSaves.milliseconds, "ms", 12);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTimeZone>
+#include <algorithm>
 
 bool isTrimSpace(char32_t c) {
     switch (c) {
@@ -30,6 +31,10 @@ QString trimText(const QString& text) {
 }
 
 bool isTrimmed(const QString& text) { return trimText(text).size() == text.size(); }
+
+bool isAscii(std::string_view utf8) {
+    return std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 bool hasExactKeys(const Json& object, std::initializer_list<const char*> keys) {
     if (!object.is_object() || object.size() != keys.size())
@@ -63,7 +68,14 @@ bool isWholeNumberIn(const Json& value, qint64 min, qint64 max) {
 bool isTrimmedText(const Json& value, qsizetype minLength, qsizetype maxLength) {
     if (!value.is_string())
         return false;
-    const QString text = textOf(value);
+    const std::string& utf8 = value.get_ref<const std::string&>();
+    if (isAscii(utf8)) {
+        // One code unit a byte: measured and trimmed on the bytes themselves.
+        const auto size = qsizetype(utf8.size());
+        return size >= minLength && size <= maxLength &&
+               (utf8.empty() || (!isTrimSpace(char32_t(utf8.front())) && !isTrimSpace(char32_t(utf8.back()))));
+    }
+    const QString text = toQString(utf8);
     return isTrimmed(text) && text.size() >= minLength && text.size() <= maxLength;
 }
 
@@ -111,11 +123,27 @@ std::optional<QDate> dayOfText(QStringView text) {
     return date;
 }
 
-bool isDayDate(const QString& text) {
-    return text.startsWith(QLatin1String("20")) && dayOfText(text).has_value();
+namespace {
+
+bool isDayDateView(QStringView text) {
+    return text.startsWith(u"20") && dayOfText(text).has_value();
 }
 
-bool isDayDate(const Json& value) { return value.is_string() && isDayDate(textOf(value)); }
+} // namespace
+
+bool isDayDate(const QString& text) { return isDayDateView(text); }
+
+bool isDayDate(const Json& value) {
+    if (!value.is_string())
+        return false;
+    // A day date is ten ASCII characters; other bytes can only fail.
+    const std::string& utf8 = value.get_ref<const std::string&>();
+    if (utf8.size() != 10 || !isAscii(utf8))
+        return false;
+    char16_t text[10];
+    std::copy(utf8.begin(), utf8.end(), text);
+    return isDayDateView(QStringView(text, 10));
+}
 
 std::optional<IsoInstant> parseIsoInstant(const QString& text) {
     // Date, optional time (with "T" or a space) and optional zone, in the

@@ -8,6 +8,7 @@
 #include <QString>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 
 // Helpers for the contract checks of remote replies and saved documents.
 // Texts are measured in UTF-16 code units; "trimmed" means no leading or
@@ -18,6 +19,8 @@ bool isTrimSpace(char32_t c);
 // `text` without leading and trailing white space (see isTrimSpace).
 QString trimText(const QString& text);
 bool isTrimmed(const QString& text);
+// Only ASCII bytes (so each is one UTF-16 code unit).
+bool isAscii(std::string_view utf8);
 // Length in UTF-16 code units.
 inline qsizetype utf16Length(const QString& text) { return text.size(); }
 

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,7 +21,8 @@
 //
 // basic_json hands it a comparator, which it does not use, and calls only the
 // members below besides the vector's reading ones; the vector's own inserting
-// members must not be called directly, as they would bypass the index.
+// members must not be called directly, as they would bypass the index. A
+// member is found by any text (a literal, a view) without a key being made of it.
 //
 // A member's key is not const, unlike a std::map's: with a const key a member
 // cannot be moved, so every growth of the vector would copy each member and
@@ -39,55 +42,62 @@ class InsertionOrderedMap
     using const_iterator = typename Container::const_iterator;
     using size_type = typename Container::size_type;
     using value_type = typename Container::value_type;
-    // basic_json looks for one; a plain (not transparent) one keeps every lookup on `key_type`.
-    using key_compare = std::less<Key>;
+    // basic_json looks for one; a transparent one lets it hand a literal or a view
+    // straight to the lookups below.
+    using key_compare = std::equal_to<>;
+    // What a lookup takes: a view of the key's characters.
+    using KeyView = std::basic_string_view<typename Key::value_type, typename Key::traits_type>;
 
     InsertionOrderedMap() = default;
     template <class It> InsertionOrderedMap(It first, It last) : Container(first, last) { reindex(); }
     InsertionOrderedMap(std::initializer_list<value_type> init) : Container(init) { reindex(); }
 
-    iterator find(const Key& key) {
+    iterator find(KeyView key) {
         const size_type at = position(key);
         return at == npos ? this->end() : this->begin() + at;
     }
-    const_iterator find(const Key& key) const {
+    const_iterator find(KeyView key) const {
         const size_type at = position(key);
         return at == npos ? this->end() : this->begin() + at;
     }
-    size_type count(const Key& key) const { return position(key) == npos ? 0 : 1; }
+    size_type count(KeyView key) const { return position(key) == npos ? 0 : 1; }
 
-    T& at(const Key& key) {
+    T& at(KeyView key) {
         const size_type at = position(key);
         if (at == npos)
             throw std::out_of_range("key not found");
         return (*this)[at].second;
     }
-    const T& at(const Key& key) const {
+    const T& at(KeyView key) const {
         const size_type at = position(key);
         if (at == npos)
             throw std::out_of_range("key not found");
         return (*this)[at].second;
     }
     T& operator[](const Key& key) { return emplace(key, T{}).first->second; }
-    const T& operator[](const Key& key) const { return at(key); }
+    const T& operator[](KeyView key) const { return at(key); }
     using Container::operator[];
 
     // Adds the member unless one of that key exists (which is returned, unchanged).
     std::pair<iterator, bool> emplace(const Key& key, T&& value) {
-        if (const size_type at = position(key); at != npos)
-            return {this->begin() + at, false};
-        Container::emplace_back(key, std::move(value));
-        added();
-        return {std::prev(this->end()), true};
+        return add(key, [&key] { return key; }, std::move(value));
+    }
+    // The same for a key given as other text: a key is made only for a new member.
+    template <class Text, class = std::enable_if_t<!std::is_same_v<std::decay_t<Text>, Key> &&
+                                                   std::is_convertible_v<const Text&, KeyView>>>
+    std::pair<iterator, bool> emplace(const Text& text, T&& value) {
+        const KeyView key(text);
+        return add(key, [key] { return Key(key); }, std::move(value));
     }
     std::pair<iterator, bool> insert(value_type&& member) {
         return emplace(member.first, std::move(member.second));
     }
     std::pair<iterator, bool> insert(const value_type& member) {
-        if (const size_type at = position(member.first); at != npos)
-            return {this->begin() + at, false};
+        const Spot spot = locate(member.first);
+        if (spot.at != npos)
+            return {this->begin() + spot.at, false};
         Container::push_back(member);
-        added();
+        added(spot);
         return {std::prev(this->end()), true};
     }
     template <class InputIt,
@@ -98,7 +108,7 @@ class InsertionOrderedMap
             insert(*first);
     }
 
-    size_type erase(const Key& key) {
+    size_type erase(KeyView key) {
         const size_type at = position(key);
         if (at == npos)
             return 0;
@@ -124,30 +134,50 @@ class InsertionOrderedMap
     // Up to this many members, a scan finds a key; beyond, the index does.
     static constexpr size_type scanned = 8;
 
-    size_type position(const Key& key) const {
+    // Where a key is: the position of its member, or npos and the free slot of
+    // the index where a new member of that key goes (any slot without an index).
+    struct Spot {
+        size_type at;
+        std::size_t slot;
+    };
+
+    Spot locate(KeyView key) const {
         if (m_slots.empty()) {
             for (size_type at = 0; at < this->size(); ++at) {
                 if ((*this)[at].first == key)
-                    return at;
+                    return {at, 0};
             }
-            return npos;
+            return {npos, 0};
         }
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t slot = std::hash<Key>{}(key)&mask;; slot = (slot + 1) & mask) {
+        for (std::size_t slot = std::hash<KeyView>{}(key)&mask;; slot = (slot + 1) & mask) {
             const std::uint32_t entry = m_slots[slot];
             if (entry == 0)
-                return npos;
+                return {npos, slot};
             if ((*this)[entry - 1].first == key)
-                return entry - 1;
+                return {entry - 1, slot};
         }
     }
 
-    // The last member was just appended.
-    void added() {
+    size_type position(KeyView key) const { return locate(key).at; }
+
+    // Adds a member of `key`, unless there is one, with the key `makeKey` makes:
+    // one search finds the member or the slot the new one takes.
+    template <class KeyMaker> std::pair<iterator, bool> add(KeyView key, const KeyMaker& makeKey, T&& value) {
+        const Spot spot = locate(key);
+        if (spot.at != npos)
+            return {this->begin() + spot.at, false};
+        Container::emplace_back(makeKey(), std::move(value));
+        added(spot);
+        return {std::prev(this->end()), true};
+    }
+
+    // The last member was just appended; `spot` is where the search for its key ended.
+    void added(const Spot& spot) {
         if (m_slots.empty() ? this->size() > scanned : this->size() * 2 > m_slots.size())
             reindex();
         else if (!m_slots.empty())
-            place(this->size() - 1);
+            m_slots[spot.slot] = std::uint32_t(this->size());
     }
 
     void reindex() {
@@ -164,9 +194,9 @@ class InsertionOrderedMap
 
     // Indexes the member at `at`, unless an earlier member has its key (that one is found).
     void place(size_type at) {
-        const Key& key = (*this)[at].first;
+        const KeyView key = (*this)[at].first;
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t slot = std::hash<Key>{}(key)&mask;; slot = (slot + 1) & mask) {
+        for (std::size_t slot = std::hash<KeyView>{}(key)&mask;; slot = (slot + 1) & mask) {
             std::uint32_t& entry = m_slots[slot];
             if (entry == 0) {
                 entry = std::uint32_t(at + 1);

@@ -3,6 +3,8 @@
 #include "foundation/errors.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -40,6 +42,84 @@ void checkNesting(const QByteArray& utf8) {
     }
 }
 
+// A text written as it stands between quotes: ASCII without quote, backslash
+// or control characters, which the encoder would escape.
+bool isPlainText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    });
+}
+
+void appendText(QByteArray& out, std::string_view text) {
+    if (isPlainText(text)) {
+        out += '"';
+        out.append(text.data(), qsizetype(text.size()));
+        out += '"';
+        return;
+    }
+    // Escapes and the check of the UTF-8 are the library's.
+    const std::string escaped = Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::strict);
+    out.append(escaped.data(), qsizetype(escaped.size()));
+}
+
+// Writes `value` as the library's compact dump does, byte for byte, writing
+// plain texts, whole numbers and the structure itself, and leaving the rest
+// (escapes, fractions) to the library.
+void appendJson(QByteArray& out, const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+            if (!first)
+                out += ',';
+            first = false;
+            appendText(out, key);
+            out += ':';
+            appendJson(out, member);
+        }
+        out += '}';
+        return;
+    }
+    case Json::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const Json& item : value.get_ref<const Json::array_t&>()) {
+            if (!first)
+                out += ',';
+            first = false;
+            appendJson(out, item);
+        }
+        out += ']';
+        return;
+    }
+    case Json::value_t::string:
+        appendText(out, value.get_ref<const std::string&>());
+        return;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: {
+        char digits[24];
+        const auto written = value.is_number_unsigned()
+                                 ? std::to_chars(digits, digits + sizeof digits, value.get<std::uint64_t>())
+                                 : std::to_chars(digits, digits + sizeof digits, value.get<std::int64_t>());
+        out.append(digits, qsizetype(written.ptr - digits));
+        return;
+    }
+    case Json::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        return;
+    case Json::value_t::null:
+        out += "null";
+        return;
+    default: {
+        const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::strict);
+        out.append(text.data(), qsizetype(text.size()));
+        return;
+    }
+    }
+}
+
 } // namespace
 
 Json parseJson(const QByteArray& utf8) {
@@ -52,8 +132,9 @@ Json parseJson(const QByteArray& utf8) {
 }
 
 QByteArray encodeJson(const Json& value) {
-    const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::strict);
-    return QByteArray(text.data(), qsizetype(text.size()));
+    QByteArray text;
+    appendJson(text, value);
+    return text;
 }
 
 Json jsonText(const QString& text) {
@@ -67,6 +148,10 @@ QString toQString(const std::string& utf8) {
 
 QString textOf(const Json& value) {
     return value.is_string() ? toQString(value.get_ref<const std::string&>()) : QString();
+}
+
+bool textEquals(const Json& value, std::string_view text) {
+    return value.is_string() && value.get_ref<const std::string&>() == text;
 }
 
 const Json& member(const Json& object, const char* key) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 // Documents and contracts are ordered JSON: key order survives a round trip,
 // 3 and 3.0 stay apart, a copy is always deep, and a member is found in
@@ -29,5 +30,7 @@ Json jsonText(const QString& text);
 QString toQString(const std::string& utf8);
 // The text of a JSON string; an empty text for anything else.
 QString textOf(const Json& value);
+// The value is the JSON text `text` (compared without making a Json of it).
+bool textEquals(const Json& value, std::string_view text);
 // The member `key` of an object, or null when absent or when `object` is not an object.
 const Json& member(const Json& object, const char* key);

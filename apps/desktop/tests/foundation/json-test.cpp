@@ -3,6 +3,9 @@
 #include "support/json-compare.h"
 
 #include <QTest>
+#include <limits>
+
+Q_DECLARE_METATYPE(Json)
 
 class JsonTest : public QObject {
     Q_OBJECT
@@ -23,6 +26,31 @@ class JsonTest : public QObject {
     void roundTrip() {
         QFETCH(QByteArray, text);
         QCOMPARE(encodeJson(parseJson(text)), text);
+    }
+
+    // Values built in code, not parsed, encode as the library's compact dump
+    // writes them: escapes, kinds of numbers, keys that need escaping.
+    void encodesAsTheLibraryDumps_data() {
+        QTest::addColumn<Json>("value");
+        QTest::newRow("control characters")
+            << Json(std::string("tab\t nul") + '\0' + "\x1f \x7f end");
+        QTest::newRow("quote and backslash in a key") << Json{{"a\"b\\c", 1}, {"plain", "x"}};
+        QTest::newRow("non-ASCII key") << Json{{"caf\xc3\xa9", Json::array({1, -2})}};
+        QTest::newRow("numbers") << Json::array({0, -1, std::uint64_t(18446744073709551615ULL),
+                                                 std::int64_t(-9223372036854775807LL - 1), 0.1, 1e300,
+                                                 -0.0, 2.0, std::numeric_limits<double>::quiet_NaN()});
+        QTest::newRow("empty containers") << Json{{"o", Json::object()}, {"a", Json::array()}, {"n", nullptr}};
+        QTest::newRow("booleans") << Json::array({true, false});
+    }
+    void encodesAsTheLibraryDumps() {
+        QFETCH(Json, value);
+        const std::string dumped = value.dump(-1, ' ', false, Json::error_handler_t::strict);
+        QCOMPARE(encodeJson(value), QByteArray::fromStdString(dumped));
+    }
+
+    void invalidUtf8IsNotEncoded() {
+        QVERIFY_THROWS_EXCEPTION(Json::exception, encodeJson(Json(std::string("bad \xff byte"))));
+        QVERIFY_THROWS_EXCEPTION(Json::exception, encodeJson(Json{{std::string("bad \xc3"), 1}}));
     }
 
     void wholeAndFractionalStayApart() {

@@ -10,15 +10,26 @@ bool isLive(const Json& document) {
     return archivedAt.is_null();
 }
 
+// A live document and its type, read once.
+struct LiveDocument {
+    Json* document;
+    std::string_view type; // empty when the type is not a text
+};
+
+std::string_view typeOf(const Json& document) {
+    const Json& type = member(document, "document_type");
+    return type.is_string() ? std::string_view(type.get_ref<const std::string&>()) : std::string_view();
+}
+
 // The content of the one document of `type`, moved out of it.
-Json singleContent(const QList<Json*>& live, const char* type) {
+Json singleContent(const QList<LiveDocument>& live, const char* type) {
     Json* found = nullptr;
-    for (Json* document : live) {
-        if (member(*document, "document_type") != type)
+    for (const LiveDocument& document : live) {
+        if (document.type != type)
             continue;
         if (found)
             throw StateError(QStringLiteral("Too many elements"));
-        found = document;
+        found = document.document;
     }
     if (!found)
         throw StateError(QStringLiteral("No element"));
@@ -29,15 +40,15 @@ Json singleContent(const QList<Json*>& live, const char* type) {
 }
 
 // The contents of the documents of `type`, moved out of them.
-Json contentsOf(const QList<Json*>& live, const char* type) {
+Json contentsOf(const QList<LiveDocument>& live, const char* type) {
     Json contents = Json::array();
-    for (Json* document : live) {
-        if (member(*document, "document_type") != type)
+    for (const LiveDocument& document : live) {
+        if (document.type != type)
             continue;
-        if (!member(*document, "content").is_object())
+        if (!member(*document.document, "content").is_object())
             throw FormatError(
                 QStringLiteral("A saved %1 document is not a JSON object.").arg(QLatin1String(type)));
-        contents.push_back(std::move((*document)["content"]));
+        contents.push_back(std::move((*document.document)["content"]));
     }
     return contents;
 }
@@ -56,10 +67,11 @@ QString draftText(const Json& value) {
 } // namespace
 
 Json savedWebsiteSnapshot(QList<Json> documents) {
-    QList<Json*> live;
+    QList<LiveDocument> live;
+    live.reserve(documents.size());
     for (Json& document : documents) {
         if (isLive(document))
-            live.append(&document);
+            live.append({&document, typeOf(document)});
     }
     if (live.isEmpty())
         throw StateError(QStringLiteral("No saved Tarnwick website was found."));

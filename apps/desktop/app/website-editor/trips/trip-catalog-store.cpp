@@ -5,6 +5,7 @@
 #include "foundation/service-request.h"
 
 #include <QSet>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -52,13 +53,14 @@ ExchangeFailureSentences tripFailures() {
     throw StateError(QString::fromUtf8(sentence));
 }
 
-const QRegularExpression& idPattern() {
-    static const QRegularExpression pattern = wholePattern(QStringLiteral("[A-Za-z0-9_-]+"));
-    return pattern;
-}
-
+// One to 120 of the characters A-Z, a-z, 0-9, "_" and "-".
 bool isTripId(const Json& value) {
-    return isTrimmedText(value, 1, 120) && matchesText(value, idPattern());
+    if (!value.is_string())
+        return false;
+    const std::string& id = value.get_ref<const std::string&>();
+    return !id.empty() && id.size() <= 120 && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
 }
 
 // A JSON integer as qint64; values beyond its range saturate (they fail every range check).
@@ -87,8 +89,9 @@ QString labelOf(const Json& record) {
 bool hasValidSettings(const Json& record) {
     if (!isTripId(record["trip_id"]) || !isTrimmedText(record["title"], 1, 200))
         return false;
+    // Two day dates compare as their ASCII texts.
     if (!isDayDate(record["start_date"]) || !isDayDate(record["end_date"]) ||
-        textOf(record["end_date"]) < textOf(record["start_date"]))
+        record["end_date"].get_ref<const std::string&>() < record["start_date"].get_ref<const std::string&>())
         return false;
     if (!isWholeNumberIn(record["total_spots"], 1, 100000) ||
         !isWholeNumberIn(record["filled_spots"], 0, integerOf(record["total_spots"])) ||
@@ -96,9 +99,9 @@ bool hasValidSettings(const Json& record) {
         !isWholeNumberIn(record["expiration_days"], 0, 3650))
         return false;
     const Json& publication = record["publication"];
-    if (publication != "draft" && publication != "launched")
+    if (!textEquals(publication, "draft") && !textEquals(publication, "launched"))
         return false;
-    return record["currency"] == "usd" && isWholeNumberIn(record["version"], 1, largestVersion);
+    return textEquals(record["currency"], "usd") && isWholeNumberIn(record["version"], 1, largestVersion);
 }
 
 bool isValidProduct(const Json& product, bool spotType, QSet<QString>& seenIds) {
@@ -118,14 +121,14 @@ bool isValidProduct(const Json& product, bool spotType, QSet<QString>& seenIds) 
         return false;
     if (spotType) {
         const Json& category = member(product, "category");
-        return category == "medical" || category == "non_medical";
+        return textEquals(category, "medical") || textEquals(category, "non_medical");
     }
     return true;
 }
 
 void checkProducts(const Json& record) {
     QSet<QString> seenIds;
-    const bool launched = record["publication"] == "launched";
+    const bool launched = textEquals(record["publication"], "launched");
     for (const char* key : {"spot_types", "add_ons"}) {
         const bool spotTypes = std::string_view(key) == "spot_types";
         const Json& products = record[key];
@@ -136,6 +139,26 @@ void checkProducts(const Json& record) {
                 fail("Invalid trip price or deposit.");
         }
     }
+}
+
+// The configuration of a checked record, moved out of it. When the record
+// lists the configuration's keys first and in their order, as the service
+// writes it, the record itself becomes the configuration once its other keys
+// are gone; otherwise the configuration is built key by key.
+TripConfiguration configurationOf(Json&& record) {
+    Json::object_t& members = record.get_ref<Json::object_t&>();
+    const std::size_t count = std::size(configurationKeys);
+    bool inOrder = members.size() >= count;
+    for (std::size_t i = 0; inOrder && i < count; ++i)
+        inOrder = members[i].first == configurationKeys[i];
+    if (inOrder) {
+        members.erase(members.begin() + std::ptrdiff_t(count), members.end());
+        return std::move(record);
+    }
+    TripConfiguration config = Json::object();
+    for (const char* key : configurationKeys)
+        config[key] = std::move(record[key]);
+    return config;
 }
 
 // Every object at every depth with its keys in ascending order, as JSON text.
@@ -187,7 +210,7 @@ const Json& TripCatalogStore::checkRecord(const Json& value) {
     const qint64 remaining = remainingOf(value);
     const Json& remainingSpots = value["remaining_spots"];
     if (!isWholeNumber(remainingSpots) || integerOf(remainingSpots) != remaining ||
-        value["sold_out"] != (remaining == 0) || value["availability_label"] != labelOf(value).toStdString())
+        value["sold_out"] != (remaining == 0) || !textEquals(value["availability_label"], labelOf(value).toStdString()))
         fail("Invalid trip availability.");
     return value;
 }
@@ -222,13 +245,11 @@ QCoro::Task<TripCatalog> TripCatalogStore::load(QString token) {
     Json versions = Json::object();
     QHash<QString, QByteArray> canonical;
     for (Json& record : trips) {
-        const std::string id = record["trip_id"].get<std::string>();
+        std::string id = record["trip_id"].get<std::string>();
         versions[id] = std::move(record["version"]);
-        TripConfiguration config = Json::object();
-        for (const char* key : configurationKeys)
-            config[key] = std::move(record[key]);
+        TripConfiguration config = configurationOf(std::move(record));
         canonical.insert(toQString(id), encodeJson(config));
-        catalog[id] = std::move(config);
+        catalog[std::move(id)] = std::move(config);
     }
     m_versions = std::move(versions);
     m_canonicalJson = std::move(canonical);

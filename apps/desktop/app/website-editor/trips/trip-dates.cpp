@@ -2,15 +2,10 @@
 
 #include "foundation/contract.h"
 
-#include <QRegularExpression>
 #include <array>
+#include <cstring>
 
 namespace {
-
-// The white space of the label patterns.
-const QString space = ecmaSpaceClass();
-// En dash, em dash or hyphen-minus.
-const QString dash = QStringLiteral("[\\x{2013}\\x{2014}-]");
 
 const std::array<const char*, 12> monthWords = {"Jan.", "Feb.", "March", "April", "May",  "June",
                                                 "July", "Aug.", "Sep.",  "Oct.",  "Nov.", "Dec."};
@@ -44,12 +39,15 @@ QString labelEnd(const QDate& date) {
 }
 
 // 1 to 12 for a month word whose first three letters are a month key; 0 otherwise.
-int monthNumber(const QString& word) {
+int monthNumber(QStringView word) {
     if (word.size() < 3)
         return 0;
-    const QString key = word.left(3).toLower();
+    // The word's letters are ASCII: setting 0x20 makes them lower case.
+    char key[3];
+    for (int i = 0; i < 3; ++i)
+        key[i] = char(word[i].unicode() | 0x20);
     for (int i = 0; i < 12; ++i) {
-        if (key == QLatin1String(monthKeys[i]))
+        if (std::memcmp(key, monthKeys[i], 3) == 0)
             return i + 1;
     }
     return 0;
@@ -69,6 +67,184 @@ std::optional<QDate> labelDay(int year, int month, int day) {
     if (!date.isValid())
         return std::nullopt;
     return date;
+}
+
+// Reads a date label from the front, as the website's scripts read it: blanks
+// are ECMAScript's white space, letters and digits ASCII only.
+class LabelReader {
+  public:
+    explicit LabelReader(QStringView text) : m_text(text) {}
+
+    // The reader of the text without its leading and trailing white space.
+    LabelReader trimmed() const {
+        qsizetype begin = m_at;
+        qsizetype end = m_text.size();
+        while (begin < end && isTrimSpace(m_text[begin].unicode()))
+            ++begin;
+        while (end > begin && isTrimSpace(m_text[end - 1].unicode()))
+            --end;
+        return LabelReader(m_text.sliced(begin, end - begin));
+    }
+
+    bool atEnd() const { return m_at == m_text.size(); }
+    qsizetype at() const { return m_at; }
+    void moveTo(qsizetype at) { m_at = at; }
+
+    // Skips blanks; how many there were.
+    qsizetype blanks() {
+        const qsizetype from = m_at;
+        while (m_at < m_text.size() && isBlank(m_text[m_at].unicode()))
+            ++m_at;
+        return m_at - from;
+    }
+    // Only blanks are left.
+    bool blanksToEnd() {
+        blanks();
+        return atEnd();
+    }
+    bool character(char16_t c) {
+        if (m_at == m_text.size() || m_text[m_at] != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+    // En dash, em dash or hyphen-minus.
+    bool dash() { return character(u'\u2013') || character(u'\u2014') || character(u'-'); }
+    // A run of letters (empty when there is none).
+    QStringView letters() {
+        const qsizetype from = m_at;
+        while (m_at < m_text.size() && isLetter(m_text[m_at].unicode()))
+            ++m_at;
+        return m_text.sliced(from, m_at - from);
+    }
+    // How many digits follow, up to `most`.
+    qsizetype digitsAhead(qsizetype most) const {
+        qsizetype count = 0;
+        while (count < most && m_at + count < m_text.size() && isDigit(m_text[m_at + count].unicode()))
+            ++count;
+        return count;
+    }
+    // The number of the next `count` characters, all digits.
+    int number(qsizetype count) {
+        int value = 0;
+        for (qsizetype i = 0; i < count; ++i)
+            value = value * 10 + (m_text[m_at++].unicode() - u'0');
+        return value;
+    }
+    // "st", "nd", "rd" or "th".
+    bool ordinal() {
+        if (m_at + 2 > m_text.size())
+            return false;
+        const QStringView two = m_text.sliced(m_at, 2);
+        if (two != u"st" && two != u"nd" && two != u"rd" && two != u"th")
+            return false;
+        m_at += 2;
+        return true;
+    }
+    // The shape of an ISO day: four digits, a hyphen, two digits, a hyphen, two digits.
+    QStringView isoDay() {
+        const qsizetype from = m_at;
+        const auto digits = [this](qsizetype count) {
+            if (digitsAhead(count) != count)
+                return false;
+            m_at += count;
+            return true;
+        };
+        if (digits(4) && character(u'-') && digits(2) && character(u'-') && digits(2))
+            return m_text.sliced(from, 10);
+        m_at = from;
+        return {};
+    }
+
+  private:
+    static bool isBlank(char16_t c) { return c != 0x0085 && isTrimSpace(c); }
+    static bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+    static bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+    QStringView m_text;
+    qsizetype m_at = 0;
+};
+
+// A month word, an optional full stop and blanks, as the label reads them.
+std::optional<QStringView> monthWord(LabelReader& reader) {
+    const QStringView word = reader.letters();
+    if (word.isEmpty())
+        return std::nullopt;
+    reader.character(u'.');
+    if (reader.blanks() == 0)
+        return std::nullopt;
+    return word;
+}
+
+// A label's year is absent.
+constexpr int noYear = -1;
+
+// The end of a label after its last day: an optional ordinal, then an
+// optional year (after an optional comma and blanks, or straight after the
+// day), then blanks only. The year, or noYear when there is none.
+std::optional<int> labelEndYear(LabelReader reader) {
+    reader.ordinal();
+    const qsizetype beforeYear = reader.at();
+    reader.character(u',');
+    reader.blanks();
+    if (reader.digitsAhead(5) == 4) {
+        const int year = reader.number(4);
+        if (reader.blanksToEnd())
+            return year;
+    }
+    reader.moveTo(beforeYear);
+    if (reader.blanksToEnd())
+        return noYear;
+    return std::nullopt;
+}
+
+// A text range in the style of tripDateRange: "March 1st – March 8th, 2025",
+// "March 1 – 8, 2025", "Dec. 28 – Jan. 4, 2025".
+std::optional<TripDatePair> textRange(LabelReader reader) {
+    reader.blanks();
+    const std::optional<QStringView> startWord = monthWord(reader);
+    const qsizetype startDigits = reader.digitsAhead(3);
+    if (!startWord || startDigits == 0 || startDigits > 2)
+        return std::nullopt;
+    const int startDay = reader.number(startDigits);
+    reader.ordinal();
+    int startYear = noYear;
+    if (reader.character(u',')) {
+        reader.blanks();
+        if (reader.digitsAhead(5) != 4)
+            return std::nullopt;
+        startYear = reader.number(4);
+    }
+    reader.blanks();
+    if (!reader.dash())
+        return std::nullopt;
+    reader.blanks();
+
+    std::optional<QStringView> endWord = startWord;
+    if (reader.digitsAhead(1) == 0) {
+        endWord = monthWord(reader);
+        if (!endWord)
+            return std::nullopt;
+    }
+    // The end day has one or two digits; a year may follow it without a
+    // separator ("8 2025", "82025"), so the shorter day is tried too.
+    const qsizetype endDigits = reader.digitsAhead(2);
+    for (qsizetype length = endDigits; length > 0; --length) {
+        LabelReader rest = reader;
+        const int endDay = rest.number(length);
+        const std::optional<int> endYearRead = labelEndYear(rest);
+        if (!endYearRead)
+            continue;
+        const int startMonth = monthNumber(*startWord);
+        const int endMonth = monthNumber(*endWord);
+        const int endYear = *endYearRead != noYear ? *endYearRead : startYear;
+        if (startMonth == 0 || endMonth == 0 || endYear == noYear)
+            return std::nullopt;
+        if (startYear == noYear)
+            startYear = endMonth < startMonth ? endYear - 1 : endYear;
+        return orderedPair(labelDay(startYear, startMonth, startDay), labelDay(endYear, endMonth, endDay));
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -109,36 +285,14 @@ QString tripDateRange(const QDate& start, const QDate& end) {
 }
 
 std::optional<TripDatePair> tripDatesFromLabel(const QString& label) {
-    static const QString isoDay = QStringLiteral("([0-9]{4}-[0-9]{2}-[0-9]{2})");
-    static const QRegularExpression isoPair =
-        wholePattern(isoDay + space + QLatin1Char('+') + dash + space + QLatin1Char('+') + isoDay);
-    const QRegularExpressionMatch iso = isoPair.match(trimText(label));
-    if (iso.hasMatch())
-        return orderedPair(tripDate(iso.captured(1)), tripDate(iso.captured(2)));
-
-    static const QString ordinal = QStringLiteral("(?:st|nd|rd|th)?");
-    static const QRegularExpression textRange = wholePattern(
-        space + QStringLiteral("*([A-Za-z]+)\\.?") + space + QStringLiteral("+([0-9]{1,2})") + ordinal +
-        QStringLiteral("(?:,") + space + QStringLiteral("*([0-9]{4}))?") + space + QLatin1Char('*') + dash +
-        space + QStringLiteral("*(?:([A-Za-z]+)\\.?") + space + QStringLiteral("+)?([0-9]{1,2})") + ordinal +
-        QStringLiteral("(?:,?") + space + QStringLiteral("*([0-9]{4}))?") + space + QLatin1Char('*'));
-    const QRegularExpressionMatch range = textRange.match(label);
-    if (!range.hasMatch())
-        return std::nullopt;
-
-    const QString startWord = range.captured(1);
-    const QString endWord = range.hasCaptured(4) ? range.captured(4) : startWord;
-    const int startMonth = monthNumber(startWord);
-    const int endMonth = monthNumber(endWord);
-    const QString endYearText = range.hasCaptured(6) ? range.captured(6) : range.captured(3);
-    if (startMonth == 0 || endMonth == 0 || endYearText.isEmpty())
-        return std::nullopt;
-
-    const int endYear = endYearText.toInt();
-    int startYear = endMonth < startMonth ? endYear - 1 : endYear;
-    if (range.hasCaptured(3))
-        startYear = range.captured(3).toInt();
-
-    return orderedPair(labelDay(startYear, startMonth, range.captured(2).toInt()),
-                       labelDay(endYear, endMonth, range.captured(5).toInt()));
+    LabelReader whole(label);
+    // Two ISO days joined by a dash with blanks on both sides, blanks around.
+    LabelReader iso = whole.trimmed();
+    const QStringView firstDay = iso.isoDay();
+    if (!firstDay.isEmpty() && iso.blanks() > 0 && iso.dash() && iso.blanks() > 0) {
+        const QStringView lastDay = iso.isoDay();
+        if (!lastDay.isEmpty() && iso.atEnd())
+            return orderedPair(dayOfText(firstDay), dayOfText(lastDay));
+    }
+    return textRange(whole);
 }

@@ -250,7 +250,12 @@ class TripCatalogStoreTest : public QObject {
         const Json second = tripCatalogRecord(trip(QStringLiteral("desert"), QStringLiteral("Desert")), 2);
         const Json alpineAgain =
             tripCatalogRecord(trip(QStringLiteral("alpine"), QStringLiteral("Alpine Again")), 7);
-        Json reply = parseJson(catalogReply(Json::array({first, second, alpineAgain})));
+        // A record may list its keys in any order; its configuration keeps the usual one.
+        Json secondReversed = Json::object();
+        const Json::object_t& members = second.get_ref<const Json::object_t&>();
+        for (auto it = members.rbegin(); it != members.rend(); ++it)
+            secondReversed[it->first] = it->second;
+        Json reply = parseJson(catalogReply(Json::array({first, secondReversed, alpineAgain})));
         reply["served_at"] = "2025-03-01T00:00:00Z"; // other reply keys are ignored
         m_service->route("GET", catalogPath, FakeResponse::json(200, encodeJson(reply)));
 

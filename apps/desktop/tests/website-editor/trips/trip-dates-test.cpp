@@ -110,6 +110,9 @@ class TripDatesTest : public QObject {
         QTest::newRow("label") << QString::fromUtf8("March 1st \u2013 March 8th, 2025") << march1 << march8;
         QTest::newRow("end day only") << QString::fromUtf8("March 1 \u2013 8, 2025") << march1 << march8;
         QTest::newRow("end day only, no comma") << "March 1 - 8 2025" << march1 << march8;
+        QTest::newRow("year straight after the end day") << "March 1 - 82025" << march1 << march8;
+        QTest::newRow("year straight after a one-digit end day") << "March 1 - 12025" << march1 << march1;
+        QTest::newRow("end month without a blank") << "March 1 - March8, 2025" << QDate() << QDate();
         QTest::newRow("blanks around") << QString::fromUtf8("  March 1 \u2014 8, 2025  ") << march1 << march8;
         QTest::newRow("year after the start")
             << QString::fromUtf8("Mar. 1st, 2025 \u2013 8th") << march1 << march8;
