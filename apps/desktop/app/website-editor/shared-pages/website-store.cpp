@@ -53,8 +53,9 @@ qint64 versionOf(const Json& value) {
 // entry of the same id winning. The whole list is checked before anything is
 // taken over: an entry that is not a map with a text "document_id" and a
 // numeric "content_version" makes the reply invalid.
-QMap<QString, qint64> versionsOf(const Json& documents) {
-    QMap<QString, qint64> versions;
+QHash<QString, qint64> versionsOf(const Json& documents) {
+    QHash<QString, qint64> versions;
+    versions.reserve(qsizetype(documents.size()));
     for (const Json& document : documents) {
         const Json& id = member(document, "document_id");
         const Json& version = member(document, "content_version");
@@ -73,7 +74,7 @@ WebsiteStore::WebsiteStore(Settings settings, RandomBytes random)
 QCoro::Task<QList<Json>> WebsiteStore::load(QString token) {
     Json reply = co_await request(token, "GET", std::nullopt);
     Json& documents = reply["documents"];
-    QMap<QString, qint64> versions = versionsOf(documents);
+    QHash<QString, qint64> versions = versionsOf(documents);
     m_versions = std::move(versions);
     m_loaded = true;
     // The documents move out of the reply: the only copy of them is the one parsed.
@@ -106,7 +107,7 @@ QCoro::Task<void> WebsiteStore::save(QString token, QList<Json> records) {
     body["documents"] = std::move(documents);
 
     const Json reply = co_await request(token, "POST", std::move(body));
-    const QMap<QString, qint64> saved = versionsOf(reply["documents"]);
+    const QHash<QString, qint64> saved = versionsOf(reply["documents"]);
     for (auto it = saved.begin(); it != saved.end(); ++it)
         m_versions.insert(it.key(), it.value());
 }

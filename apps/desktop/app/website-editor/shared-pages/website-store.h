@@ -5,7 +5,7 @@
 #include "foundation/settings.h"
 
 #include <QList>
-#include <QMap>
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -39,7 +39,7 @@ class WebsiteStore {
     QCoro::Task<void> save(QString token, QList<Json> records);
 
     // Document id → the content version last seen.
-    const QMap<QString, qint64>& versions() const { return m_versions; }
+    const QHash<QString, qint64>& versions() const { return m_versions; }
     // True after the first successful load.
     bool loaded() const { return m_loaded; }
 
@@ -48,6 +48,6 @@ class WebsiteStore {
 
     Settings m_settings;
     RandomBytes m_random;
-    QMap<QString, qint64> m_versions;
+    QHash<QString, qint64> m_versions;
     bool m_loaded = false;
 };

@@ -59,7 +59,8 @@ bool isTripId(const Json& value) {
         return false;
     const std::string& id = value.get_ref<const std::string&>();
     return !id.empty() && id.size() <= 120 && std::all_of(id.begin(), id.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-';
     });
 }
 
@@ -75,39 +76,42 @@ qint64 integerOf(const Json& value) {
 
 qint64 remainingOf(const Json& record) {
     qint64 remaining = 0;
-    if (__builtin_sub_overflow(integerOf(member(record, "total_spots")), integerOf(member(record, "filled_spots")),
-                               &remaining))
+    if (__builtin_sub_overflow(integerOf(member(record, "total_spots")),
+                               integerOf(member(record, "filled_spots")), &remaining))
         remaining = std::numeric_limits<qint64>::min();
     return remaining;
 }
 
 QString labelOf(const Json& record) {
-    return tripAvailabilityLabel(integerOf(member(record, "total_spots")), integerOf(member(record, "filled_spots")),
+    return tripAvailabilityLabel(integerOf(member(record, "total_spots")),
+                                 integerOf(member(record, "filled_spots")),
                                  integerOf(member(record, "limited_spots_threshold")));
 }
 
 bool hasValidSettings(const Json& record) {
-    if (!isTripId(record["trip_id"]) || !isTrimmedText(record["title"], 1, 200))
+    if (!isTripId(member(record, "trip_id")) || !isTrimmedText(member(record, "title"), 1, 200))
         return false;
     // Two day dates compare as their ASCII texts.
-    if (!isDayDate(record["start_date"]) || !isDayDate(record["end_date"]) ||
-        record["end_date"].get_ref<const std::string&>() < record["start_date"].get_ref<const std::string&>())
+    if (!isDayDate(member(record, "start_date")) || !isDayDate(member(record, "end_date")) ||
+        member(record, "end_date").get_ref<const std::string&>() <
+            member(record, "start_date").get_ref<const std::string&>())
         return false;
-    if (!isWholeNumberIn(record["total_spots"], 1, 100000) ||
-        !isWholeNumberIn(record["filled_spots"], 0, integerOf(record["total_spots"])) ||
-        !isWholeNumberIn(record["limited_spots_threshold"], 0, 100000) ||
-        !isWholeNumberIn(record["expiration_days"], 0, 3650))
+    if (!isWholeNumberIn(member(record, "total_spots"), 1, 100000) ||
+        !isWholeNumberIn(member(record, "filled_spots"), 0, integerOf(member(record, "total_spots"))) ||
+        !isWholeNumberIn(member(record, "limited_spots_threshold"), 0, 100000) ||
+        !isWholeNumberIn(member(record, "expiration_days"), 0, 3650))
         return false;
-    const Json& publication = record["publication"];
+    const Json& publication = member(record, "publication");
     if (!textEquals(publication, "draft") && !textEquals(publication, "launched"))
         return false;
-    return textEquals(record["currency"], "usd") && isWholeNumberIn(record["version"], 1, largestVersion);
+    return textEquals(member(record, "currency"), "usd") &&
+           isWholeNumberIn(member(record, "version"), 1, largestVersion);
 }
 
 bool isValidProduct(const Json& product, bool spotType, QSet<QString>& seenIds) {
     if (!product.is_object() || !isTripId(member(product, "id")))
         return false;
-    const QString id = textOf(product["id"]);
+    const QString id = textOf(member(product, "id"));
     if (seenIds.contains(id))
         return false;
     seenIds.insert(id);
@@ -128,10 +132,10 @@ bool isValidProduct(const Json& product, bool spotType, QSet<QString>& seenIds) 
 
 void checkProducts(const Json& record) {
     QSet<QString> seenIds;
-    const bool launched = textEquals(record["publication"], "launched");
+    const bool launched = textEquals(member(record, "publication"), "launched");
     for (const char* key : {"spot_types", "add_ons"}) {
         const bool spotTypes = std::string_view(key) == "spot_types";
-        const Json& products = record[key];
+        const Json& products = member(record, key);
         if (!products.is_array() || products.size() > 100 || (spotTypes && launched && products.empty()))
             fail("Invalid trip products.");
         for (const Json& product : products) {
@@ -208,9 +212,10 @@ const Json& TripCatalogStore::checkRecord(const Json& value) {
         fail("Invalid saved trip configuration.");
     checkProducts(value);
     const qint64 remaining = remainingOf(value);
-    const Json& remainingSpots = value["remaining_spots"];
+    const Json& remainingSpots = member(value, "remaining_spots");
     if (!isWholeNumber(remainingSpots) || integerOf(remainingSpots) != remaining ||
-        value["sold_out"] != (remaining == 0) || !textEquals(value["availability_label"], labelOf(value).toStdString()))
+        member(value, "sold_out") != (remaining == 0) ||
+        !textEquals(member(value, "availability_label"), labelOf(value).toStdString()))
         fail("Invalid trip availability.");
     return value;
 }
@@ -223,11 +228,13 @@ void TripCatalogStore::validateConfiguration(const TripConfiguration& configurat
     checkRecord(catalogRecord(configuration, 1));
 }
 
-TripCatalogRecord TripCatalogStore::catalogRecord(const TripConfiguration& configuration, const Json& version) {
+TripCatalogRecord TripCatalogStore::catalogRecord(const TripConfiguration& configuration,
+                                                  const Json& version) {
     TripCatalogRecord record = configuration;
     record["version"] = version;
     record["remaining_spots"] = remainingOf(record);
-    record["sold_out"] = integerOf(member(record, "filled_spots")) == integerOf(member(record, "total_spots"));
+    record["sold_out"] =
+        integerOf(member(record, "filled_spots")) == integerOf(member(record, "total_spots"));
     record["availability_label"] = labelOf(record).toStdString();
     return record;
 }

@@ -47,8 +47,8 @@ QByteArray replyWithContent(const QByteArray& content) {
            content + R"(,"content_version":1,"archived_at":null}]})";
 }
 
-QMap<QString, qint64> versionMap(std::initializer_list<std::pair<QString, qint64>> entries) {
-    QMap<QString, qint64> map;
+QHash<QString, qint64> versionMap(std::initializer_list<std::pair<QString, qint64>> entries) {
+    QHash<QString, qint64> map;
     for (const auto& [id, version] : entries)
         map.insert(id, version);
     return map;
@@ -284,7 +284,7 @@ class WebsiteStoreTest : public QObject {
         m_service->route("GET", documentsPath, FakeResponse::json(200, documentsReply(storedDocuments)));
         WebsiteStore store(m_settings);
         runTask(store.load(token));
-        const QMap<QString, qint64> versions = store.versions();
+        const QHash<QString, qint64> versions = store.versions();
 
         m_service->route("GET", documentsPath, FakeResponse::json(200, body));
         const QString failure = taskFailure(store.load(token));
