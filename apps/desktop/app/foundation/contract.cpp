@@ -19,18 +19,23 @@ bool isTrimSpace(char32_t c) {
     }
 }
 
-QString trimText(const QString& text) {
+QStringView trimView(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     // Every trimmed character lies in the Basic Multilingual Plane, so code units suffice.
-    while (begin < end && isTrimSpace(text.at(begin).unicode()))
+    while (begin < end && isTrimSpace(text[begin].unicode()))
         ++begin;
-    while (end > begin && isTrimSpace(text.at(end - 1).unicode()))
+    while (end > begin && isTrimSpace(text[end - 1].unicode()))
         --end;
-    return text.mid(begin, end - begin);
+    return text.sliced(begin, end - begin);
 }
 
-bool isTrimmed(const QString& text) { return trimText(text).size() == text.size(); }
+QString trimText(const QString& text) {
+    const QStringView trimmed = trimView(text);
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+bool isTrimmed(const QString& text) { return trimView(text).size() == text.size(); }
 
 bool isAscii(std::string_view utf8) {
     return std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });

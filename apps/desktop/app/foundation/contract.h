@@ -18,6 +18,8 @@
 bool isTrimSpace(char32_t c);
 // `text` without leading and trailing white space (see isTrimSpace).
 QString trimText(const QString& text);
+// The same, as a view into `text`.
+QStringView trimView(QStringView text);
 bool isTrimmed(const QString& text);
 // Only ASCII bytes (so each is one UTF-16 code unit).
 bool isAscii(std::string_view utf8);

@@ -80,25 +80,20 @@ class InsertionOrderedMap
 
     // Adds the member unless one of that key exists (which is returned, unchanged).
     std::pair<iterator, bool> emplace(const Key& key, T&& value) {
-        return add(key, [&key] { return key; }, std::move(value));
+        return add(key, key, std::move(value));
     }
     // The same for a key given as other text: a key is made only for a new member.
     template <class Text, class = std::enable_if_t<!std::is_same_v<std::decay_t<Text>, Key> &&
                                                    std::is_convertible_v<const Text&, KeyView>>>
     std::pair<iterator, bool> emplace(const Text& text, T&& value) {
         const KeyView key(text);
-        return add(key, [key] { return Key(key); }, std::move(value));
+        return add(key, key, std::move(value));
     }
     std::pair<iterator, bool> insert(value_type&& member) {
         return emplace(member.first, std::move(member.second));
     }
     std::pair<iterator, bool> insert(const value_type& member) {
-        const Spot spot = locate(member.first);
-        if (spot.at != npos)
-            return {this->begin() + spot.at, false};
-        Container::push_back(member);
-        added(spot);
-        return {std::prev(this->end()), true};
+        return add(member.first, member);
     }
     template <class InputIt,
               class = std::enable_if_t<std::is_convertible_v<
@@ -161,23 +156,19 @@ class InsertionOrderedMap
 
     size_type position(KeyView key) const { return locate(key).at; }
 
-    // Adds a member of `key`, unless there is one, with the key `makeKey` makes:
-    // one search finds the member or the slot the new one takes.
-    template <class KeyMaker> std::pair<iterator, bool> add(KeyView key, const KeyMaker& makeKey, T&& value) {
+    // Adds the member made of `member` (what makes a key and a value), unless
+    // there is one of `key`: one search finds the member or the slot the new
+    // one takes, and the member is made, in place, only when it is new.
+    template <class... Member> std::pair<iterator, bool> add(KeyView key, Member&&... member) {
         const Spot spot = locate(key);
         if (spot.at != npos)
             return {this->begin() + spot.at, false};
-        Container::emplace_back(makeKey(), std::move(value));
-        added(spot);
-        return {std::prev(this->end()), true};
-    }
-
-    // The last member was just appended; `spot` is where the search for its key ended.
-    void added(const Spot& spot) {
+        Container::emplace_back(std::forward<Member>(member)...);
         if (m_slots.empty() ? this->size() > scanned : this->size() * 2 > m_slots.size())
             reindex();
         else if (!m_slots.empty())
             m_slots[spot.slot] = std::uint32_t(this->size());
+        return {std::prev(this->end()), true};
     }
 
     void reindex() {

@@ -75,16 +75,8 @@ class LabelReader {
   public:
     explicit LabelReader(QStringView text) : m_text(text) {}
 
-    // The reader of the text without its leading and trailing white space.
-    LabelReader trimmed() const {
-        qsizetype begin = m_at;
-        qsizetype end = m_text.size();
-        while (begin < end && isTrimSpace(m_text[begin].unicode()))
-            ++begin;
-        while (end > begin && isTrimSpace(m_text[end - 1].unicode()))
-            --end;
-        return LabelReader(m_text.sliced(begin, end - begin));
-    }
+    // The reader of the rest of the text without its leading and trailing white space.
+    LabelReader trimmed() const { return LabelReader(trimView(m_text.sliced(m_at))); }
 
     bool atEnd() const { return m_at == m_text.size(); }
     qsizetype at() const { return m_at; }
