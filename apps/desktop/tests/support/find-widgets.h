@@ -60,6 +60,14 @@ inline void chooseEntry(QComboBox* combo, int index) {
     QTest::keyClick(combo->view(), Qt::Key_Return);
 }
 
+// Rejects every dialog shown, as its Cancel would.
+inline void rejectShownDialogs() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+}
+
 // Deletes (later) every dialog a test left open.
 inline void deleteOpenDialogs() {
     for (QWidget* widget : QApplication::topLevelWidgets())

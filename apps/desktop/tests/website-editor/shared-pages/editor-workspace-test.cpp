@@ -74,13 +74,6 @@ QString labelText(QWidget* root, const char* objectName) {
     return label ? label->text() : QStringLiteral("<none>");
 }
 
-void closeDialogs() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-            dialog->reject();
-    }
-}
-
 void clickSave(EditorWorkspace& workspace) {
     QPushButton* save = buttonNamed(&workspace, QStringLiteral("Save & publish"));
     QVERIFY(save);
@@ -103,7 +96,7 @@ class EditorWorkspaceTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void cleanup() { closeDialogs(); }
+    void cleanup() { rejectShownDialogs(); }
 
     // ---------------------------------------------------------------- loading
 
@@ -449,7 +442,7 @@ class EditorWorkspaceTest : public QObject {
         // The next save restores again.
         const int restores = fake.restores;
         fake.api.route("POST", "/website/documents", FakeResponse::json(500, "{}"));
-        closeDialogs();
+        rejectShownDialogs();
         clickSave(*workspace);
         QTRY_VERIFY(!workspace->busy());
         QCOMPARE(fake.restores, restores + 1);

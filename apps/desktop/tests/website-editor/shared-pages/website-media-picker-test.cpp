@@ -97,10 +97,7 @@ class WebsiteMediaPickerTest : public QObject {
 
   private slots:
     void cleanup() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-                dialog->reject();
-        }
+        rejectShownDialogs();
         setWebsitePhotoSelector({});
     }
 

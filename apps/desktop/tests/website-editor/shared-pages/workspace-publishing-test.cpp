@@ -98,12 +98,7 @@ class WorkspacePublishingTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void cleanup() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-                dialog->reject();
-        }
-    }
+    void cleanup() { rejectShownDialogs(); }
 
     // Publish website: its button, the progress strip, and the notice it ends in.
     void publishWebsite_data() {
