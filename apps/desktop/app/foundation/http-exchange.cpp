@@ -236,6 +236,10 @@ class Exchange : public QObject {
             return;
         if (m_socket->bytesAvailable() > 0)
             stillActive();
+        if (m_stage == Stage::Body && m_mode == BodyMode::Length && m_buffer.isEmpty()) {
+            readBodyFromSocket();
+            return;
+        }
         m_buffer.append(m_socket->readAll());
         while (m_stage == Stage::Head && readHead()) {
         }
@@ -441,6 +445,28 @@ class Exchange : public QObject {
             m_reply.body = bytes; // shared, not copied
         else
             m_reply.body.append(bytes);
+        checkCap();
+    }
+
+    // The rest of a body of known length, read from the socket straight into
+    // the reply: no more than the body still to come, nor one byte past the cap.
+    void readBodyFromSocket() {
+        QByteArray& body = m_reply.body;
+        qint64 wanted = qMin(m_socket->bytesAvailable(), m_length - body.size());
+        if (m_limits.replyCap >= 0)
+            wanted = qMin(wanted, m_limits.replyCap + 1 - body.size());
+        if (wanted <= 0)
+            return;
+        const qsizetype had = body.size();
+        body.resize(had + qsizetype(wanted));
+        const qint64 read = m_socket->read(body.data() + had, wanted);
+        body.resize(had + qsizetype(qMax<qint64>(read, 0)));
+        checkCap();
+        if (m_stage != Stage::Ended && body.size() == m_length)
+            succeed();
+    }
+
+    void checkCap() {
         if (m_limits.replyCap >= 0 && m_reply.body.size() > m_limits.replyCap)
             fail(HttpFailure::Kind::Oversize,
                  QStringLiteral("The reply is larger than %1 bytes.").arg(m_limits.replyCap));
