@@ -51,22 +51,21 @@ bool isPlainText(std::string_view text) {
     });
 }
 
-void appendText(QByteArray& out, std::string_view text) {
+void appendText(std::string& out, std::string_view text) {
     if (isPlainText(text)) {
         out += '"';
-        out.append(text.data(), qsizetype(text.size()));
+        out += text;
         out += '"';
         return;
     }
     // Escapes and the check of the UTF-8 are the library's.
-    const std::string escaped = Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::strict);
-    out.append(escaped.data(), qsizetype(escaped.size()));
+    out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::strict);
 }
 
 // Writes `value` as the library's compact dump does, byte for byte, writing
 // plain texts, whole numbers and the structure itself, and leaving the rest
 // (escapes, fractions) to the library.
-void appendJson(QByteArray& out, const Json& value) {
+void appendJson(std::string& out, const Json& value) {
     switch (value.type()) {
     case Json::value_t::object: {
         out += '{';
@@ -103,7 +102,7 @@ void appendJson(QByteArray& out, const Json& value) {
         const auto written = value.is_number_unsigned()
                                  ? std::to_chars(digits, digits + sizeof digits, value.get<std::uint64_t>())
                                  : std::to_chars(digits, digits + sizeof digits, value.get<std::int64_t>());
-        out.append(digits, qsizetype(written.ptr - digits));
+        out.append(digits, written.ptr);
         return;
     }
     case Json::value_t::boolean:
@@ -112,11 +111,9 @@ void appendJson(QByteArray& out, const Json& value) {
     case Json::value_t::null:
         out += "null";
         return;
-    default: {
-        const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::strict);
-        out.append(text.data(), qsizetype(text.size()));
+    default:
+        out += value.dump(-1, ' ', false, Json::error_handler_t::strict);
         return;
-    }
     }
 }
 
@@ -132,9 +129,13 @@ Json parseJson(const QByteArray& utf8) {
 }
 
 QByteArray encodeJson(const Json& value) {
-    QByteArray text;
+    // Written into a standard string, whose appends are inlined (QByteArray's
+    // are calls into Qt), with room for a usual record from the start.
+    std::string text;
+    if (value.is_structured())
+        text.reserve(1024);
     appendJson(text, value);
-    return text;
+    return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 Json jsonText(const QString& text) {
