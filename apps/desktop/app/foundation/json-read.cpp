@@ -52,9 +52,8 @@ QString JsonRead::path() const {
 
 JsonRead JsonRead::operator[](const char* key) const {
     const Json& object = map();
-    std::string name(key);
-    const auto it = object.find(name);
-    return JsonRead(*this, it == object.end() ? nullptr : &*it, Step::Key, std::move(name), 0);
+    const auto it = object.find(std::string_view(key));
+    return JsonRead(*this, it == object.end() ? nullptr : &*it, Step::Key, key, 0);
 }
 
 JsonRead JsonRead::operator[](std::size_t index) const {
@@ -104,8 +103,11 @@ QStringList JsonRead::texts() const {
     const Json& items = list();
     QStringList result;
     result.reserve(qsizetype(items.size()));
-    for (std::size_t i = 0; i < items.size(); ++i)
-        result.append((*this)[i].text());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].is_string())
+            failBelow(u'[' + QString::number(i) + u']', QStringLiteral("a text"), &items[i]);
+        result.append(textOf(items[i]));
+    }
     return result;
 }
 

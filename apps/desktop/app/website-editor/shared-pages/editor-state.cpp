@@ -329,18 +329,19 @@ void EditorState::loadImportedTrips(Json records) {
 void EditorState::loadImportedPages(Json contents) {
     const JsonRead read(QStringLiteral("Saved pages"), contents);
     const std::size_t count = read.list().size();
+    QList<std::pair<int, PageDraftPtr>> drafts;
+    drafts.reserve(qsizetype(count));
     for (std::size_t i = 0; i < count; ++i) {
-        if (!pageKindLabel(textOf(member(read[i].map(), "template"))))
+        const std::optional<int> section = pageSectionOf(read[i].map());
+        if (!section)
             throw StateError(QStringLiteral("Unsupported supporting page template."));
+        drafts.append({*section, nullptr});
     }
     // Every draft is made before any list changes, so a content that cannot be
     // read leaves the page lists as they were.
-    QList<std::pair<int, PageDraftPtr>> drafts;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int section = *pageTemplateSection(textOf(contents[i]["template"]));
-        drafts.append(
-            {section, std::make_shared<PageDraft>(PageDraft::fromWebsiteContent(std::move(contents[i])))});
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        drafts[qsizetype(i)].second =
+            std::make_shared<PageDraft>(PageDraft::fromWebsiteContent(std::move(contents[i])));
 
     QMap<int, QList<PageDraftPtr>> pages = m_pages;
     QList<PageDraftPtr>& textPages = pages[WebsiteSection::menuFooter];

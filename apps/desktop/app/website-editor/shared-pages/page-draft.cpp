@@ -24,12 +24,17 @@ const PageTemplate pageTemplates[] = {
     {"text-page", "Text page", WebsiteSection::menuFooter},
 };
 
-const PageTemplate* findTemplate(const QString& name) {
+// The template named by `name`, a JSON text.
+const PageTemplate* findTemplate(const Json& name) {
     for (const PageTemplate& entry : pageTemplates) {
-        if (QLatin1StringView(entry.name) == name)
+        if (textEquals(name, entry.name))
             return &entry;
     }
     return nullptr;
+}
+
+const PageTemplate* findTemplate(const QString& name) {
+    return findTemplate(jsonText(name));
 }
 
 const QString reviewsTemplate = QStringLiteral("reviews");
@@ -50,18 +55,24 @@ std::optional<int> pageTemplateSection(const QString& pageTemplate) {
     return entry ? std::optional<int>(entry->section) : std::nullopt;
 }
 
+std::optional<int> pageSectionOf(const Json& content) {
+    const PageTemplate* entry = findTemplate(member(content, "template"));
+    return entry ? std::optional<int>(entry->section) : std::nullopt;
+}
+
 PageDraft PageDraft::fromWebsiteContent(Json content) {
     const JsonRead read(QStringLiteral("Page content"), content);
-    const PageTemplate* entry = findTemplate(textOf(member(read.map(), "template")));
+    const PageTemplate* entry = findTemplate(member(read.map(), "template"));
     if (!entry)
         throw StateError(QStringLiteral("Unsupported supporting page template."));
     PageDraft draft;
     draft.kind = QString::fromLatin1(entry->kind);
-    draft.fields.append({browserTitleField, read["title"].text()});
+    draft.title = read["title"].text();
+    draft.fields.reserve(3);
+    draft.fields.append({browserTitleField, draft.title});
     draft.fields.append({pageUrlField, read["path"].text()});
     if (QLatin1StringView(entry->name) == reviewsTemplate)
         draft.fields.append({reviewFeedField, read["widget_id"].text()});
-    draft.title = read["title"].text();
     draft.status = DraftStatus::imported;
     draft.websiteRecord = std::move(content);
     return draft;

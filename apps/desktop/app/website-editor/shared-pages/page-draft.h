@@ -31,6 +31,8 @@ constexpr int menuFooter = 6;
 std::optional<QString> pageKindLabel(const QString& pageTemplate);
 // The website section that keeps pages of a template, or nothing for another template.
 std::optional<int> pageTemplateSection(const QString& pageTemplate);
+// The same for saved page content, by its "template" member.
+std::optional<int> pageSectionOf(const Json& content);
 
 // One supporting page of the website: a private deep copy of its saved content,
 // the editable fields beside it, a status word and a changed mark. The Home page

@@ -86,12 +86,19 @@ Json savedWebsiteSnapshot(QList<Json> documents) {
 
 void applyTripCatalog(EditorState& state, TripCatalog catalog) {
     TripCatalog& rows = state.tripCatalog();
-    for (auto it = catalog.begin(); it != catalog.end(); ++it)
-        rows[it.key()] = std::move(it.value());
-    // The rows now live in the editor state; `catalog` keeps their keys.
+    // The entries become the rows whole when there are none yet; otherwise
+    // each moves into the rows, and `catalog` keeps only their keys.
+    const bool whole = rows.empty() && catalog.is_object();
+    if (whole) {
+        rows = std::move(catalog);
+    } else {
+        for (auto it = catalog.begin(); it != catalog.end(); ++it)
+            rows[it.key()] = std::move(it.value());
+    }
+    const TripCatalog& entries = whole ? rows : catalog;
     for (const TripDraftPtr& trip : state.trips()) {
         const std::string id = trip->id.toStdString();
-        if (!catalog.contains(id))
+        if (!entries.contains(id))
             continue;
         const Json& row = rows.at(id);
         const Json& start = member(row, "start_date");

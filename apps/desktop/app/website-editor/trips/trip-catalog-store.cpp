@@ -4,7 +4,6 @@
 #include "foundation/errors.h"
 #include "foundation/service-request.h"
 
-#include <QSet>
 #include <algorithm>
 #include <limits>
 
@@ -108,13 +107,9 @@ bool hasValidSettings(const Json& record) {
            isWholeNumberIn(member(record, "version"), 1, largestVersion);
 }
 
-bool isValidProduct(const Json& product, bool spotType, QSet<QString>& seenIds) {
+bool isValidProduct(const Json& product, bool spotType) {
     if (!product.is_object() || !isTripId(member(product, "id")))
         return false;
-    const QString id = textOf(member(product, "id"));
-    if (seenIds.contains(id))
-        return false;
-    seenIds.insert(id);
     if (!isTrimmedText(member(product, "title"), 1, 160))
         return false;
     const Json& total = member(product, "total_price");
@@ -130,19 +125,24 @@ bool isValidProduct(const Json& product, bool spotType, QSet<QString>& seenIds) 
     return true;
 }
 
+// Each product valid, and no id used twice across both lists.
 void checkProducts(const Json& record) {
-    QSet<QString> seenIds;
     const bool launched = textEquals(member(record, "publication"), "launched");
+    std::vector<std::string_view> ids;
     for (const char* key : {"spot_types", "add_ons"}) {
         const bool spotTypes = std::string_view(key) == "spot_types";
         const Json& products = member(record, key);
         if (!products.is_array() || products.size() > 100 || (spotTypes && launched && products.empty()))
             fail("Invalid trip products.");
         for (const Json& product : products) {
-            if (!isValidProduct(product, spotTypes, seenIds))
+            if (!isValidProduct(product, spotTypes))
                 fail("Invalid trip price or deposit.");
+            ids.push_back(member(product, "id").get_ref<const std::string&>());
         }
     }
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end())
+        fail("Invalid trip price or deposit.");
 }
 
 // The configuration of a checked record, moved out of it. When the record

@@ -43,6 +43,7 @@ class PageDraftTest : public QObject {
             {"id", "page-x"}, {"template", jsonText(pageTemplate)}, {"title", "X"}, {"path", "/x/"}};
         if (pageTemplate == "reviews")
             content["widget_id"] = "w";
+        QCOMPARE(pageSectionOf(content), section);
         const PageDraft draft = PageDraft::fromWebsiteContent(content);
         QCOMPARE(draft.kind, kind);
         QCOMPARE(draft.status, "Imported");
@@ -61,6 +62,7 @@ class PageDraftTest : public QObject {
         Json content = {{"id", "page-x"}, {"title", "X"}, {"path", "/x/"}};
         if (!templateValue.isEmpty())
             content["template"] = parseJson(templateValue);
+        QVERIFY(!pageSectionOf(content));
         try {
             PageDraft::fromWebsiteContent(content);
             QFAIL("an unsupported template was read");

@@ -143,6 +143,26 @@ class WorkspaceSavingTest : public QObject {
         QCOMPARE(state.pendingCount(), 0);
     }
 
+    // Rows already in the state stay; an entry of the same trip replaces its row.
+    void catalogueJoinsTheRowsAlreadyThere() {
+        EditorState state;
+        loadSample(state);
+        Json first = Json::object();
+        first["kept"] = catalogRow("kept", 4, 1);
+        first["trip-bighorn-2026"] = catalogRow("trip-bighorn-2026", 12, 2);
+        applyTripCatalog(state, first);
+        Json second = Json::object();
+        second["trip-bighorn-2026"] = catalogRow("trip-bighorn-2026", 12, 12);
+        applyTripCatalog(state, second);
+
+        Json expected = first;
+        expected["trip-bighorn-2026"] = second["trip-bighorn-2026"];
+        QCOMPARE_JSON(state.tripCatalog(), expected);
+        const TripDraftPtr trip = tripWithId(state, QStringLiteral("trip-bighorn-2026"));
+        QCOMPARE(trip->filledSeats, QStringLiteral("12"));
+        QCOMPARE(textOf(trip->websiteRecord["availability"]), QStringLiteral("waitlist"));
+    }
+
     void catalogueRowWithoutWholeSpotsFailsTheLoad() {
         EditorState state;
         loadSample(state);
