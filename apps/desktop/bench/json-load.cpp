@@ -57,6 +57,8 @@ std::atomic<long long> heapNow{0};
 std::atomic<long long> heapPeak{0};
 
 void counted(long long change) {
+    if (change == 0)
+        return;
     const long long now = heapNow.fetch_add(change) + change;
     long long peak = heapPeak.load();
     while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
@@ -259,7 +261,8 @@ class ServiceThread {
             Qt::BlockingQueuedConnection);
     }
     ~ServiceThread() {
-        QMetaObject::invokeMethod(&m_context, [this] { delete m_service; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { delete m_service; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -380,8 +383,8 @@ int main(int argc, char* argv[]) {
         const auto [object, array] = objectAndArrayOfStrings();
         Json parsed;
         const auto release = [&parsed] { parsed = Json(); };
-        const auto [objectParse, arrayParse] =
-            compare({[&] { parsed = parseJson(object); }, release}, {[&] { parsed = parseJson(array); }, release});
+        const auto [objectParse, arrayParse] = compare({[&] { parsed = parseJson(object); }, release},
+                                                       {[&] { parsed = parseJson(array); }, release});
         std::printf("parse of %.1f MiB:\n", double(object.size()) / 1048576.0);
         printRatio("object of distinct keys / array of strings", objectParse.milliseconds,
                    arrayParse.milliseconds, "ms", 2);
