@@ -44,6 +44,11 @@ bool isAscii(std::string_view utf8) {
 bool hasExactKeys(const Json& object, std::initializer_list<const char*> keys) {
     if (!object.is_object() || object.size() != keys.size())
         return false;
+    // Members in the order of `keys`, as the services write them, match without a lookup.
+    const Json::object_t& members = object.get_ref<const Json::object_t&>();
+    if (std::equal(members.begin(), members.end(), keys.begin(),
+                   [](const auto& member, const char* key) { return member.first == key; }))
+        return true;
     return hasKeys(object, keys);
 }
 

@@ -10,33 +10,35 @@ bool isLive(const Json& document) {
     return archivedAt.is_null();
 }
 
-// A live document and its type, read once.
+// A live document's type and content, read once.
 struct LiveDocument {
-    Json* document;
     std::string_view type; // empty when the type is not a text
+    Json* content;         // null when the content is not an object
 };
 
-std::string_view typeOf(const Json& document) {
+LiveDocument liveDocumentOf(Json& document) {
     const Json& type = member(document, "document_type");
-    return type.is_string() ? std::string_view(type.get_ref<const std::string&>()) : std::string_view();
+    const auto content = document.find("content");
+    return {type.is_string() ? std::string_view(type.get_ref<const std::string&>()) : std::string_view(),
+            content != document.end() && content->is_object() ? &*content : nullptr};
 }
 
 // The content of the one document of `type`, moved out of it.
 Json singleContent(const QList<LiveDocument>& live, const char* type) {
-    Json* found = nullptr;
+    const LiveDocument* found = nullptr;
     for (const LiveDocument& document : live) {
         if (document.type != type)
             continue;
         if (found)
             throw StateError(QStringLiteral("Too many elements"));
-        found = document.document;
+        found = &document;
     }
     if (!found)
         throw StateError(QStringLiteral("No element"));
-    if (!member(*found, "content").is_object())
+    if (!found->content)
         throw FormatError(
             QStringLiteral("The saved %1 document is not a JSON object.").arg(QLatin1String(type)));
-    return std::move((*found)["content"]);
+    return std::move(*found->content);
 }
 
 // The contents of the documents of `type`, moved out of them.
@@ -45,10 +47,10 @@ Json contentsOf(const QList<LiveDocument>& live, const char* type) {
     for (const LiveDocument& document : live) {
         if (document.type != type)
             continue;
-        if (!member(*document.document, "content").is_object())
+        if (!document.content)
             throw FormatError(
                 QStringLiteral("A saved %1 document is not a JSON object.").arg(QLatin1String(type)));
-        contents.push_back(std::move((*document.document)["content"]));
+        contents.push_back(std::move(*document.content));
     }
     return contents;
 }
@@ -71,7 +73,7 @@ Json savedWebsiteSnapshot(QList<Json> documents) {
     live.reserve(documents.size());
     for (Json& document : documents) {
         if (isLive(document))
-            live.append({&document, typeOf(document)});
+            live.append(liveDocumentOf(document));
     }
     if (live.isEmpty())
         throw StateError(QStringLiteral("No saved Tarnwick website was found."));

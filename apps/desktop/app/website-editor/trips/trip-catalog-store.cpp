@@ -251,6 +251,7 @@ QCoro::Task<TripCatalog> TripCatalogStore::load(QString token) {
     TripCatalog catalog = Json::object();
     Json versions = Json::object();
     QHash<QString, QByteArray> canonical;
+    canonical.reserve(qsizetype(trips.size()));
     for (Json& record : trips) {
         std::string id = record["trip_id"].get<std::string>();
         versions[id] = std::move(record["version"]);
