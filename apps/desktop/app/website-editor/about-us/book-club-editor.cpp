@@ -46,8 +46,7 @@ BookClubEditor::BookClubEditor(EditorState& state, PageDraftPtr page, Settings s
     addRichEntries(layout, body, m_bindings, m_editing, QStringLiteral("Reading and meetup content"),
                    readingAndMeetup);
 
-    layout->addWidget(sectionHeading(QStringLiteral("Artwork"), body));
-    layout->addSpacing(10);
+    addSectionHeading(layout, QStringLiteral("Artwork"), body);
     layout->addWidget(
         new Note(QStringLiteral("Choose artwork from your computer, then use Save draft to keep your changes."), body));
     layout->addSpacing(16);
@@ -55,8 +54,7 @@ BookClubEditor::BookClubEditor(EditorState& state, PageDraftPtr page, Settings s
                     [](const QString& key) { return !key.startsWith(QStringLiteral("mobile")); });
 
     layout->addSpacing(8);
-    layout->addWidget(sectionHeading(QStringLiteral("Signup link"), body));
-    layout->addSpacing(10);
+    addSectionHeading(layout, QStringLiteral("Signup link"), body);
     layout->addWidget(new Note(QStringLiteral("The signup button opens the configured signup link below."), body));
     layout->addSpacing(16);
     layout->addWidget(m_bindings.textField(QStringLiteral("Signup label"), Json::array({"signup", "label"}), body));

@@ -403,8 +403,7 @@ void addPageTop(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, c
 
 void addRichEntries(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, const PageEditing& editing,
                     const QString& heading, const QList<LabelledKey>& entries) {
-    layout->addWidget(sectionHeading(heading, body));
-    layout->addSpacing(10);
+    addSectionHeading(layout, heading, body);
     layout->addWidget(richButtonRow(bindings, editing, entries, body));
     layout->addSpacing(24);
 }
@@ -546,6 +545,11 @@ QComboBox* labelledChoice(const QString& label, QVBoxLayout* layout, QWidget* pa
 
 QLabel* sectionHeading(const QString& text, QWidget* parent) {
     return plainLabel(text, QStringLiteral("PageEditorHeading"), parent);
+}
+
+void addSectionHeading(QVBoxLayout* layout, const QString& text, QWidget* parent) {
+    layout->addWidget(sectionHeading(text, parent));
+    layout->addSpacing(10);
 }
 
 QPushButton* previewButton(const QString& text, QWidget* parent) {

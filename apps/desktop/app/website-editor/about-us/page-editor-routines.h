@@ -297,6 +297,8 @@ QComboBox* labelledChoice(const QString& label, QVBoxLayout* layout, QWidget* pa
 
 // A heading inside a page editor (for example "Narrative" or "Photos").
 QLabel* sectionHeading(const QString& text, QWidget* parent);
+// A section's heading added to `layout`, with the room page editors leave under it.
+void addSectionHeading(QVBoxLayout* layout, const QString& text, QWidget* parent);
 // The preview button of a page editor: outlined, with the open-in-new icon.
 QPushButton* previewButton(const QString& text, QWidget* parent);
 // Two outlined buttons `up` and `down` (arrow icons) in a row added to

@@ -41,16 +41,14 @@ StoryEditor::StoryEditor(EditorState& state, PageDraftPtr page, Settings setting
     addPageTop(layout, body, m_bindings, m_editing, QStringLiteral("Preview Story page"));
     addRichEntries(layout, body, m_bindings, m_editing, QStringLiteral("Narrative"), narrative);
 
-    layout->addWidget(sectionHeading(QStringLiteral("Photos"), body));
-    layout->addSpacing(10);
+    addSectionHeading(layout, QStringLiteral("Photos"), body);
     layout->addWidget(
         new Note(QStringLiteral("Choose photos from your computer, then use Save draft to keep your changes."), body));
     layout->addSpacing(16);
     addPhotoEntries(layout, body, m_bindings, photos, [](const QString&) { return true; });
 
     layout->addSpacing(8);
-    layout->addWidget(sectionHeading(QStringLiteral("Interviews and articles"), body));
-    layout->addSpacing(10);
+    addSectionHeading(layout, QStringLiteral("Interviews and articles"), body);
     m_links = std::make_unique<NumberedEntries>(
         layout, body, m_editing, [page]() -> Json& { return page->contentForTemplate(storyTemplate); },
         Json::array({"media_links"}), [](ContentBindings& bindings, QVBoxLayout* fields, QWidget* link, int index) {

@@ -59,8 +59,7 @@ TeamEditor::TeamEditor(EditorState& state, PageDraftPtr page, Settings settings,
     layout->addSpacing(20);
     layout->addWidget(dividerLine(body));
     layout->addSpacing(16);
-    layout->addWidget(sectionHeading(QStringLiteral("Join the team link"), body));
-    layout->addSpacing(10);
+    addSectionHeading(layout, QStringLiteral("Join the team link"), body);
     layout->addWidget(
         m_bindings.textField(QStringLiteral("Invitation button label"), Json::array({"cta", "label"}), body));
     layout->addWidget(
@@ -198,8 +197,7 @@ std::function<std::function<void()>(QWidget*)> TeamEditor::profileMaker(int grou
         const std::function<void()> photos = addPhotos(layout, block, path);
 
         layout->addSpacing(8);
-        layout->addWidget(sectionHeading(QStringLiteral("Profile placement"), block));
-        layout->addSpacing(10);
+        addSectionHeading(layout, QStringLiteral("Profile placement"), block);
         const auto [memberUp, memberDown] = addMoveButtons(
             layout, block, QStringLiteral("Move up"), QStringLiteral("Move down"), [this, group, member](int step) {
                 moveEntry(members(group), member, member + step, m_memberIndex);
@@ -344,8 +342,7 @@ void TeamEditor::editList(const ContentPath& path, const std::function<void(Json
 TeamEditor::ListSection TeamEditor::addListSection(QVBoxLayout* layout, QWidget* block, const QString& heading,
                                                    ContentPath path, const QString& addText, OpsIcon icon,
                                                    Json entry) {
-    layout->addWidget(sectionHeading(heading, block));
-    layout->addSpacing(10);
+    addSectionHeading(layout, heading, block);
     auto entries = std::make_shared<KeyedBlock>(layout, layout->count());
     QPushButton* add = iconTextButton(addText, icon, block);
     connect(add, &QPushButton::clicked, this,

@@ -28,10 +28,8 @@ FormPageEditor::FormPageEditor(const FormPageLayout& layout, EditorState& state,
     column->addSpacing(24);
 
     if (!layout.imageFields.isEmpty()) {
-        if (!layout.imagesHeading.isEmpty()) {
-            column->addWidget(sectionHeading(layout.imagesHeading, body));
-            column->addSpacing(10);
-        }
+        if (!layout.imagesHeading.isEmpty())
+            addSectionHeading(column, layout.imagesHeading, body);
         auto* note = new Note(layout.imagesNote, body);
         if (layout.imagesNoteFirst) {
             column->addWidget(note);
@@ -46,8 +44,7 @@ FormPageEditor::FormPageEditor(const FormPageLayout& layout, EditorState& state,
         column->addSpacing(24);
     }
 
-    column->addWidget(sectionHeading(layout.formHeading, body));
-    column->addSpacing(10);
+    addSectionHeading(column, layout.formHeading, body);
     column->addWidget(new Note(layout.formNote, body));
     column->addSpacing(16);
     m_fields = new ApplicationFieldsEditor(

@@ -96,8 +96,7 @@ AdvertisingEditor::AdvertisingEditor(EditorState& state, PageDraftPtr page, Sett
     addPageTop(layout, body, m_bindings, m_editing, QStringLiteral("Preview Advertising page"));
     addRichEntries(layout, body, m_bindings, m_editing, QStringLiteral("Page content"), richEntries());
 
-    layout->addWidget(sectionHeading(QStringLiteral("Email actions"), body));
-    layout->addSpacing(10);
+    addSectionHeading(layout, QStringLiteral("Email actions"), body);
     layout->addWidget(new Note(QStringLiteral("The reference buttons have no observed destination. Leave a "
                                               "destination blank to preserve that state, or enter the intended link."),
                                body));
@@ -111,8 +110,7 @@ AdvertisingEditor::AdvertisingEditor(EditorState& state, PageDraftPtr page, Sett
     }
     layout->addSpacing(24);
 
-    layout->addWidget(sectionHeading(QStringLiteral("Photos"), body));
-    layout->addSpacing(10);
+    addSectionHeading(layout, QStringLiteral("Photos"), body);
     layout->addWidget(
         new Note(QStringLiteral("Choose photos from your computer, then use Save draft to keep your changes."), body));
     layout->addSpacing(16);
@@ -120,8 +118,7 @@ AdvertisingEditor::AdvertisingEditor(EditorState& state, PageDraftPtr page, Sett
                     [](const QString& key) { return !key.startsWith(QStringLiteral("mobile")); });
 
     layout->addSpacing(8);
-    layout->addWidget(sectionHeading(QStringLiteral("Social links"), body));
-    layout->addSpacing(10);
+    addSectionHeading(layout, QStringLiteral("Social links"), body);
     m_socials = std::make_unique<NumberedEntries>(
         layout, body, m_editing, [page]() -> Json& { return page->contentForTemplate(advertisingTemplate); },
         Json::array({"socials"}), [](ContentBindings& bindings, QVBoxLayout* fields, QWidget* social, int index) {

@@ -72,8 +72,7 @@ ScholarshipEditor::ScholarshipEditor(EditorState& state, PageDraftPtr page, Sett
     addPageTop(layout, body, m_bindings, m_editing, QStringLiteral("Preview Scholarship page"));
     addRichEntries(layout, body, m_bindings, m_editing, QStringLiteral("Page content"), richEntries());
 
-    layout->addWidget(sectionHeading(QStringLiteral("Course details link"), body));
-    layout->addSpacing(10);
+    addSectionHeading(layout, QStringLiteral("Course details link"), body);
     layout->addWidget(
         m_bindings.textField(QStringLiteral("Course link label"), Json::array({"course_link", "label"}), body));
     layout->addWidget(
@@ -84,8 +83,7 @@ ScholarshipEditor::ScholarshipEditor(EditorState& state, PageDraftPtr page, Sett
                                           Json::array({"course_link", "new_tab"}), body));
     layout->addSpacing(24);
 
-    layout->addWidget(sectionHeading(QStringLiteral("Course artwork"), body));
-    layout->addSpacing(10);
+    addSectionHeading(layout, QStringLiteral("Course artwork"), body);
     layout->addWidget(new Note(
         QStringLiteral("Choose artwork from your computer, then use Save draft to keep your changes."), body));
     layout->addSpacing(16);
@@ -94,8 +92,7 @@ ScholarshipEditor::ScholarshipEditor(EditorState& state, PageDraftPtr page, Sett
                   false);
 
     layout->addSpacing(8);
-    layout->addWidget(sectionHeading(QStringLiteral("Application content"), body));
-    layout->addSpacing(10);
+    addSectionHeading(layout, QStringLiteral("Application content"), body);
     layout->addWidget(new Note(
         QStringLiteral("Edit the application wording here. Received applications appear in Form answers."), body));
     layout->addSpacing(16);
