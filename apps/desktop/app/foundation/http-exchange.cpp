@@ -40,6 +40,13 @@ QUrl serviceUrl(const QUrl& base, const QString& path) {
     return url;
 }
 
+QUrl serviceUrlUnderBase(const QUrl& base, const QString& path) {
+    QString basePath = base.path(QUrl::FullyEncoded);
+    if (basePath.endsWith(QLatin1Char('/')))
+        basePath.chop(1);
+    return serviceUrl(base, basePath + path);
+}
+
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -165,8 +172,9 @@ class Exchange : public QObject {
         if (url.port() != -1 && url.port() != (tls ? 443 : 80))
             host += ':' + QByteArray::number(url.port());
         fields.append({"host", host});
-        fields.append({"user-agent", m_request.userAgent});
-        if (!m_request.contentType.isEmpty())
+        if (!m_request.userAgent.isEmpty())
+            fields.append({"user-agent", m_request.userAgent});
+        if (m_request.body && !m_request.contentType.isEmpty())
             fields.append({"content-type", m_request.contentType});
         if (!m_request.bearerToken.isEmpty())
             fields.append({"authorization", "Bearer " + m_request.bearerToken.toUtf8()});
@@ -305,6 +313,12 @@ class Exchange : public QObject {
         }
         if (m_reply.status < 200)
             return true; // an interim reply; the final one follows
+        if (!m_request.readBodyOf.isEmpty() && !m_request.readBodyOf.contains(m_reply.status)) {
+            // Status first: a body the client does not read is never taken in.
+            m_buffer.clear();
+            succeed();
+            return false;
+        }
         if (!chooseBodyMode()) {
             fail(HttpFailure::Kind::Network, QStringLiteral("The service sent a malformed reply."));
             return false;

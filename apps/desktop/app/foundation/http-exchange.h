@@ -18,6 +18,11 @@
 // inactivity time-out (each optional), and a cap on the reply's size enforced while the body is read, before the status is
 // looked at. A reply that breaks off before its announced end is a failure.
 // Each client supplies its own constants and switches on the status itself.
+// Only the headers asked for are sent: no content type without a body, no
+// user-agent when it is empty.
+
+// The "user-agent" a request carries unless its client asks for none.
+inline constexpr char defaultUserAgent[] = "TarnwickOps/1.0";
 
 struct HttpLimits {
     std::chrono::milliseconds connectTimeout{15000};
@@ -35,12 +40,22 @@ struct HttpRequest {
     QUrl url;
     // Body bytes; none sends no body.
     std::optional<QByteArray> body;
-    // "content-type" header; empty sends none. Header names and values must not hold line breaks.
+    // "content-type" header, sent only with a body; empty sends none. Header names and
+    // values must not hold line breaks.
     QByteArray contentType = "application/json; charset=utf-8";
     // Bearer token for "authorization"; empty sends none.
     QString bearerToken;
-    QByteArray userAgent = "TarnwickOps/1.0";
+    // "user-agent" header; empty sends none.
+    QByteArray userAgent = defaultUserAgent;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Status first: the statuses whose body is read. Empty (the default) reads the body of
+    // every reply. Otherwise a reply with any other status ends after its head: the
+    // connection is dropped and nothing of the body is read, so it never meets the cap
+    // and its size costs nothing. Such a reply has its status and headers and an empty
+    // body. A client that expects 200 and treats every other status by its number alone
+    // asks for `request.readBodyOf = {200};` and then switches on `reply.status` as
+    // before; only the expected reply is read and checked against the cap.
+    QList<int> readBodyOf;
 };
 
 struct HttpReply {
@@ -79,6 +94,9 @@ QCoro::Task<HttpReply> httpExchange(HttpRequest request, HttpLimits limits);
 // `base` with its path replaced by `path` (an absolute path, possibly with a query), read as URL
 // text: percent escapes in the path and query are kept, so encode each path segment once.
 QUrl serviceUrl(const QUrl& base, const QString& path);
+// The same with `path` appended to the base's own path ("https://api.example/v1" and
+// "/trips" give "https://api.example/v1/trips"; a slash ending the base's path is not doubled).
+QUrl serviceUrlUnderBase(const QUrl& base, const QString& path);
 
 // Strict UTF-8 decoding; returns nothing when the bytes are not valid UTF-8.
 std::optional<QString> decodeUtf8(const QByteArray& bytes);

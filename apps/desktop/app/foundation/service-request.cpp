@@ -25,7 +25,8 @@ QCoro::Task<HttpReply> serviceExchange(ServiceRequest request, HttpLimits limits
             QStringLiteral("The service address is not https or loopback, so nothing was sent."));
     HttpRequest http;
     http.method = std::move(request.method);
-    http.url = serviceUrl(request.base, request.path);
+    http.url = request.keepBasePath ? serviceUrlUnderBase(request.base, request.path)
+                                    : serviceUrl(request.base, request.path);
     http.bearerToken = std::move(request.token);
     if (request.rawBody) {
         http.body = std::move(request.rawBody);
@@ -38,6 +39,8 @@ QCoro::Task<HttpReply> serviceExchange(ServiceRequest request, HttpLimits limits
     if (request.contentType)
         http.contentType = std::move(*request.contentType);
     http.headers = std::move(request.headers);
+    http.userAgent = std::move(request.userAgent);
+    http.readBodyOf = std::move(request.readBodyOf);
     co_return co_await httpExchange(std::move(http), limits);
 }
 

@@ -17,7 +17,8 @@
 // switch, its sentences and its contract checks; only these mechanics are shared.
 struct ServiceRequest {
     QByteArray method = "GET";
-    // The service's base URL; `path` (an absolute path, possibly with a query) replaces its path.
+    // The service's base URL; `path` (an absolute path, possibly with a query) replaces its
+    // path, or is appended to it when `keepBasePath` is set.
     QUrl base;
     QString path;
     // Bearer token; empty sends none.
@@ -34,6 +35,13 @@ struct ServiceRequest {
     std::optional<QByteArray> contentType{};
     // Further headers, sent after the standard ones. Names and values must not hold line breaks.
     QList<QPair<QByteArray, QByteArray>> headers{};
+    // The "user-agent" header; empty sends none.
+    QByteArray userAgent = defaultUserAgent;
+    // Status first (see HttpRequest::readBodyOf): the statuses whose body is read; empty reads every body.
+    QList<int> readBodyOf{};
+    // Keep the base URL's own path and append `path` to it (serviceUrlUnderBase) rather
+    // than replace it (serviceUrl).
+    bool keepBasePath = false;
 };
 
 // Sends `request` with `limits` through httpExchange and yields the reply, or

@@ -553,22 +553,31 @@ class HttpExchangeTest : public QObject {
         QCOMPARE(service.requests().first().path, QStringLiteral("/start"));
     }
 
+    // Only the headers asked for: the JSON type only with a body, no user-agent when it is empty.
     void headersSent_data() {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("token");
-        QTest::newRow("GET without token") << QByteArray("GET") << QString();
-        QTest::newRow("GET with token") << QByteArray("GET") << QStringLiteral("tok-123.abc");
-        QTest::newRow("POST with token") << QByteArray("POST") << QStringLiteral("tok-456");
-        QTest::newRow("DELETE without token") << QByteArray("DELETE") << QString();
+        QTest::addColumn<QByteArray>("userAgent");
+        QTest::newRow("GET without token") << QByteArray("GET") << QString() << QByteArray(defaultUserAgent);
+        QTest::newRow("GET with token") << QByteArray("GET") << QStringLiteral("tok-123.abc")
+                                        << QByteArray(defaultUserAgent);
+        QTest::newRow("POST with token") << QByteArray("POST") << QStringLiteral("tok-456")
+                                         << QByteArray(defaultUserAgent);
+        QTest::newRow("DELETE without token") << QByteArray("DELETE") << QString() << QByteArray(defaultUserAgent);
+        QTest::newRow("GET without user-agent") << QByteArray("GET") << QStringLiteral("tok-1") << QByteArray();
+        QTest::newRow("POST without user-agent") << QByteArray("POST") << QStringLiteral("tok-1") << QByteArray();
+        QTest::newRow("another user-agent") << QByteArray("GET") << QString() << QByteArray("Probe/2");
     }
     void headersSent() {
         QFETCH(QByteArray, method);
         QFETCH(QString, token);
+        QFETCH(QByteArray, userAgent);
         FakeHttpService service;
         service.route(method, "/h", FakeResponse::json(200, "{}"));
         HttpRequest request = get(serviceUrl(service.url(), "/h"));
         request.method = method;
         request.bearerToken = token;
+        request.userAgent = userAgent;
         if (method == "POST")
             request.body = R"({"a":1})";
         const Outcome outcome = run(request, shortLimits());
@@ -576,16 +585,82 @@ class HttpExchangeTest : public QObject {
         QCOMPARE(service.requests().size(), 1);
         const RecordedRequest& recorded = service.requests().first();
         QCOMPARE(recorded.header("host"), "127.0.0.1:" + QByteArray::number(service.port()));
-        QCOMPARE(recorded.header("user-agent"), QByteArray("TarnwickOps/1.0"));
-        QCOMPARE(recorded.header("content-type"), QByteArray("application/json; charset=utf-8"));
-        bool hasAuthorization = false;
-        for (const auto& header : recorded.headers)
-            hasAuthorization =
-                hasAuthorization || header.first.compare("authorization", Qt::CaseInsensitive) == 0;
-        QCOMPARE(hasAuthorization, !token.isEmpty());
+        QCOMPARE(recorded.hasHeader("user-agent"), !userAgent.isEmpty());
+        QCOMPARE(recorded.header("user-agent"), userAgent);
+        QCOMPARE(recorded.hasHeader("content-type"), bool(request.body));
+        if (request.body)
+            QCOMPARE(recorded.header("content-type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(recorded.hasHeader("authorization"), !token.isEmpty());
         if (!token.isEmpty())
             QCOMPARE(recorded.header("authorization"), "Bearer " + token.toUtf8());
         QCOMPARE(recorded.header("cookie"), QByteArray());
+    }
+
+    // A POST without a body carries its zero length and no content type.
+    void emptyPostHasNoContentType() {
+        FakeHttpService service;
+        service.route("POST", "/sign-out", FakeResponse::json(200, "{}"));
+        HttpRequest request = get(serviceUrl(service.url(), "/sign-out"));
+        request.method = "POST";
+        const Outcome outcome = run(request, shortLimits());
+        QVERIFY(!outcome.failure);
+        const RecordedRequest& recorded = service.requests().first();
+        QCOMPARE(recorded.header("content-length"), QByteArray("0"));
+        QVERIFY(!recorded.hasHeader("content-type"));
+    }
+
+    // Status first: the body of a status the client does not read is never taken
+    // in, so neither its size, nor its pace, nor a connection breaking mid-body
+    // decides the outcome; the reply carries the status and an empty body.
+    void statusFirst_data() {
+        QTest::addColumn<FakeResponse>("response");
+        QTest::addColumn<QList<int>>("readBodyOf");
+        QTest::addColumn<std::optional<HttpFailure::Kind>>("failure");
+        QTest::addColumn<bool>("bodyRead");
+        const QByteArray huge(200000, 'x');
+        const QList<int> only200{200};
+        const QList<int> none;
+        QTest::newRow("expected status, body read")
+            << FakeResponse::json(200, R"({"ok":true})") << only200 << std::optional<HttpFailure::Kind>() << true;
+        QTest::newRow("expected status, over the cap")
+            << FakeResponse::text(200, huge) << only200 << std::optional(HttpFailure::Kind::Oversize) << false;
+        QTest::newRow("500 over the cap") << FakeResponse::text(500, huge) << only200
+                                          << std::optional<HttpFailure::Kind>() << false;
+        QTest::newRow("500 over the cap, every body read")
+            << FakeResponse::text(500, huge) << none << std::optional(HttpFailure::Kind::Oversize) << false;
+        QTest::newRow("401, one of several read") << FakeResponse::json(401, R"({"error":"who"})")
+                                                  << QList<int>{200, 401} << std::optional<HttpFailure::Kind>()
+                                                  << true;
+        FakeResponse stalled = FakeResponse::text(403, huge);
+        stalled.stallAfterBodyBytes = 10;
+        QTest::newRow("403 that stalls mid-body")
+            << stalled << only200 << std::optional<HttpFailure::Kind>() << false;
+        QTest::newRow("403 that stalls mid-body, every body read")
+            << stalled << none << std::optional(HttpFailure::Kind::TimedOut) << false;
+        FakeResponse broken = FakeResponse::text(404, huge);
+        broken.closeAfterBodyBytes = 10;
+        QTest::newRow("404 closed mid-body") << broken << QList<int>{201}
+                                             << std::optional<HttpFailure::Kind>() << false;
+        QTest::newRow("200 when 201 is read") << FakeResponse::json(200, R"({"ok":true})") << QList<int>{201}
+                                              << std::optional<HttpFailure::Kind>() << false;
+    }
+    void statusFirst() {
+        QFETCH(FakeResponse, response);
+        QFETCH(QList<int>, readBodyOf);
+        QFETCH(std::optional<HttpFailure::Kind>, failure);
+        QFETCH(bool, bodyRead);
+        FakeHttpService service;
+        service.route("GET", "/first", response);
+        HttpRequest request = get(serviceUrl(service.url(), "/first"));
+        request.readBodyOf = readBodyOf;
+        const Outcome outcome = run(request, shortLimits(65536));
+        QCOMPARE(outcome.failure, failure);
+        QCOMPARE(service.requests().size(), 1);
+        if (failure)
+            return;
+        QCOMPARE(outcome.reply->status, response.status);
+        QCOMPARE(outcome.reply->header("content-type"), response.contentType);
+        QCOMPARE(outcome.reply->body, bodyRead ? response.body : QByteArray());
     }
 
     void extraHeadersAndNoContentType() {

@@ -40,8 +40,55 @@ class ServiceRequestTest : public QObject {
                                 HttpLimits{2000ms, 10000ms, 1024}));
         const QList<RecordedRequest> sent = service.requests("GET", QStringLiteral("/status"));
         QCOMPARE(sent.size(), 1);
-        QVERIFY(sent[0].header("authorization").isEmpty());
+        QVERIFY(!sent[0].hasHeader("authorization"));
+        QVERIFY(!sent[0].hasHeader("content-type"));
+        QCOMPARE(sent[0].header("user-agent"), QByteArray(defaultUserAgent));
         QVERIFY(sent[0].body.isEmpty());
+    }
+
+    // The base URL's own path is replaced by default, or kept with `keepBasePath`.
+    void basePathReplacedOrKept_data() {
+        QTest::addColumn<QString>("basePath");
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QString>("sentPath");
+        QTest::newRow("replaced") << "/api/v2" << false << "/sandbox/ops/trips/a b/trip-plans";
+        QTest::newRow("kept") << "/api/v2" << true << "/api/v2/sandbox/ops/trips/a b/trip-plans";
+        QTest::newRow("kept, ending in a slash") << "/api/v2/" << true << "/api/v2/sandbox/ops/trips/a b/trip-plans";
+        QTest::newRow("kept, escapes once") << "/api%20v2" << true << "/api v2/sandbox/ops/trips/a b/trip-plans";
+        QTest::newRow("kept, no path") << "" << true << "/sandbox/ops/trips/a b/trip-plans";
+    }
+    void basePathReplacedOrKept() {
+        QFETCH(QString, basePath);
+        QFETCH(bool, keep);
+        QFETCH(QString, sentPath);
+        FakeHttpService service;
+        service.route("GET", sentPath, FakeResponse::json(200, "{}"));
+        QUrl base = service.url();
+        base.setPath(basePath, QUrl::TolerantMode);
+        base.setQuery(QStringLiteral("dropped=1"));
+        ServiceRequest request{"GET", base, QStringLiteral("/sandbox/ops/trips/a%20b/trip-plans?mode=x")};
+        request.keepBasePath = keep;
+        const HttpReply reply = runTask(serviceExchange(std::move(request), HttpLimits{2000ms, 10000ms, 1024}));
+        QCOMPARE(reply.status, 200);
+        const QList<RecordedRequest> sent = service.requests("GET", sentPath);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].query.toString(), QStringLiteral("mode=x"));
+    }
+
+    // The user-agent choice and the statuses whose body is read reach the exchange.
+    void userAgentAndStatusFirstPassOn() {
+        FakeHttpService service;
+        service.route("POST", QStringLiteral("/refunds"), FakeResponse::json(500, "[" + QByteArray(5000, '1') + "]"));
+        ServiceRequest request{"POST", service.url(), QStringLiteral("/refunds"), QStringLiteral("tok-1"),
+                               Json{{"amount", 1}}};
+        request.userAgent.clear();
+        request.readBodyOf = {201};
+        const HttpReply reply = runTask(serviceExchange(std::move(request), HttpLimits{2000ms, 10000ms, 1024}));
+        QCOMPARE(reply.status, 500);
+        QVERIFY(reply.body.isEmpty());
+        const RecordedRequest sent = service.requests().value(0);
+        QVERIFY(!sent.hasHeader("user-agent"));
+        QCOMPARE(sent.header("content-type"), QByteArray("application/json; charset=utf-8"));
     }
 
     void sendsFormFields() {

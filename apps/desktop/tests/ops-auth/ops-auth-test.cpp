@@ -182,7 +182,7 @@ class OpsAuthTest : public QObject {
         QCOMPARE(get.method, QByteArray("GET"));
         QCOMPARE(get.path, QStringLiteral("/auth/admin-session"));
         QCOMPARE(get.header("user-agent"), QByteArray("TarnwickOps/1.0"));
-        QCOMPARE(get.header("content-type"), QByteArray("application/json; charset=utf-8"));
+        QVERIFY(!get.hasHeader("content-type")); // no body, no content type
         QCOMPARE(get.header("authorization"), QByteArray("Bearer tok-9"));
         QVERIFY(get.body.isEmpty());
         const RecordedRequest& post = requests[1];

@@ -195,7 +195,9 @@ class OpsUsersStoreTest : public QObject {
         QCOMPARE(requests[0].path, path);
         QCOMPARE(requests[0].body, body);
         QCOMPARE(requests[0].header("authorization"), QByteArray("Bearer session-token-1"));
-        QCOMPARE(requests[0].header("content-type"), QByteArray("application/json; charset=utf-8"));
+        // Only a request with a body carries a content type.
+        QCOMPARE(requests[0].header("content-type"),
+                 body.isEmpty() ? QByteArray() : QByteArray("application/json; charset=utf-8"));
     }
 
     void failures_data() {

@@ -2,6 +2,7 @@
 
 #include "support/http-server-core.h"
 
+#include <algorithm>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +13,11 @@ QByteArray RecordedRequest::header(const QByteArray& name) const {
             return value;
     }
     return {};
+}
+
+bool RecordedRequest::hasHeader(const QByteArray& name) const {
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 FakeResponse FakeResponse::json(int status, const QByteArray& jsonText) {

@@ -23,6 +23,7 @@ struct RecordedRequest {
     QList<QPair<QByteArray, QByteArray>> headers;     // in the order sent, names as sent
     QByteArray body;                                  // raw body bytes
     QByteArray header(const QByteArray& name) const;  // case-insensitive; empty when absent
+    bool hasHeader(const QByteArray& name) const;     // case-insensitive, whatever its value
 };
 
 // What the fake service answers to one request, including faults on demand.

@@ -86,7 +86,7 @@ class WebsiteStoreTest : public QObject {
         QCOMPARE(requests[0].method, QByteArray("GET"));
         QCOMPARE(requests[0].path, documentsPath);
         QCOMPARE(requests[0].header("authorization"), QByteArray("Bearer session-token-1"));
-        QCOMPARE(requests[0].header("content-type"), QByteArray("application/json; charset=utf-8"));
+        QVERIFY(!requests[0].hasHeader("content-type")); // no body, no content type
         QCOMPARE(requests[0].header("user-agent"), QByteArray("TarnwickOps/1.0"));
         QVERIFY(requests[0].body.isEmpty());
     }
