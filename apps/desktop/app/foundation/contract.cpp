@@ -155,43 +155,124 @@ bool isDayDate(const Json& value) {
     return isDayDateView(QStringView(text, 10));
 }
 
+namespace {
+
+// The fields of a date-time as written; the zone offset in minutes, none for local time.
+struct InstantFields {
+    qint64 year = 0;
+    qint64 month = 1;
+    qint64 day = 1;
+    qint64 hour = 0;
+    qint64 minute = 0;
+    qint64 second = 0;
+    qint64 nanos = 0;
+    std::optional<qint64> offsetMinutes;
+};
+
+constexpr qint64 msecsPerDay = 86400000;
+// The farthest instant from the epoch either way: 100,000,000 days.
+constexpr qint64 largestMsecs = 100000000 * msecsPerDay;
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// Days from 1970-01-01 to the first of the month in the proleptic Gregorian
+// calendar (year 0 is 1 BC); a month outside 1 to 12 carries into the year.
+qint64 daysToMonth(qint64 year, qint64 month) {
+    year += floorDiv(month - 1, 12);
+    month -= 12 * floorDiv(month - 1, 12);
+    year -= month <= 2;
+    const qint64 era = floorDiv(year, 400);
+    const qint64 yearOfEra = year - era * 400;
+    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The instant the fields name, every field carried over into the next; local
+// time goes through the system's time zone.
+std::optional<IsoInstant> instantOf(const InstantFields& fields) {
+    const qint64 days = daysToMonth(fields.year, fields.month) + fields.day - 1;
+    if (days > largestMsecs / msecsPerDay + 1 || days < -largestMsecs / msecsPerDay - 1)
+        return std::nullopt;
+    qint64 msecs = days * msecsPerDay +
+                   ((fields.hour * 60 + fields.minute) * 60 + fields.second) * 1000 + fields.nanos / 1000000;
+    if (fields.offsetMinutes) {
+        msecs -= *fields.offsetMinutes * 60000;
+    } else {
+        const qint64 localDays = floorDiv(msecs, msecsPerDay);
+        const QDate date = QDate::fromJulianDay(localDays + 2440588);
+        const QDateTime local(date, QTime::fromMSecsSinceStartOfDay(int(msecs - localDays * msecsPerDay)),
+                              Qt::LocalTime);
+        if (!local.isValid())
+            return std::nullopt;
+        msecs = local.toMSecsSinceEpoch();
+    }
+    if (msecs > largestMsecs || msecs < -largestMsecs)
+        return std::nullopt;
+    return IsoInstant{msecs, int(fields.nanos % 1000000)};
+}
+
+qint64 numberOf(const QRegularExpressionMatch& match, const char* name, qint64 absent = 0) {
+    const QStringView text = match.capturedView(QString::fromLatin1(name));
+    return text.isEmpty() ? absent : text.toLongLong();
+}
+
+// Year, month, day, hours, minutes, seconds and fraction of a match whose groups carry these names.
+InstantFields fieldsOf(const QRegularExpressionMatch& match, int fractionDigits) {
+    InstantFields fields;
+    fields.year = numberOf(match, "year");
+    fields.month = numberOf(match, "month");
+    fields.day = numberOf(match, "day");
+    fields.hour = numberOf(match, "hour");
+    fields.minute = numberOf(match, "minute");
+    fields.second = numberOf(match, "second");
+    const QString fraction =
+        match.captured(QStringLiteral("fraction")).left(fractionDigits).leftJustified(9, QLatin1Char('0'));
+    fields.nanos = fraction.toLongLong();
+    if (!match.capturedView(QStringLiteral("utc")).isEmpty()) {
+        fields.offsetMinutes = 0;
+    } else if (!match.capturedView(QStringLiteral("sign")).isEmpty()) {
+        const qint64 minutes = numberOf(match, "offsetHours") * 60 + numberOf(match, "offsetMinutes");
+        fields.offsetMinutes = match.capturedView(QStringLiteral("sign")) == u'-' ? -minutes : minutes;
+    }
+    return fields;
+}
+
+} // namespace
+
 std::optional<IsoInstant> parseIsoInstant(const QString& text) {
     // Date, optional time (with "T" or a space) and optional zone, in the
     // extended or the basic form; digits are ASCII only.
     static const QRegularExpression pattern = wholePattern(
-        QStringLiteral("([0-9]{4})(-?)([0-9]{2})\\2([0-9]{2})"
-                       "(?:[Tt ]([0-9]{2})(?:(:?)([0-9]{2})(?:\\6([0-9]{2})(?:[.,]([0-9]{1,9}))?)?)?"
-                       "(?:([Zz])|([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?"));
+        QStringLiteral("(?<year>[0-9]{4})(?<dateSeparator>-?)(?<month>[0-9]{2})\\k<dateSeparator>(?<day>[0-9]{2})"
+                       "(?:[Tt ](?<hour>[0-9]{2})(?:(?<timeSeparator>:?)(?<minute>[0-9]{2})"
+                       "(?:\\k<timeSeparator>(?<second>[0-9]{2})(?:[.,](?<fraction>[0-9]{1,9}))?)?)?"
+                       "(?:(?<utc>[Zz])|(?<sign>[+-])(?<offsetHours>[0-9]{2})(?::?(?<offsetMinutes>[0-9]{2}))?)?)?"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
+    const InstantFields fields = fieldsOf(match, 9);
+    // Every field must name a real day, time and offset: nothing carries over.
+    if (!QDate(int(fields.year), int(fields.month), int(fields.day)).isValid() ||
+        !QTime(int(fields.hour), int(fields.minute), int(fields.second)).isValid())
+        return std::nullopt;
+    if (fields.offsetMinutes &&
+        (numberOf(match, "offsetHours") > 23 || numberOf(match, "offsetMinutes") > 59))
+        return std::nullopt;
+    return instantOf(fields);
+}
 
-    const QDate date(match.captured(1).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
-    if (!date.isValid())
+std::optional<IsoInstant> parseLenientIsoInstant(const QString& text) {
+    static const QRegularExpression pattern = wholePattern(
+        QStringLiteral("(?<year>[+-]?[0-9]{4,6})(?<dateSeparator>-?)(?<month>[0-9]{2})\\k<dateSeparator>"
+                       "(?<day>[0-9]{2})"
+                       "(?:[T ](?<hour>[0-9]{2})(?::?(?<minute>[0-9]{2})(?::?(?<second>[0-9]{2})"
+                       "(?:[.,](?<fraction>[0-9]+))?)?)?"
+                       "(?: ?(?:(?<utc>[Zz])|(?<sign>[+-])(?<offsetHours>[0-9]{2})(?::?(?<offsetMinutes>[0-9]{2}))?))?)?"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
         return std::nullopt;
-    const int hour = match.captured(5).isEmpty() ? 0 : match.captured(5).toInt();
-    const int minute = match.captured(7).isEmpty() ? 0 : match.captured(7).toInt();
-    const int second = match.captured(8).isEmpty() ? 0 : match.captured(8).toInt();
-    const QString fraction = match.captured(9).leftJustified(9, QLatin1Char('0'));
-    const int nanos = fraction.toInt();
-    const QTime time(hour, minute, second, nanos / 1000000);
-    if (!time.isValid())
-        return std::nullopt;
-
-    QDateTime instant;
-    if (!match.captured(10).isEmpty()) {
-        instant = QDateTime(date, time, QTimeZone::utc());
-    } else if (!match.captured(11).isEmpty()) {
-        const int offsetHours = match.captured(12).toInt();
-        const int offsetMinutes = match.captured(13).isEmpty() ? 0 : match.captured(13).toInt();
-        if (offsetHours > 23 || offsetMinutes > 59)
-            return std::nullopt;
-        const int sign = match.captured(11) == QLatin1String("-") ? -1 : 1;
-        instant = QDateTime(date, time, QTimeZone(sign * (offsetHours * 3600 + offsetMinutes * 60)));
-    } else {
-        instant = QDateTime(date, time, Qt::LocalTime);
-    }
-    if (!instant.isValid())
-        return std::nullopt;
-    return IsoInstant{instant.toMSecsSinceEpoch(), nanos % 1000000};
+    return instantOf(fieldsOf(match, 6));
 }

@@ -65,3 +65,14 @@ struct IsoInstant {
     int subMillisecondNanos = 0;
 };
 std::optional<IsoInstant> parseIsoInstant(const QString& text);
+
+// The lenient reading of a date-time that the trip finance replies get: a date
+// YYYY-MM-DD or YYYYMMDD whose year has four to six digits and may carry a sign;
+// then optionally "T" or a blank and the hours, hours and minutes, or hours,
+// minutes and seconds (each colon optional) with a fraction after a point or a
+// comma; then optionally, after an optional blank, "Z", "z", ±HH, ±HH:MM or
+// ±HHMM. A field out of its range carries over into the next one (2025-02-30
+// is March 2, 24:00 the next midnight). Fractions are kept to the microsecond
+// (further digits are dropped). Nothing when the text has another form or the
+// instant lies more than 100,000,000 days from the epoch.
+std::optional<IsoInstant> parseLenientIsoInstant(const QString& text);

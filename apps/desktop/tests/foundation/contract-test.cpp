@@ -5,6 +5,8 @@
 #include <QTimeZone>
 #include <QTest>
 
+Q_DECLARE_METATYPE(std::optional<qint64>)
+
 namespace {
 
 QString fromUcs4(std::u32string_view text) {
@@ -241,6 +243,90 @@ class ContractTest : public QObject {
         QCOMPARE(instant.has_value(), msecs >= 0);
         if (instant)
             QCOMPARE(instant->msecsSinceEpoch, msecs);
+    }
+
+    // The lenient reading: every date, time and zone form, fields carried over
+    // into the next, fractions kept to the microsecond.
+    void lenientIsoInstants_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<qint64>>("msecs"); // none: refused
+        QTest::addColumn<int>("subMillisecondNanos");
+        const auto utc = [](int year, int month, int day, int hour = 0, int minute = 0) {
+            return std::optional(QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone::utc()).toMSecsSinceEpoch());
+        };
+        const auto local = [](int year, int month, int day, int hour = 0) {
+            return std::optional(QDateTime(QDate(year, month, day), QTime(hour, 0)).toMSecsSinceEpoch());
+        };
+        const std::optional<qint64> noon = utc(2025, 1, 5, 12);
+        const std::optional<qint64> refused;
+        const qint64 yearZero = -62167219200000; // 0000-01-01T00:00:00Z
+        const qint64 lastInstant = 8640000000000000;
+        // Dates and years.
+        QTest::newRow("date alone, local") << "2025-01-05" << local(2025, 1, 5) << 0;
+        QTest::newRow("basic date, local") << "20250105" << local(2025, 1, 5) << 0;
+        QTest::newRow("mixed date forms") << "2025-0105" << refused << 0;
+        QTest::newRow("plus sign") << "+2025-01-05T12:00:00Z" << noon << 0;
+        QTest::newRow("six-digit year") << "+002025-01-05T12:00:00Z" << noon << 0;
+        QTest::newRow("five-digit basic") << "020250105T12Z" << noon << 0;
+        QTest::newRow("year zero") << "0000-01-01T00:00:00Z" << std::optional(yearZero) << 0;
+        QTest::newRow("minus sign") << "-000001-12-31T00:00Z" << std::optional(yearZero - 86400000) << 0;
+        QTest::newRow("three-digit year") << "202-01-05" << refused << 0;
+        QTest::newRow("seven-digit year") << "2025000-01-05" << refused << 0;
+        QTest::newRow("last instant") << "+275760-09-13T00:00:00Z" << std::optional(lastInstant) << 0;
+        QTest::newRow("past the last instant") << "+275760-09-13T00:00:00.001Z" << refused << 0;
+        QTest::newRow("first instant") << "-271821-04-20T00:00:00Z" << std::optional(-lastInstant) << 0;
+        QTest::newRow("before the first instant") << "-271821-04-19T23:59:59Z" << refused << 0;
+        // Times.
+        QTest::newRow("T, hours") << "2025-01-05T12Z" << noon << 0;
+        QTest::newRow("blank, hours and minutes") << "2025-01-05 12:00Z" << noon << 0;
+        QTest::newRow("minutes without colon") << "2025-01-05T1200Z" << noon << 0;
+        QTest::newRow("colons mixed") << "2025-01-05T12:0000Z" << noon << 0;
+        QTest::newRow("basic time") << "20250105T120000Z" << noon << 0;
+        QTest::newRow("local time") << "2025-01-05T12:00" << local(2025, 1, 5, 12) << 0;
+        QTest::newRow("lower-case t") << "2025-01-05t12:00Z" << refused << 0;
+        QTest::newRow("one hour digit") << "2025-01-05T1Z" << refused << 0;
+        QTest::newRow("trailing blank") << "2025-01-05 " << refused << 0;
+        QTest::newRow("trailing text") << "2025-01-05T12:00:00Z!" << refused << 0;
+        QTest::newRow("non-ASCII digits") << QStringLiteral("\uFF12025-01-05") << refused << 0;
+        QTest::newRow("empty") << "" << refused << 0;
+        // Fractions.
+        QTest::newRow("point, milliseconds") << "2025-01-05T12:00:00.250Z" << std::optional(*noon + 250) << 0;
+        QTest::newRow("comma, one digit") << "2025-01-05T12:00:00,5Z" << std::optional(*noon + 500) << 0;
+        QTest::newRow("microseconds kept") << "2025-01-05T12:00:00.123456Z" << std::optional(*noon + 123) << 456000;
+        QTest::newRow("further digits dropped") << "2025-01-05T12:00:00.0000019Z" << noon << 1000;
+        QTest::newRow("fraction without seconds") << "2025-01-05T12:00.5Z" << refused << 0;
+        // Zones.
+        QTest::newRow("z") << "2025-01-05T12:00:00z" << noon << 0;
+        QTest::newRow("blank before Z") << "2025-01-05T12:00:00 Z" << noon << 0;
+        QTest::newRow("+HH:MM") << "2025-01-05T14:30:00+02:30" << noon << 0;
+        QTest::newRow("+HHMM") << "2025-01-05T14:30+0230" << noon << 0;
+        QTest::newRow("-HH") << "2025-01-05T07:00:00-05" << noon << 0;
+        QTest::newRow("blank before an offset") << "2025-01-05T14:30:00 +02:30" << noon << 0;
+        QTest::newRow("two blanks") << "2025-01-05T12:00:00  Z" << refused << 0;
+        QTest::newRow("one offset digit") << "2025-01-05T12:00:00+2" << refused << 0;
+        QTest::newRow("zone without time") << "2025-01-05Z" << refused << 0;
+        // Fields carried over.
+        QTest::newRow("February 30") << "2025-02-30T00:00Z" << utc(2025, 3, 2) << 0;
+        QTest::newRow("February 29 of a common year") << "2023-02-29" << local(2023, 3, 1) << 0;
+        QTest::newRow("month 13") << "2025-13-01T00:00Z" << utc(2026, 1, 1) << 0;
+        QTest::newRow("month 0") << "2025-00-10T00:00Z" << utc(2024, 12, 10) << 0;
+        QTest::newRow("day 0") << "2025-01-00T00Z" << utc(2024, 12, 31) << 0;
+        QTest::newRow("hour 24") << "2025-01-05T24:00:00Z" << utc(2025, 1, 6) << 0;
+        QTest::newRow("second 60") << "2025-01-05T23:59:60Z" << utc(2025, 1, 6) << 0;
+        QTest::newRow("minute 99") << "2025-01-05T12:99Z" << utc(2025, 1, 5, 13, 39) << 0;
+        QTest::newRow("offset +24:00") << "2025-01-06T12:00:00+24:00" << noon << 0;
+        QTest::newRow("offset minutes 60") << "2025-01-05T13:00+00:60" << noon << 0;
+    }
+    void lenientIsoInstants() {
+        QFETCH(QString, text);
+        QFETCH(std::optional<qint64>, msecs);
+        QFETCH(int, subMillisecondNanos);
+        const std::optional<IsoInstant> instant = parseLenientIsoInstant(text);
+        QCOMPARE(instant.has_value(), msecs.has_value());
+        if (instant) {
+            QCOMPARE(instant->msecsSinceEpoch, *msecs);
+            QCOMPARE(instant->subMillisecondNanos, subMillisecondNanos);
+        }
     }
 };
 
