@@ -15,3 +15,13 @@ template <typename T> QString taskFailure(QCoro::Task<T> task) {
     }
     return {};
 }
+
+// The same for a plain call, such as a contract check run on one reply.
+template <typename Call> QString callFailure(Call call) {
+    try {
+        call();
+    } catch (...) {
+        return errorText(std::current_exception());
+    }
+    return {};
+}
