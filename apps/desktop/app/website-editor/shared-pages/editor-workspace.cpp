@@ -12,6 +12,7 @@
 #include "website-editor/shared-pages/site-preview.h"
 #include "website-editor/shared-pages/website-media-picker.h"
 #include "website-editor/shared-pages/workspace-publishing.h"
+#include "website-editor/shared-pages/workspace-trip-bindings.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -332,6 +333,7 @@ TripEditorBindings EditorWorkspace::tripEditorBindings(const QString& tripId) {
     bindings.inSavedCatalog = [catalog = m_sync->tripCatalogStore(), tripId] {
         return catalog->versions().contains(tripId.toStdString());
     };
+    bindTripStores(bindings, m_connection, m_services.settings);
     return bindings;
 }
 

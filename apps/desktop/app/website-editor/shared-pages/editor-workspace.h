@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/json.h"
 #include "foundation/settings.h"
 #include "media/media-store.h"
 #include "website-editor/shared-pages/website-renderer.h"
@@ -44,6 +45,13 @@ struct TripEditorBindings {
     std::function<bool()> inSavedCatalog;
     // The workspace's settings (the public site origin of the preview and the page address).
     Settings settings = Settings::build();
+
+    // The trip's finances for the Participants tab (see workspace-trip-bindings).
+    std::function<QCoro::Task<Json>()> loadTripParticipants;
+    std::function<QCoro::Task<Json>(QString paymentId, qint64 expectedAmount)> loadTripPaymentReview;
+    std::function<QCoro::Task<Json>(QString paymentId, Json command)> refundTripPayment;
+    std::function<QCoro::Task<Json>(QString paymentId, QString disputeId, Json command)> submitTripDisputeEvidence;
+    std::function<QCoro::Task<Json>(QString bookingId)> collectTripBalance;
 };
 
 // What the workspace reaches beyond itself. An empty member takes the

@@ -672,6 +672,48 @@ class EditorWorkspaceTest : public QObject {
         QVERIFY(bighorn.websiteLoaded());
         QVERIFY(!bighorn.busy());
         QCOMPARE(bighorn.state, &state);
+
+        // The finance callbacks reach the finance endpoints of their own trip, with the session's token.
+        const auto refused = [](const RecordedRequest&) { return FakeResponse::json(500, "{}"); };
+        fake.api.routePrefix("GET", QStringLiteral("/sandbox/ops/trips/"), refused);
+        fake.api.routePrefix("POST", QStringLiteral("/sandbox/ops/trips/"), refused);
+        const QString payment = QStringLiteral("1a2b3c4d-0000-4000-8000-000000000001");
+        const QString booking = QStringLiteral("0b7c5a5e-1f1d-4c3a-9b2e-5d6f7a8b9c0d");
+        const QStringList failures{
+            taskFailure(bighorn.loadTripParticipants()),
+            taskFailure(bighorn.loadTripPaymentReview(payment, 100000)),
+            taskFailure(bighorn.refundTripPayment(payment, Json{{"request_id", "r"}, {"amount", 1}})),
+            taskFailure(bighorn.submitTripDisputeEvidence(payment, QStringLiteral("du_1"), Json::object())),
+            taskFailure(bighorn.collectTripBalance(booking))};
+        QCOMPARE(failures.first(), QStringLiteral("Bad state: Could not load trip financial data (500)."));
+        const QString trip = QStringLiteral("/sandbox/ops/trips/trip-bighorn-2026");
+        QStringList paths;
+        for (const RecordedRequest& request : fake.api.requests()) {
+            if (request.path.startsWith(QStringLiteral("/sandbox/ops/"))) {
+                paths << request.path;
+                QCOMPARE(request.header("authorization"), QByteArray("Bearer workspace-token"));
+            }
+        }
+        QCOMPARE(paths, QStringList({trip + "/trip-plans", trip + "/payments/" + payment + "/review",
+                                     trip + "/payments/" + payment + "/refunds",
+                                     trip + "/payments/" + payment + "/disputes/du_1/evidence",
+                                     trip + "/bookings/" + booking + "/collect-final-payment"}));
+    }
+
+    // A finance call the service refuses for the session forgets it: the next one restores again.
+    void financeAuthFailureForgetsTheSession() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        fake.api.route("GET", QStringLiteral("/sandbox/ops/trips/trip-bighorn-2026/trip-plans"),
+                       FakeResponse::json(401, "{}"));
+        QVERIFY(runTask(workspace->connectOps()));
+        const int restores = fake.restores;
+        const TripEditorBindings bighorn = workspace->tripEditorBindings(QStringLiteral("trip-bighorn-2026"));
+        QCOMPARE(taskFailure(bighorn.loadTripParticipants()),
+                 QStringLiteral("An active Ops administrator connection is required for trip finances."));
+        QVERIFY(!workspace->connection().session());
+        taskFailure(bighorn.loadTripParticipants());
+        QCOMPARE(fake.restores, restores + 1);
     }
 
     void mediaStoreCarriesTheSessionToken() {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "foundation/settings.h"
+
+class OpsConnection;
+struct TripEditorBindings;
+
+// The store-backed callbacks of a trip editor's tabs, bound to the trip the
+// editor is made for (`bindings.tripId`, never whatever trip is open when a
+// callback runs). Each callback obtains the session's token through
+// `connection` (OpsConnection::withToken: "An Ops connection is required."
+// without one), makes a new store with it and `settings`, and forwards one
+// call. Once the connection has gone, every callback fails with that sentence.
+//
+// The trip's finances (the Participants tab), each through a new
+// TripParticipantsStore; an OpsAuthException of one forgets the cached session
+// so that the next call restores or asks again:
+//   loadTripParticipants ()                                     -> the booking plans with their tasks
+//   loadTripPaymentReview (payment id, expected amount in cents) -> the payment review
+//   refundTripPayment (payment id, refund command)              -> the refund receipt
+//   submitTripDisputeEvidence (payment id, dispute id, command) -> the evidence receipt
+//   collectTripBalance (booking id)                             -> the collection result
+//
+// A tab whose store arrives later adds its callbacks here, beside these.
+void bindTripStores(TripEditorBindings& bindings, OpsConnection* connection, const Settings& settings);
