@@ -4,12 +4,14 @@
 #include "publication-routes.h"
 #include "route-table.h"
 #include "trip-catalog-routes.h"
+#include "trip-finance-routes.h"
 #include "website-document-routes.h"
 
 void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
                   WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media,
-                  PublicationState& publication, bool publishNeedsCredential) {
+                  PublicationState& publication, bool publishNeedsCredential, TripFinanceState& finances) {
     addTripCatalogRoutes(routes, state, trips, kept);
+    addTripFinanceRoutes(routes, state, trips, finances, kept);
     addWebsiteDocumentRoutes(routes, state, website, kept);
     addMediaLibraryRoutes(routes, state, media);
     addPublicationRoutes(routes, state, publication, publishNeedsCredential);

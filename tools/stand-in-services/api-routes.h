@@ -6,9 +6,10 @@ class PublicationState;
 class RouteTable;
 class StateFolder;
 class TripCatalogState;
+class TripFinanceState;
 class WebsiteDocumentState;
 
 // The API service's endpoints: each service area adds its routes here.
 void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
                   WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media,
-                  PublicationState& publication, bool publishNeedsCredential);
+                  PublicationState& publication, bool publishNeedsCredential, TripFinanceState& finances);

@@ -6,9 +6,9 @@
 //                     [--publish-needs-credential]
 //   stand-in-services --show-sample-accounts [--sample DIR]
 //
-// With --state, the saved website documents and the trip catalogue are read
-// from that folder when it holds them and written there after each change, so
-// they outlive the run; without it (as in the tests) every run starts from the
+// With --state, the saved website documents, the trip catalogue and the trip
+// finances are read from that folder when it holds them and written there after
+// each change, so they outlive the run; without it (as in the tests) every run starts from the
 // sample. Sessions are never kept: a new run asks for a new sign-in. The media
 // library always starts from the sample; its uploads and folders last for the run.
 // The API service also answers the sandbox publish command and, at
@@ -31,6 +31,7 @@
 #include "route-table.h"
 #include "state-folder.h"
 #include "trip-catalog-state.h"
+#include "trip-finance-state.h"
 #include "website-document-state.h"
 
 #include <QCommandLineParser>
@@ -115,8 +116,8 @@ int main(int argc, char* argv[]) {
             "Print the e-mail and password (tab between) of each active sample Ops account, then exit."));
     const QCommandLineOption stateFolder(
         QStringLiteral("state"),
-        QStringLiteral("Folder that keeps the saved website and trip catalogue between runs (made when "
-                       "missing; without it every run starts from the sample)."),
+        QStringLiteral("Folder that keeps the saved website, trip catalogue and trip finances between runs "
+                       "(made when missing; without it every run starts from the sample)."),
         QStringLiteral("folder"));
     parser.addOptions({authPort, apiPort, sitePort, sample, stateFolder, showAccounts, publishNeedsCredential});
     parser.process(app);
@@ -131,6 +132,7 @@ int main(int argc, char* argv[]) {
 
     std::optional<AuthState> state;
     std::optional<TripCatalogState> trips;
+    std::optional<TripFinanceState> finances;
     std::optional<WebsiteDocumentState> website;
     std::optional<MediaLibraryState> media;
     StateFolder kept;
@@ -140,6 +142,7 @@ int main(int argc, char* argv[]) {
             kept = StateFolder(parser.value(stateFolder));
         state = AuthState::load(sampleDir);
         trips = TripCatalogState::load(kept.sourceOf(sampleDir, TripCatalogState::fileName));
+        finances = TripFinanceState::load(kept.sourceOf(sampleDir, TripFinanceState::fileName), QDate::currentDate());
         website = WebsiteDocumentState::load(kept.sourceOf(sampleDir, WebsiteDocumentState::fileName));
         media = MediaLibraryState::load(sampleDir);
     } catch (const std::exception& e) {
@@ -167,7 +170,7 @@ int main(int argc, char* argv[]) {
     addAuthRoutes(authRoutes, *state);
     addOpsUsersRoutes(authRoutes, *state);
     addApiRoutes(apiRoutes, *state, *trips, *website, kept, *media, publication,
-                 parser.isSet(publishNeedsCredential));
+                 parser.isSet(publishNeedsCredential), *finances);
     addPublicSiteRoutes(siteRoutes, publication, *media);
 
     HttpServerCore authServer([&](const HttpServerRequest& request) { return authRoutes.dispatch(request); });
