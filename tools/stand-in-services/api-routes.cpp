@@ -1,5 +1,6 @@
 #include "api-routes.h"
 
+#include "form-submissions-routes.h"
 #include "media-library-routes.h"
 #include "publication-routes.h"
 #include "route-table.h"
@@ -9,10 +10,12 @@
 
 void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
                   WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media,
-                  PublicationState& publication, bool publishNeedsCredential, TripFinanceState& finances) {
+                  PublicationState& publication, bool publishNeedsCredential, TripFinanceState& finances,
+                  const FormSubmissionsState& submissions) {
     addTripCatalogRoutes(routes, state, trips, kept);
     addTripFinanceRoutes(routes, state, trips, finances, kept);
     addWebsiteDocumentRoutes(routes, state, website, kept);
     addMediaLibraryRoutes(routes, state, media);
     addPublicationRoutes(routes, state, publication, publishNeedsCredential);
+    addFormSubmissionsRoutes(routes, state, submissions);
 }

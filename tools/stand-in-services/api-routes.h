@@ -1,6 +1,7 @@
 #pragma once
 
 class AuthState;
+class FormSubmissionsState;
 class MediaLibraryState;
 class PublicationState;
 class RouteTable;
@@ -12,4 +13,5 @@ class WebsiteDocumentState;
 // The API service's endpoints: each service area adds its routes here.
 void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
                   WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media,
-                  PublicationState& publication, bool publishNeedsCredential, TripFinanceState& finances);
+                  PublicationState& publication, bool publishNeedsCredential, TripFinanceState& finances,
+                  const FormSubmissionsState& submissions);

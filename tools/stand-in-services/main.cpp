@@ -11,6 +11,7 @@
 // each change, so they outlive the run; without it (as in the tests) every run starts from the
 // sample. Sessions are never kept: a new run asks for a new sign-in. The media
 // library always starts from the sample; its uploads and folders last for the run.
+// The form submissions and their attachments are the sample's, only read.
 // The API service also answers the sandbox publish command and, at
 // "/hosting/assets-upload", the uploads of a publication; the site server
 // serves what was last published (for the run only).
@@ -24,6 +25,7 @@
 #include "api-routes.h"
 #include "auth-routes.h"
 #include "auth-state.h"
+#include "form-submissions-state.h"
 #include "media-library-state.h"
 #include "ops-users-routes.h"
 #include "publication-routes.h"
@@ -135,6 +137,7 @@ int main(int argc, char* argv[]) {
     std::optional<TripFinanceState> finances;
     std::optional<WebsiteDocumentState> website;
     std::optional<MediaLibraryState> media;
+    std::optional<FormSubmissionsState> submissions;
     StateFolder kept;
     try {
         const QString sampleDir = parser.value(sample);
@@ -145,6 +148,7 @@ int main(int argc, char* argv[]) {
         finances = TripFinanceState::load(kept.sourceOf(sampleDir, TripFinanceState::fileName), QDate::currentDate());
         website = WebsiteDocumentState::load(kept.sourceOf(sampleDir, WebsiteDocumentState::fileName));
         media = MediaLibraryState::load(sampleDir);
+        submissions = FormSubmissionsState::load(sampleDir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "stand-in-services: %s\n", e.what());
         return 2;
@@ -170,7 +174,7 @@ int main(int argc, char* argv[]) {
     addAuthRoutes(authRoutes, *state);
     addOpsUsersRoutes(authRoutes, *state);
     addApiRoutes(apiRoutes, *state, *trips, *website, kept, *media, publication,
-                 parser.isSet(publishNeedsCredential), *finances);
+                 parser.isSet(publishNeedsCredential), *finances, *submissions);
     addPublicSiteRoutes(siteRoutes, publication, *media);
 
     HttpServerCore authServer([&](const HttpServerRequest& request) { return authRoutes.dispatch(request); });

@@ -95,6 +95,7 @@ FakeHttpService::FakeHttpService(QObject* parent) : QObject(parent), d(std::make
     d->core = std::make_unique<HttpServerCore>([this](const HttpServerRequest& received) {
         RecordedRequest request;
         request.method = received.method;
+        request.target = received.target;
         request.path = received.path;
         request.query = received.query;
         request.headers = received.headers;

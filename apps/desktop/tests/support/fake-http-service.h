@@ -18,6 +18,7 @@ class QTcpSocket;
 // One request as the fake service received it.
 struct RecordedRequest {
     QByteArray method;
+    QByteArray target;                                // the request target as sent
     QString path;                                     // decoded path, without the query
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;     // in the order sent, names as sent

@@ -52,6 +52,12 @@ void drawIcon(QPainter& painter, OpsIcon icon, const QColor& color) {
         painter.drawLine(QPointF(6.5, 6.5), QPointF(17.5, 17.5));
         painter.drawLine(QPointF(17.5, 6.5), QPointF(6.5, 17.5));
         break;
+    case OpsIcon::Download:
+        // An arrow down onto a tray.
+        painter.drawLine(QPointF(12, 3.5), QPointF(12, 15));
+        painter.drawPolyline(QPolygonF({{7, 10}, {12, 15}, {17, 10}}));
+        painter.drawPolyline(QPolygonF({{4, 15.5}, {4, 20}, {20, 20}, {20, 15.5}}));
+        break;
     case OpsIcon::CloudUpload: {
         QPainterPath cloud;
         cloud.moveTo(7, 19);

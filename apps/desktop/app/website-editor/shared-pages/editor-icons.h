@@ -16,6 +16,7 @@ enum class OpsIcon {
     CloudUpload,
     Delete,
     Document,
+    Download,
     EditNote,
     Envelope,
     Gear,

@@ -3,6 +3,8 @@
 #include "foundation/errors.h"
 #include "ops-auth/ops-auth.h"
 #include "settings/ops-users-store.h"
+#include "website-editor/form-answers/attachment-save-dialog.h"
+#include "website-editor/form-answers/form-answers-store.h"
 #include "website-editor/home/home-preview.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-state.h"
@@ -292,6 +294,9 @@ QCoro::Task<> EditorWorkspace::openTool(QPointer<EditorWorkspace> self, Workspac
             co_return;
         if (tool == WorkspaceTool::OpsUsers)
             self->m_opsUsers = std::make_shared<OpsUsersStore>(*token, self->m_services.settings);
+        if (tool == WorkspaceTool::Forms)
+            self->m_formAnswers = std::make_shared<FormAnswersStore>(*token, attachmentSaveDialog(self),
+                                                                     self->m_services.settings);
         self->m_activeTool = tool;
         self->showPlace();
     } catch (...) {
@@ -333,7 +338,7 @@ TripEditorBindings EditorWorkspace::tripEditorBindings(const QString& tripId) {
     bindings.inSavedCatalog = [catalog = m_sync->tripCatalogStore(), tripId] {
         return catalog->versions().contains(tripId.toStdString());
     };
-    bindTripStores(bindings, m_connection, m_services.settings);
+    bindTripStores(bindings, m_connection, m_services.settings, attachmentSaveDialog(this));
     return bindings;
 }
 

@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 class EditorState;
+class FormAnswersStore;
 class OpsUsersStore;
 class PagesPanel;
 class ProgressStrip;
@@ -52,6 +53,9 @@ struct TripEditorBindings {
     std::function<QCoro::Task<Json>(QString paymentId, Json command)> refundTripPayment;
     std::function<QCoro::Task<Json>(QString paymentId, QString disputeId, Json command)> submitTripDisputeEvidence;
     std::function<QCoro::Task<Json>(QString bookingId)> collectTripBalance;
+    // The trip's waitlist for the Waitlist tab (see workspace-trip-bindings).
+    std::function<QCoro::Task<Json>(std::optional<QString> before)> loadTripWaitlist;
+    std::function<QCoro::Task<>(QString submissionId, Json file)> downloadFormAttachment;
 };
 
 // What the workspace reaches beyond itself. An empty member takes the
@@ -125,6 +129,9 @@ class EditorWorkspace : public QWidget {
     const OpsUsersStore* opsUsersStore() const { return m_opsUsers.get(); }
     // The same store, shared with the Ops Users screen's calls.
     std::shared_ptr<OpsUsersStore> opsUsersStoreOfOpening() const { return m_opsUsers; }
+    // The store of the Forms tool, made with the token at each of its openings (every
+    // choice of Forms); null before the first. The Forms screen's calls use the latest.
+    std::shared_ptr<FormAnswersStore> formAnswersStoreOfOpening() const { return m_formAnswers; }
 
     // A new MediaStore with the session's token, made through withToken (a
     // rejected session is not forgotten): the store getter of the media library.
@@ -198,4 +205,5 @@ class EditorWorkspace : public QWidget {
     std::optional<ScreenSlot> m_screen; // the content's screen, unless pages or Email
     QPointer<QWidget> m_emailsPage;
     std::shared_ptr<OpsUsersStore> m_opsUsers;
+    std::shared_ptr<FormAnswersStore> m_formAnswers;
 };

@@ -4,6 +4,8 @@
 #include "media/media-library.h"
 #include "settings/ops-users-page.h"
 #include "settings/ops-users-store.h"
+#include "website-editor/form-answers/form-answers-store.h"
+#include "website-editor/form-answers/forms-page.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/favicon-links/favicon-links-page.h"
@@ -64,8 +66,27 @@ QWidget* mediaScreen(const ScreenKey&, const ScreenContext& context) {
                             context.parent);
 }
 
+// The store of a tool's latest opening, asked for at each call of its screen,
+// so that a screen kept while its tool is chosen again uses the new store.
+template <typename Store>
+std::function<std::shared_ptr<Store>()> latestStore(EditorWorkspace& workspace,
+                                                    std::shared_ptr<Store> (EditorWorkspace::*ofOpening)() const) {
+    return [workspace = QPointer<EditorWorkspace>(&workspace), ofOpening] {
+        std::shared_ptr<Store> current = workspace ? (workspace.data()->*ofOpening)() : nullptr;
+        if (!current)
+            throw StateError(QStringLiteral("An Ops connection is required."));
+        return current;
+    };
+}
+
 QWidget* formsScreen(const ScreenKey&, const ScreenContext& context) {
-    return unavailableNamed(QStringLiteral("Forms"), context.parent, QStringLiteral("ops-forms-page"));
+    const auto store = latestStore(context.workspace, &EditorWorkspace::formAnswersStoreOfOpening);
+    return new FormsPage(
+        [store](std::optional<QString> before) {
+            return store()->load(std::move(before), {.excludeWaitlists = true});
+        },
+        [store](QString submissionId, Json file) { return store()->download(std::move(submissionId), std::move(file)); },
+        context.parent);
 }
 
 QWidget* emailScreen(const ScreenKey&, const ScreenContext& context) {
@@ -73,14 +94,7 @@ QWidget* emailScreen(const ScreenKey&, const ScreenContext& context) {
 }
 
 QWidget* opsUsersScreen(const ScreenKey&, const ScreenContext& context) {
-    // The store of the latest opening serves every call of the screen.
-    const QPointer<EditorWorkspace> workspace(&context.workspace);
-    const auto store = [workspace] {
-        std::shared_ptr<OpsUsersStore> current = workspace ? workspace->opsUsersStoreOfOpening() : nullptr;
-        if (!current)
-            throw StateError(QStringLiteral("An Ops connection is required."));
-        return current;
-    };
+    const auto store = latestStore(context.workspace, &EditorWorkspace::opsUsersStoreOfOpening);
     return new OpsUsersPage([store] { return store()->load(); },
                             [store](QString email) { return store()->add(std::move(email)); },
                             [store](QString email) { return store()->remove(std::move(email)); }, context.parent);

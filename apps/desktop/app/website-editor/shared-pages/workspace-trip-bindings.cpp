@@ -11,9 +11,9 @@ namespace {
 
 using FinanceOperation = std::function<QCoro::Task<Json>(const TripParticipantsStore& store)>;
 
-QCoro::Task<Json> withoutConnection() {
+template <typename T> QCoro::Task<T> withoutConnection() {
     throw StateError(QStringLiteral("An Ops connection is required."));
-    co_return Json();
+    co_return T();
 }
 
 // Runs `operation` on a new TripParticipantsStore with the session's token;
@@ -21,7 +21,7 @@ QCoro::Task<Json> withoutConnection() {
 QCoro::Task<Json> onFinanceStore(const QPointer<OpsConnection>& connection, const Settings& settings,
                                  FinanceOperation operation) {
     if (!connection)
-        return withoutConnection();
+        return withoutConnection<Json>();
     return connection->withToken<Json>(
         [settings, operation = std::move(operation)](QString token) -> QCoro::Task<Json> {
             const TripParticipantsStore store(std::move(token), settings);
@@ -31,9 +31,19 @@ QCoro::Task<Json> onFinanceStore(const QPointer<OpsConnection>& connection, cons
         true);
 }
 
+// Runs `call` with the session's token, forgetting a rejected session; the
+// call makes its own FormAnswersStore with the token.
+template <typename T>
+QCoro::Task<T> onAnswersStore(const QPointer<OpsConnection>& connection, std::function<QCoro::Task<T>(QString)> call) {
+    if (!connection)
+        return withoutConnection<T>();
+    return connection->withToken<T>(std::move(call), true);
+}
+
 } // namespace
 
-void bindTripStores(TripEditorBindings& bindings, OpsConnection* connection, const Settings& settings) {
+void bindTripStores(TripEditorBindings& bindings, OpsConnection* connection, const Settings& settings,
+                    SaveLocationChooser chooseSaveLocation) {
     const QPointer<OpsConnection> session(connection);
     const QString tripId = bindings.tripId;
 
@@ -61,5 +71,17 @@ void bindTripStores(TripEditorBindings& bindings, OpsConnection* connection, con
     bindings.collectTripBalance = [session, settings, tripId](QString bookingId) {
         return onFinanceStore(session, settings,
                               [tripId, bookingId](const TripParticipantsStore& store) { return store.collect(tripId, bookingId); });
+    };
+
+    bindings.loadTripWaitlist = [session, settings, tripId](std::optional<QString> before) {
+        return onAnswersStore<Json>(session, [settings, tripId, before](QString token) {
+            return FormAnswersStore(std::move(token), {}, settings)
+                .load(before, {.waitlistOnly = true, .tripId = tripId});
+        });
+    };
+    bindings.downloadFormAttachment = [session, settings, chooseSaveLocation](QString submissionId, Json file) {
+        return onAnswersStore<void>(session, [settings, chooseSaveLocation, submissionId, file](QString token) {
+            return FormAnswersStore(std::move(token), chooseSaveLocation, settings).download(submissionId, file);
+        });
     };
 }

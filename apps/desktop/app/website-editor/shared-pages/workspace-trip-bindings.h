@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/settings.h"
+#include "website-editor/form-answers/form-answers-store.h"
 
 class OpsConnection;
 struct TripEditorBindings;
@@ -21,5 +22,12 @@ struct TripEditorBindings;
 //   submitTripDisputeEvidence (payment id, dispute id, command) -> the evidence receipt
 //   collectTripBalance (booking id)                             -> the collection result
 //
+// The trip's waitlist (the Waitlist tab), each through a new FormAnswersStore;
+// an OpsAuthException forgets the cached session too:
+//   loadTripWaitlist (cursor)                    -> one page of the trip's waitlist
+//   downloadFormAttachment (submission id, file) -> the attachment saved where
+//                                                   `chooseSaveLocation` says
+//
 // A tab whose store arrives later adds its callbacks here, beside these.
-void bindTripStores(TripEditorBindings& bindings, OpsConnection* connection, const Settings& settings);
+void bindTripStores(TripEditorBindings& bindings, OpsConnection* connection, const Settings& settings,
+                    SaveLocationChooser chooseSaveLocation);

@@ -1,5 +1,6 @@
 #include "website-editor/trips/trip-editor.h"
 
+#include "website-editor/form-answers/form-answers.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/editor-state.h"
@@ -250,8 +251,8 @@ QString TripEditor::tabIdentity(int index) const {
     }
 }
 
-// Each tab's view; Participants and Waitlist, not part of this build, show the
-// shared "not available yet" panel.
+// Each tab's view; Participants, not part of this build, shows the shared "not
+// available yet" panel.
 QWidget* TripEditor::makeTabView(int index) {
     const QString identity = tabIdentity(index);
     switch (index) {
@@ -267,8 +268,9 @@ QWidget* TripEditor::makeTabView(int index) {
                                      m_bindings.websiteLoaded && m_bindings.websiteLoaded(),
                                      secureRandomBytes, this);
     case Participants:
-    case Waitlist:
         return unbuiltTab(tabLabels()[index], identity, this);
+    case Waitlist:
+        return waitlistView(identity);
     case Timeline:
         if (identity == QStringLiteral("timeline-pointer"))
             return timelinePointer();
@@ -276,6 +278,21 @@ QWidget* TripEditor::makeTabView(int index) {
     default:
         return unbuiltTab(tabLabels()[index], QString(), this);
     }
+}
+
+// The trip's waitlist: the answers table in waitlist mode, in a box 600 high
+// (the tab's panel around it gives the padding).
+QWidget* TripEditor::waitlistView(const QString& identity) {
+    const QString title = m_bindings.trip ? m_bindings.trip->title : QString();
+    auto* box = new QWidget(this);
+    box->setObjectName(identity);
+    box->setFixedHeight(600);
+    marginFree(new QVBoxLayout(box))
+        ->addWidget(new FormAnswers({.title = QStringLiteral("Waitlist"),
+                                     .subtitle = QStringLiteral("Waitlist submissions for ") + title + QLatin1Char('.'),
+                                     .waitlist = true},
+                                    m_bindings.loadTripWaitlist, m_bindings.downloadFormAttachment, box));
+    return box;
 }
 
 QWidget* TripEditor::timelinePointer() {

@@ -66,6 +66,7 @@ class TripEditor : public QWidget {
     QWidget* buildSummary();
     QWidget* makeTabView(int index);
     QWidget* timelinePointer();
+    QWidget* waitlistView(const QString& identity);
     QString tabIdentity(int index) const;
     void refreshSummary();
     void placeSummary();

@@ -4,6 +4,7 @@
 #include "support/json-compare.h"
 #include "support/trip-fixtures.h"
 #include "support/workspace-fixtures.h"
+#include "website-editor/form-answers/form-answers.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/trips/trip-booking-editor.h"
@@ -142,10 +143,11 @@ class TripEditorTest : public QObject {
         auto editor = fixture.editor("trip-a", m_folders);
         QTest::mouseClick(tab(editor.get(), "Participants"), Qt::LeftButton);
         QCOMPARE(editor->tabView()->objectName(), QStringLiteral("trip-participants-trip-a"));
-        QTest::mouseClick(tab(editor.get(), "Waitlist"), Qt::LeftButton);
-        QCOMPARE(editor->tabView()->objectName(), QStringLiteral("trip-waitlist-trip-a"));
         QCOMPARE(shownTextStartingWith(editor->tabView(), "This screen"),
                  QStringLiteral("This screen is not available in this build yet."));
+        QTest::mouseClick(tab(editor.get(), "Waitlist"), Qt::LeftButton);
+        QCOMPARE(editor->tabView()->objectName(), QStringLiteral("trip-waitlist-trip-a"));
+        QVERIFY(editor->tabView()->findChild<FormAnswers*>());
     }
 
     void theSummaryColumnNeedsMoreThan1000Pixels_data() {

@@ -1,0 +1,377 @@
+#include "website-editor/form-answers/form-answers-model.h"
+
+#include "foundation/contract.h"
+#include "foundation/errors.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+const QString emptyCell = QStringLiteral("—");
+
+// A value as the search and the cells write it: a text as it is, an array as
+// "[" + its items + "]", an object as "{" + "key: value" entries + "}" (items
+// and entries joined with ", "), a number or truth value as JSON writes it,
+// null as nothing.
+QString written(const Json& value) {
+    if (value.is_string())
+        return textOf(value);
+    if (value.is_null())
+        return {};
+    if (value.is_array()) {
+        QStringList items;
+        for (const Json& item : value)
+            items.append(written(item));
+        return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    if (value.is_object()) {
+        QStringList entries;
+        for (const auto& [key, entry] : value.items())
+            entries.append(toQString(key) + QStringLiteral(": ") + written(entry));
+        return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    return QString::fromUtf8(encodeJson(value));
+}
+
+QString shown(const QString& text) {
+    return text.isEmpty() ? emptyCell : text;
+}
+
+bool passesTestFilter(const Json& submission, const FormAnswersFilter& filter) {
+    return filter.waitlist || filter.showTestSubmissions || !isTestSubmission(submission);
+}
+
+// The answers of the waitlist that name its trip: never a column of their own.
+bool isWaitlistTripAnswer(const Json& answer) {
+    const Json& id = member(answer, "id");
+    return textEquals(id, "waitlist_trip_id") || textEquals(id, "waitlist_trip_name") ||
+           textEquals(id, "waitlist_trip_dates");
+}
+
+// Columns by label: in waitlist mode and under a form filter.
+bool columnsByLabel(const FormAnswersFilter& filter) {
+    return filter.waitlist || filter.formTitle.has_value();
+}
+
+QString normalisedLabel(const Json& answer) {
+    return trimText(textOf(member(answer, "label"))).toLower();
+}
+
+// Whether `answer` belongs to the fixed column `column` ("Name", "Email" or "Phone").
+bool inFixedColumn(const Json& answer, const QString& column) {
+    if (column == QLatin1String("Email"))
+        return textEquals(member(answer, "type"), "email");
+    const Json& label = member(answer, "label");
+    if (!label.is_string())
+        return false;
+    const QString name = normalisedLabel(answer);
+    if (column == QLatin1String("Phone"))
+        return name.contains(QLatin1String("phone"));
+    static const QSet<QString> names{QStringLiteral("name"), QStringLiteral("full name"),
+                                     QStringLiteral("first name"), QStringLiteral("last name")};
+    return names.contains(name);
+}
+
+QString answerCell(const Json& submission, const QString& column, bool byLabel) {
+    QStringList texts;
+    for (const Json& answer : member(submission, "answers")) {
+        const bool belongs = byLabel ? member(answer, "label").is_string() &&
+                                           textOf(member(answer, "label")) == column
+                                     : inFixedColumn(answer, column);
+        if (belongs)
+            texts.append(answerText(member(answer, "value")));
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString answerText(const Json& value) {
+    if (!value.is_array())
+        return written(value);
+    QStringList items;
+    for (const Json& item : value)
+        items.append(written(item));
+    return items.join(QStringLiteral(", "));
+}
+
+bool isTestSubmission(const Json& submission) {
+    for (const Json& answer : member(submission, "answers")) {
+        if (textEquals(member(answer, "type"), "email") &&
+            answerText(member(answer, "value")).toLower().endsWith(QLatin1String(".invalid")))
+            return true;
+    }
+    return false;
+}
+
+QString submissionSearchText(const Json& submission) {
+    return textOf(member(submission, "form_title")) + QLatin1Char(' ') + written(member(submission, "answers"));
+}
+
+QString submittedText(const Json& submittedAt) {
+    if (!submittedAt.is_string())
+        return emptyCell;
+    const std::optional<IsoInstant> instant = parseIsoInstant(textOf(submittedAt));
+    if (!instant)
+        return emptyCell;
+    return QDateTime::fromMSecsSinceEpoch(instant->msecsSinceEpoch).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString consentText(const Json& consents) {
+    QStringList lines;
+    for (const Json& consent : consents) {
+        const Json& name = member(consent, "name");
+        const QString shownName = name.is_string() ? textOf(name).replace(QLatin1Char('_'), QLatin1Char(' ')) : emptyCell;
+        const bool accepted = member(consent, "accepted") == Json(true);
+        lines.append(shownName + QStringLiteral(": ") +
+                     (accepted ? QStringLiteral("Accepted") : QStringLiteral("Not accepted")));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList formChoices(const QList<Json>& submissions, const FormAnswersFilter& filter) {
+    QSet<QString> seen;
+    QStringList titles;
+    for (const Json& submission : submissions) {
+        if (!passesTestFilter(submission, filter))
+            continue;
+        const QString title = textOf(member(submission, "form_title"));
+        if (!seen.contains(title)) {
+            seen.insert(title);
+            titles.append(title);
+        }
+    }
+    // QString compares UTF-16 code units, as the characters' codes are ordered.
+    std::sort(titles.begin(), titles.end());
+    return titles;
+}
+
+QList<qsizetype> visibleSubmissions(const QList<Json>& submissions, const FormAnswersFilter& filter) {
+    const QString search = filter.search.toLower();
+    QList<qsizetype> visible;
+    for (qsizetype i = 0; i < submissions.size(); ++i) {
+        const Json& submission = submissions[i];
+        if (!passesTestFilter(submission, filter))
+            continue;
+        if (!filter.waitlist) {
+            if (filter.formTitle && textOf(member(submission, "form_title")) != *filter.formTitle)
+                continue;
+            if (!search.isEmpty() && !submissionSearchText(submission).toLower().contains(search))
+                continue;
+        }
+        visible.append(i);
+    }
+    return visible;
+}
+
+QStringList answerColumns(const QList<Json>& submissions, const QList<qsizetype>& visible,
+                          const FormAnswersFilter& filter) {
+    static const QStringList fixed{QStringLiteral("Name"), QStringLiteral("Email"), QStringLiteral("Phone")};
+    if (!columnsByLabel(filter))
+        return fixed;
+    QSet<QString> seen;
+    QStringList labels;
+    for (qsizetype position : visible) {
+        for (const Json& answer : member(submissions[position], "answers")) {
+            const Json& label = member(answer, "label");
+            if (!label.is_string() || (filter.waitlist && isWaitlistTripAnswer(answer)))
+                continue;
+            const QString text = textOf(label);
+            if (!seen.contains(text)) {
+                seen.insert(text);
+                labels.append(text);
+            }
+        }
+    }
+    if (labels.isEmpty() && filter.waitlist)
+        return fixed;
+    return labels;
+}
+
+FormAnswersSheet formAnswersSheet(const QList<Json>& submissions, const QList<qsizetype>& visible,
+                                  const FormAnswersFilter& filter) {
+    const QStringList columns = answerColumns(submissions, visible, filter);
+    const bool byLabel = columnsByLabel(filter);
+    FormAnswersSheet sheet;
+    sheet.headings.append(QStringLiteral("Submitted"));
+    if (!filter.waitlist)
+        sheet.headings.append(QStringLiteral("Form"));
+    sheet.headings += columns;
+    sheet.headings << QStringLiteral("Consent") << QStringLiteral("Attachments");
+
+    sheet.rows.reserve(visible.size());
+    for (qsizetype position : visible) {
+        const Json& submission = submissions[position];
+        FormAnswersSheet::Row row;
+        row.submission = position;
+        row.cells.append(submittedText(member(submission, "submitted_at")));
+        if (!filter.waitlist)
+            row.cells.append(shown(textOf(member(submission, "form_title"))));
+        for (const QString& column : columns)
+            row.cells.append(shown(answerCell(submission, column, byLabel)));
+        row.cells.append(shown(consentText(member(submission, "consents"))));
+        const QString submissionId = textOf(member(submission, "id"));
+        for (const Json& file : member(submission, "files")) {
+            const Json& name = member(file, "name");
+            row.attachments.append({submissionId, file, shown(name.is_string() ? textOf(name) : QString())});
+        }
+        sheet.rows.append(std::move(row));
+    }
+    return sheet;
+}
+
+QString emptyAnswersMessage(bool anyLoaded, bool failed, bool waitlist) {
+    if (anyLoaded)
+        return QStringLiteral("No responses yet.");
+    if (failed)
+        return waitlist ? QStringLiteral("Waitlist could not be loaded.") : QStringLiteral("Answers could not be loaded.");
+    return waitlist ? QStringLiteral("No waitlist submissions yet.") : QStringLiteral("No form answers yet.");
+}
+
+// ---------------------------------------------------------------- FormAnswersTableModel
+
+void FormAnswersTableModel::setSheet(FormAnswersSheet sheet) {
+    beginResetModel();
+    m_sheet = std::move(sheet);
+    endResetModel();
+}
+
+int FormAnswersTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_sheet.rows.size());
+}
+
+int FormAnswersTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_sheet.headings.size());
+}
+
+QVariant FormAnswersTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return {};
+    const FormAnswersSheet::Row& row = m_sheet.rows.at(index.row());
+    if (index.column() == attachmentsColumn()) {
+        QStringList names;
+        for (const AnswerAttachment& attachment : row.attachments)
+            names.append(attachment.name);
+        if (role == AttachmentsRole)
+            return names;
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return names.isEmpty() ? emptyCell : names.join(QStringLiteral(", "));
+        return {};
+    }
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::EditRole)
+        return row.cells.at(index.column());
+    return {};
+}
+
+QVariant FormAnswersTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && section >= 0 && section < columnCount() &&
+        (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
+        return m_sheet.headings.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags FormAnswersTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // A text cell opens a read-only editor, so that part of its text can be selected.
+    if (index.column() == attachmentsColumn())
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+// ---------------------------------------------------------------- FormAnswersState
+
+FormAnswersState::FormAnswersState(bool waitlist, Load load, Download download, QObject* parent)
+    : QObject(parent), m_waitlist(waitlist), m_load(std::move(load)), m_download(std::move(download)) {
+    m_filter.waitlist = waitlist;
+}
+
+void FormAnswersState::setSearch(const QString& search) {
+    if (search == m_filter.search)
+        return;
+    m_filter.search = search;
+    emit rowsChanged();
+    emit changed();
+}
+
+void FormAnswersState::setFormTitle(const std::optional<QString>& formTitle) {
+    if (formTitle == m_filter.formTitle)
+        return;
+    m_filter.formTitle = formTitle;
+    emit rowsChanged();
+    emit changed();
+}
+
+void FormAnswersState::toggleTestSubmissions() {
+    m_filter.showTestSubmissions = !m_filter.showTestSubmissions;
+    m_filter.formTitle.reset();
+    emit rowsChanged();
+    emit changed();
+}
+
+QCoro::Task<> FormAnswersState::read(bool earlier) {
+    return reading(this, earlier);
+}
+
+QCoro::Task<> FormAnswersState::saveFile(QString submissionId, Json file) {
+    return saving(this, std::move(submissionId), std::move(file));
+}
+
+QCoro::Task<> FormAnswersState::reading(QPointer<FormAnswersState> self, bool earlier) {
+    if (!self || self->m_loading)
+        co_return;
+    self->m_loading = true;
+    self->m_error.reset();
+    emit self->changed();
+    // Copied: the state may go while the page is on its way.
+    const Load load = self->m_load;
+    const std::optional<QString> cursor = earlier ? self->m_nextBefore : std::nullopt;
+    try {
+        QCoro::Task<Json> loading = load(cursor);
+        Json reply = co_await std::move(loading);
+        if (!self)
+            co_return;
+        if (!earlier)
+            self->m_submissions.clear();
+        if (member(reply, "submissions").is_array()) {
+            for (Json& submission : reply["submissions"])
+                self->m_submissions.append(std::move(submission));
+        }
+        if (const std::optional<QString>& title = self->m_filter.formTitle) {
+            const bool found = std::any_of(self->m_submissions.cbegin(), self->m_submissions.cend(),
+                                           [&](const Json& s) { return textOf(member(s, "form_title")) == *title; });
+            if (!found)
+                self->m_filter.formTitle.reset();
+        }
+        const Json& next = member(reply, "next_before");
+        self->m_nextBefore = next.is_string() ? std::optional(textOf(next)) : std::nullopt;
+        emit self->rowsChanged();
+    } catch (...) {
+        if (!self)
+            co_return;
+        self->m_error = errorText(std::current_exception());
+    }
+    self->m_loading = false;
+    emit self->changed();
+}
+
+QCoro::Task<> FormAnswersState::saving(QPointer<FormAnswersState> self, QString submissionId, Json file) {
+    if (!self || self->m_savingFileId)
+        co_return;
+    self->m_savingFileId = textOf(member(file, "id"));
+    emit self->changed();
+    const Download download = self->m_download;
+    try {
+        QCoro::Task<> downloading = download(std::move(submissionId), std::move(file));
+        co_await std::move(downloading);
+    } catch (...) {
+        if (self)
+            emit self->saveFailed(QStringLiteral("Could not save attachment: ") + errorText(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    self->m_savingFileId.reset();
+    emit self->changed();
+}

@@ -1,0 +1,161 @@
+#include "website-editor/form-answers/form-answers-store.h"
+
+#include "foundation/contract.h"
+#include "foundation/errors.h"
+#include "foundation/service-request.h"
+#include "media/media-files.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QPair>
+#include <QRegularExpression>
+
+namespace {
+
+const char* const contractVersion = "website-forms-v1";
+const QString submissionsPath = QStringLiteral("/website/submissions");
+
+// This client's own limits: 16 MiB is still read, one byte more is refused.
+HttpLimits answerLimits() {
+    HttpLimits limits;
+    limits.connectTimeout = std::chrono::seconds(20);
+    limits.overallTimeout = std::chrono::seconds(45);
+    limits.replyCap = 16777216;
+    return limits;
+}
+
+ExchangeFailureSentences answerFailures() {
+    return {QStringLiteral("The form service address is not secure, so the session was not sent."),
+            QStringLiteral("The answer response was too large.")};
+}
+
+[[noreturn]] void fail(const char* sentence) {
+    throw StateError(QString::fromUtf8(sentence));
+}
+
+// A key or value of the query: percent-encoded but for ASCII letters, digits
+// and "-._~" (QUrl's unreserved set), a space written "+".
+QString queryText(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text).replace("%20", "+"));
+}
+
+bool isTripId(const QString& id) {
+    static const QRegularExpression pattern = wholePattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9_-]{0,119}"));
+    return pattern.match(id).hasMatch();
+}
+
+bool isAttachmentId(const Json& id) {
+    static const QRegularExpression pattern = wholePattern(QStringLiteral("[0-9a-f-]{36}"));
+    return matchesText(id, pattern);
+}
+
+// Left-to-right and right-to-left marks, embeddings, overrides and isolates.
+bool isBidiControl(char32_t c) {
+    return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
+QString formSubmissionsPath(const std::optional<QString>& before, const FormAnswersScope& scope) {
+    QList<QPair<QString, QString>> pairs;
+    if (before)
+        pairs.append({QStringLiteral("before"), *before});
+    if (scope.waitlistOnly)
+        pairs.append({QStringLiteral("scope"), QStringLiteral("waitlist")});
+    if (scope.excludeWaitlists)
+        pairs.append({QStringLiteral("scope"), QStringLiteral("forms")});
+    if (scope.tripId)
+        pairs.append({QStringLiteral("trip_id"), *scope.tripId});
+    QStringList query;
+    for (const auto& [key, value] : pairs)
+        query.append(value.isEmpty() ? queryText(key) : queryText(key) + QLatin1Char('=') + queryText(value));
+    if (query.isEmpty())
+        return submissionsPath;
+    return submissionsPath + QLatin1Char('?') + query.join(QLatin1Char('&'));
+}
+
+QString suggestedAttachmentName(const QString& name) {
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QString last = name.split(separators).constLast();
+    QString plain;
+    for (const char32_t c : last.toUcs4()) {
+        if (QChar::category(c) == QChar::Other_Control || isBidiControl(c))
+            continue;
+        plain.append(QString::fromUcs4(&c, 1));
+    }
+    if (plain == QLatin1String(".") || plain == QLatin1String(".."))
+        return {};
+    return plain;
+}
+
+FormAnswersStore::FormAnswersStore(QString token, SaveLocationChooser chooseSaveLocation, Settings settings)
+    : m_token(std::move(token)), m_chooseSaveLocation(std::move(chooseSaveLocation)),
+      m_settings(std::move(settings)) {}
+
+QCoro::Task<Json> FormAnswersStore::load(std::optional<QString> before, FormAnswersScope scope) const {
+    // The checks run when the load is awaited, before any request, as every failure does.
+    return [](QString token, Settings settings, std::optional<QString> before,
+              FormAnswersScope scope) -> QCoro::Task<Json> {
+        if (scope.waitlistOnly && scope.excludeWaitlists)
+            throw ArgumentError(QStringLiteral("A load asks for waitlists only or for none, not both."));
+        if (scope.tripId && (!scope.waitlistOnly || !isTripId(*scope.tripId)))
+            fail("Invalid trip waitlist identity.");
+        co_return co_await loadWith(std::move(token), std::move(settings), formSubmissionsPath(before, scope));
+    }(m_token, m_settings, std::move(before), std::move(scope));
+}
+
+QCoro::Task<> FormAnswersStore::download(QString submissionId, Json file) const {
+    return [](QString token, Settings settings, SaveLocationChooser choose, QString submissionId,
+              Json file) -> QCoro::Task<> {
+        const Json& fileId = member(file, "id");
+        if (!isAttachmentId(jsonText(submissionId)) || !isAttachmentId(fileId))
+            fail("Invalid attachment identity.");
+        if (!choose)
+            throw ArgumentError(QStringLiteral("No save location chooser was given."));
+        co_await downloadWith(std::move(token), std::move(settings), std::move(choose), std::move(submissionId),
+                              textOf(fileId), suggestedAttachmentName(textOf(member(file, "name"))));
+    }(m_token, m_settings, m_chooseSaveLocation, std::move(submissionId), std::move(file));
+}
+
+QCoro::Task<Json> FormAnswersStore::loadWith(QString token, Settings settings, QString path) {
+    const QByteArray bytes = co_await request(std::move(token), std::move(settings), std::move(path));
+    Json reply = parseJson(bytes);
+    const Json& next = member(reply, "next_before");
+    if (!reply.is_object() || !textEquals(member(reply, "contract_version"), contractVersion) ||
+        !member(reply, "submissions").is_array() || !(next.is_null() || next.is_string()))
+        fail("The form service returned an invalid response.");
+    for (const Json& submission : reply["submissions"]) {
+        if (!submission.is_object() || !member(submission, "id").is_string() ||
+            !member(submission, "form_title").is_string() || !member(submission, "answers").is_array() ||
+            !member(submission, "files").is_array() || !member(submission, "consents").is_array())
+            fail("The form service returned an invalid answer.");
+    }
+    co_return reply;
+}
+
+QCoro::Task<> FormAnswersStore::downloadWith(QString token, Settings settings, SaveLocationChooser choose,
+                                             QString submissionId, QString fileId, QString suggestedName) {
+    QCoro::Task<std::optional<QString>> choosing = choose(std::move(suggestedName));
+    const std::optional<QString> path = co_await std::move(choosing);
+    if (!path)
+        co_return;
+    const QString filePath =
+        submissionsPath + QLatin1Char('/') + submissionId + QStringLiteral("/files/") + fileId;
+    QByteArray bytes = co_await request(std::move(token), std::move(settings), filePath);
+    const QFileInfo target(*path);
+    co_await saveMediaFile(target.absolutePath(), target.fileName(), std::move(bytes), false);
+}
+
+QCoro::Task<QByteArray> FormAnswersStore::request(QString token, Settings settings, QString path) {
+    ServiceRequest request{"GET", settings.apiBaseUrl, std::move(path), std::move(token)};
+    // The status decides first: only the body of a 200 is read (and counted against the cap).
+    request.readBodyOf = {200};
+    QCoro::Task<HttpReply> exchange = clientExchange(std::move(request), answerLimits(), answerFailures());
+    HttpReply reply = co_await std::move(exchange);
+    if (reply.status == 401 || reply.status == 403)
+        throw OpsAuthException(QStringLiteral("Sign in with an Ops administrator account to read answers."));
+    if (reply.status != 200)
+        throw StateError(
+            QStringLiteral("Could not load answers (%1). Please try again when ready.").arg(reply.status));
+    co_return std::move(reply.body);
+}
