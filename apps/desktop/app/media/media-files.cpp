@@ -43,12 +43,25 @@ template <typename Work> auto offThread(Work work) -> QCoro::Task<decltype(work(
 // Each call below names its work before the co_await: GCC 12 destroys a
 // temporary of a co_await expression twice.
 
-QCoro::Task<QByteArray> readMediaFile(QString path) {
-    auto work = [path] {
+QCoro::Task<QByteArray> readMediaFile(QString path, qint64 limit) {
+    auto work = [path, limit] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw PlatformError(file.errorString());
-        QByteArray bytes = file.readAll();
+        QByteArray bytes;
+        if (limit < 0) {
+            bytes = file.readAll();
+        } else {
+            // Read in blocks until the end, or until one byte past the limit.
+            constexpr qint64 block = qint64(1) << 20;
+            bytes.reserve(qsizetype(qMin(file.size(), limit + 1)));
+            while (bytes.size() <= limit) {
+                const QByteArray read = file.read(qMin(block, limit + 1 - bytes.size()));
+                if (read.isEmpty())
+                    break;
+                bytes += read;
+            }
+        }
         if (file.error() != QFileDevice::NoError)
             throw PlatformError(file.errorString());
         return bytes;

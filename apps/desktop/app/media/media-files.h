@@ -9,8 +9,11 @@
 // failure of the file system is raised as PlatformError with the system's
 // description.
 
-// The bytes of the file at `path`.
-QCoro::Task<QByteArray> readMediaFile(QString path);
+// The bytes of the file at `path`; with a `limit` (not negative) at most that
+// many bytes and one more, so that a caller refuses a file over its limit
+// without reading it whole: a device that reports no size (such as /dev/zero)
+// or a file that grows while it is read never fills memory.
+QCoro::Task<QByteArray> readMediaFile(QString path, qint64 limit = -1);
 
 // The lower-case hexadecimal SHA-256 of `bytes`.
 QCoro::Task<QString> mediaDigest(QByteArray bytes);

@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/row-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/website-media.h"
 
@@ -83,175 +84,10 @@ MediaFileGroup mediaUploadGroup(bool photosOnly) {
 
 namespace {
 
-enum Column { FileColumn, TypeColumn, SizeColumn, FolderColumn, ActionsColumn, ColumnCount };
-// The buttons of a row, left to right: "View", then "Copy link" or "Use photo".
-enum RowAction { ViewAction, LinkOrUseAction };
+// Each row button and the FOLDER drop-down fill a cell of their own (see row-controls.h).
+enum Column { FileColumn, TypeColumn, SizeColumn, FolderColumn, ViewColumn, LinkOrUseColumn, ColumnCount };
 
 constexpr int rowHeight = 48;
-constexpr int controlHeight = 30;
-constexpr int cellPadding = 12;
-
-// The item background and border of the style sheet, without any text.
-void paintCellBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) {
-    QStyleOptionViewItem cell = option;
-    cell.index = index;
-    cell.text.clear();
-    cell.features &= ~QStyleOptionViewItem::HasDisplay;
-    const QWidget* widget = option.widget;
-    (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
-}
-
-// A press, release or double click of a mouse button on a cell; null for other events.
-const QMouseEvent* buttonEvent(const QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
-        return nullptr;
-    return static_cast<const QMouseEvent*>(event);
-}
-
-// The end of a click: a drawn control acts when the left button is released over it.
-bool isLeftRelease(const QMouseEvent* mouse) {
-    return mouse->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton;
-}
-
-QRect controlRect(const QRect& cell, int left, int width) {
-    return QRect(left, cell.top() + (cell.height() - controlHeight) / 2, width, controlHeight);
-}
-
-// The buttons of the actions column, drawn (not widgets, so that thousands of
-// rows cost nothing) in the look the style sheet gives a QPushButton named
-// "MediaRowButton". A click on an enabled one reports its row and action.
-class MediaActionsDelegate : public QStyledItemDelegate {
-  public:
-    MediaActionsDelegate(QStringList labels, std::function<bool(int action)> enabled,
-                         std::function<void(int row, int action)> pressed, QTableView* view)
-        : QStyledItemDelegate(view), m_labels(std::move(labels)), m_enabled(std::move(enabled)),
-          m_pressed(std::move(pressed)), m_prototype(new QPushButton(view)) {
-        m_prototype->setObjectName(QStringLiteral("MediaRowButton"));
-        m_prototype->hide();
-    }
-
-    QList<QRect> buttonRects(const QRect& cell) const {
-        m_prototype->ensurePolished();
-        const QFontMetrics metrics(m_prototype->font());
-        QList<QRect> rects;
-        int left = cell.left() + cellPadding;
-        for (const QString& label : m_labels) {
-            const int width = metrics.horizontalAdvance(label) + 28;
-            rects << controlRect(cell, left, width);
-            left += width + 8;
-        }
-        return rects;
-    }
-
-    int preferredWidth() const {
-        const QList<QRect> rects = buttonRects(QRect(0, 0, 0, rowHeight));
-        return rects.constLast().right() + cellPadding + 1;
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        paintCellBackground(painter, option, index);
-        const QList<QRect> rects = buttonRects(option.rect);
-        for (int action = 0; action < rects.size(); ++action) {
-            QStyleOptionButton button;
-            button.initFrom(m_prototype);
-            button.rect = rects[action];
-            button.text = m_labels[action];
-            button.state = QStyle::State_Raised;
-            if (m_enabled(action))
-                button.state |= QStyle::State_Enabled;
-            else
-                button.palette.setCurrentColorGroup(QPalette::Disabled);
-            m_prototype->style()->drawControl(QStyle::CE_PushButton, &button, painter, m_prototype);
-        }
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return QSize(preferredWidth(), rowHeight);
-    }
-
-    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override {
-        const QMouseEvent* mouse = buttonEvent(event);
-        if (!mouse)
-            return false;
-        const QList<QRect> rects = buttonRects(option.rect);
-        int hit = -1;
-        for (int action = 0; action < rects.size(); ++action) {
-            if (rects[action].contains(mouse->position().toPoint()))
-                hit = action;
-        }
-        if (hit < 0)
-            return false;
-        if (isLeftRelease(mouse) && m_enabled(hit))
-            m_pressed(index.row(), hit);
-        return true;
-    }
-
-  private:
-    QStringList m_labels;
-    std::function<bool(int)> m_enabled;
-    std::function<void(int, int)> m_pressed;
-    QPushButton* m_prototype;
-};
-
-// The FOLDER drop-down of a row, drawn in the look the style sheet gives a
-// QComboBox named "MediaRowFolder"; a click on it while enabled asks for the
-// choices (a menu below it).
-class MediaFolderDelegate : public QStyledItemDelegate {
-  public:
-    MediaFolderDelegate(std::function<bool()> enabled, std::function<void(int row, const QRect& box)> open,
-                        QTableView* view)
-        : QStyledItemDelegate(view), m_enabled(std::move(enabled)), m_open(std::move(open)),
-          m_prototype(new QComboBox(view)) {
-        m_prototype->setObjectName(QStringLiteral("MediaRowFolder"));
-        m_prototype->setFrame(false);
-        m_prototype->hide();
-    }
-
-    static QRect boxRect(const QRect& cell) {
-        return controlRect(cell, cell.left() + cellPadding - 4, cell.width() - 2 * cellPadding);
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        paintCellBackground(painter, option, index);
-        m_prototype->ensurePolished();
-        QStyleOptionComboBox box;
-        box.initFrom(m_prototype);
-        box.rect = boxRect(option.rect);
-        box.currentText = index.data().toString();
-        box.frame = false;
-        box.editable = false;
-        box.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
-        if (m_enabled()) {
-            box.state |= QStyle::State_Enabled;
-        } else {
-            box.state &= ~QStyle::State_Enabled;
-            box.palette.setCurrentColorGroup(QPalette::Disabled);
-        }
-        QStyle* style = m_prototype->style();
-        style->drawComplexControl(QStyle::CC_ComboBox, &box, painter, m_prototype);
-        style->drawControl(QStyle::CE_ComboBoxLabel, &box, painter, m_prototype);
-    }
-
-    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override {
-        const QMouseEvent* mouse = buttonEvent(event);
-        if (!mouse)
-            return false;
-        const QRect box = boxRect(option.rect);
-        if (!box.contains(mouse->position().toPoint()))
-            return false;
-        if (isLeftRelease(mouse) && m_enabled())
-            m_open(index.row(), box);
-        return true;
-    }
-
-  private:
-    std::function<bool()> m_enabled;
-    std::function<void(int, const QRect&)> m_open;
-    QComboBox* m_prototype;
-};
 
 // A button showing only `icon`, named `name` for assistive technology and its tooltip.
 QPushButton* iconButton(OpsIcon icon, const QString& name, const QString& objectName, QWidget* parent) {
@@ -272,8 +108,9 @@ QString folderNameOf(const QHash<QString, QString>& names, const std::optional<Q
 } // namespace
 
 // The rows of the table: one per visible asset, in the library's order. The
-// delegates draw the FOLDER drop-down and the buttons; the model gives every
-// cell's text, for the view and for assistive technology.
+// delegates draw the FOLDER drop-down and the buttons "View" and "Copy link"
+// (or "Use photo"); the model gives every cell's text, which is also what
+// assistive technology reads.
 class MediaAssetTableModel : public QAbstractTableModel {
   public:
     MediaAssetTableModel(QString linkOrUse, QObject* parent)
@@ -319,13 +156,15 @@ class MediaAssetTableModel : public QAbstractTableModel {
             return role == Qt::ToolTipRole ? QVariant() : QVariant(mediaSizeText(entry.size));
         case FolderColumn:
             return role == Qt::ToolTipRole ? QVariant() : QVariant(folderNameOf(m_folderNames, entry.folderId));
+        case ViewColumn:
+            return role == Qt::ToolTipRole ? QVariant() : QVariant(QStringLiteral("View"));
         default:
-            return role == Qt::AccessibleTextRole ? QVariant(QStringLiteral("View, ") + m_linkOrUse) : QVariant();
+            return role == Qt::ToolTipRole ? QVariant() : QVariant(m_linkOrUse);
         }
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        static const char* const headings[] = {"FILE", "TYPE", "SIZE", "FOLDER", ""};
+        static const char* const headings[] = {"FILE", "TYPE", "SIZE", "FOLDER", "", ""};
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
             return QString::fromLatin1(headings[section]);
         return QAbstractTableModel::headerData(section, orientation, role);
@@ -374,7 +213,7 @@ MediaLibrary::MediaLibrary(StoreGetter store, bool photosOnly, OnSelect onSelect
     auto* filters = new QHBoxLayout();
     filters->setSpacing(8);
     auto* folderLabel = plainLabel(QStringLiteral("Folder"), QStringLiteral("MediaFolderLabel"), this);
-    m_folderChoice = new QComboBox(this);
+    m_folderChoice = new ChoiceBox(this);
     m_folderChoice->setObjectName(QStringLiteral("MediaFolderFilter"));
     m_folderChoice->setAccessibleName(folderLabel->text());
     m_folderChoice->setMinimumWidth(200);
@@ -433,7 +272,7 @@ MediaLibrary::MediaLibrary(StoreGetter store, bool photosOnly, OnSelect onSelect
     m_table->setShowGrid(false);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setFocusPolicy(Qt::NoFocus);
+    useRowControlsFromKeyboard(m_table);
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideMiddle);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -450,16 +289,31 @@ MediaLibrary::MediaLibrary(StoreGetter store, bool photosOnly, OnSelect onSelect
     columns->resizeSection(TypeColumn, 90);
     columns->resizeSection(SizeColumn, 100);
     columns->resizeSection(FolderColumn, 200);
-    auto* folderDelegate = new MediaFolderDelegate(
-        [this] { return !m_busy; }, [this](int row, const QRect& cell) { chooseFolder(row, cell); }, m_table);
-    m_table->setItemDelegateForColumn(FolderColumn, folderDelegate);
-    auto* actions = new MediaActionsDelegate(
-        {QStringLiteral("View"), m_onSelect ? QStringLiteral("Use photo") : QStringLiteral("Copy link")},
-        // "Copy link" works while busy; "View" and "Use photo" wait.
-        [this](int action) { return !m_busy || (action == LinkOrUseAction && !m_onSelect); },
-        [this](int row, int action) { rowAction(row, action); }, m_table);
-    m_table->setItemDelegateForColumn(ActionsColumn, actions);
-    columns->resizeSection(ActionsColumn, actions->preferredWidth());
+    const auto asset = [this](const QModelIndex& index) { return m_model->asset(index.row()); };
+    const auto idle = [this](const QModelIndex&) { return !m_busy; };
+    m_table->setItemDelegateForColumn(
+        FolderColumn, new RowChoiceDelegate(
+                          QStringLiteral("MediaRowFolder"), idle,
+                          [this](const QModelIndex& index, const QRect& box) { chooseFolder(index.row(), box); },
+                          m_table));
+    auto* view = new RowButtonDelegate(
+        QStringLiteral("MediaRowButton"), idle,
+        [this, asset](const QModelIndex& index, const QRect&) { preview(asset(index)); }, m_table);
+    m_table->setItemDelegateForColumn(ViewColumn, view);
+    // "Copy link" works while busy; "Use photo" waits.
+    auto* linkOrUse = new RowButtonDelegate(
+        QStringLiteral("MediaRowButton"), [this](const QModelIndex&) { return !m_busy || !m_onSelect; },
+        [this, asset](const QModelIndex& index, const QRect&) {
+            if (m_onSelect)
+                select(asset(index));
+            else
+                copyLink(asset(index));
+        },
+        m_table);
+    m_table->setItemDelegateForColumn(LinkOrUseColumn, linkOrUse);
+    columns->resizeSection(ViewColumn, view->cellWidth(QStringLiteral("View")));
+    columns->resizeSection(LinkOrUseColumn, linkOrUse->cellWidth(m_onSelect ? QStringLiteral("Use photo")
+                                                                            : QStringLiteral("Copy link")));
     m_main->addWidget(m_message);
     m_main->addWidget(m_table);
     boxLayout->addWidget(m_main);
@@ -629,18 +483,6 @@ QCoro::Task<> MediaLibrary::selectAsset(MediaStore store, QPointer<MediaLibrary>
 void MediaLibrary::copyLink(const MediaAsset& asset) {
     QGuiApplication::clipboard()->setText(m_settings.publicSiteOrigin.toString(QUrl::StripTrailingSlash) +
                                           asset.reference);
-}
-
-void MediaLibrary::rowAction(int row, int action) {
-    if (row < 0 || row >= m_model->rowCount())
-        return;
-    const MediaAsset asset = m_model->asset(row);
-    if (action == ViewAction)
-        preview(asset);
-    else if (m_onSelect)
-        select(asset);
-    else
-        copyLink(asset);
 }
 
 void MediaLibrary::chooseFolder(int row, const QRect& box) {

@@ -140,7 +140,6 @@ class MediaLibrary : public QWidget {
     void copyLink(const MediaAsset& asset);
     // The FOLDER drop-down of the row at `row`, opened below `cell` (viewport coordinates).
     void chooseFolder(int row, const QRect& cell);
-    void rowAction(int row, int action);
 
     void setLibrary(MediaLibraryContent library);
     void showFolderChoices();

@@ -272,10 +272,11 @@ QCoro::Task<> MediaStore::moveWith(MediaStore self, QString id, std::optional<QS
 
 QCoro::Task<QString> MediaStore::uploadWith(MediaStore self, QString filePath, std::optional<QString> folderId) {
     const QString fileName = QFileInfo(filePath).fileName();
-    // The size is known before the file is read, so a huge file is refused without filling memory.
+    // A file that says it is larger is refused unread; no more than one byte
+    // past the limit is ever read (a device may report no size at all).
     if (QFileInfo(filePath).size() > largestMedia)
         fail("Choose media smaller than 25 MB.");
-    QByteArray bytes = co_await readMediaFile(filePath);
+    QByteArray bytes = co_await readMediaFile(filePath, largestMedia);
     if (bytes.size() > largestMedia)
         fail("Choose media smaller than 25 MB.");
     QString extension = extensionOf(fileName);

@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
+#include "website-editor/shared-pages/row-controls.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -36,10 +38,12 @@ QString addedDay(const QDateTime& createdAt) {
         .arg(day.year(), 4, 10, QLatin1Char('0'));
 }
 
-// A cell's content with the table's cell padding.
+// A cell's content with the table's cell padding, polished, so that the
+// columns sized from their contents measure it in its style-sheet font.
 QWidget* cell(QWidget* content, QWidget* extra = nullptr) {
     auto* box = new QWidget();
     box->setObjectName(QStringLiteral("OpsUserCell"));
+    box->setAttribute(Qt::WA_StyledBackground); // shows the keyboard's current cell
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(12, 0, 12, 0);
     layout->setSpacing(8);
@@ -47,8 +51,53 @@ QWidget* cell(QWidget* content, QWidget* extra = nullptr) {
     if (extra)
         layout->addWidget(extra);
     layout->addStretch(1);
+    for (QWidget* widget : {content, extra})
+        if (widget)
+            widget->ensurePolished();
     return box;
 }
+
+// Gives a cell's widget the whole cell: the style sheet's item padding is for
+// texts the view draws, and the cell widgets bring their own.
+class WholeCellDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override {
+        editor->setGeometry(option.rect);
+    }
+};
+
+// An address that fits its room: cut in the middle with "…" when it is
+// longer, the whole address then its tooltip. It is selectable with the mouse.
+class AddressLabel : public QLabel {
+  public:
+    AddressLabel(const QString& address, const QString& objectName) : m_address(address) {
+        setObjectName(objectName);
+        setTextFormat(Qt::PlainText);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); // shrinks to its minimum, then cuts
+        setText(address);
+    }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(m_address) + 2, QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("a…z")), QLabel::minimumSizeHint().height()};
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const QString shown = fontMetrics().elidedText(m_address, Qt::ElideMiddle, width());
+        if (shown != text())
+            setText(shown);
+        setToolTip(shown == m_address ? QString() : m_address);
+    }
+
+  private:
+    QString m_address;
+};
 
 } // namespace
 
@@ -191,14 +240,21 @@ OpsUsersPage::OpsUsersPage(Load load, Change add, Change remove, QWidget* parent
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setShowGrid(false);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    useRowControlsFromKeyboard(m_table);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(48);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The address takes the room the other columns, sized from their contents
+    // once the rows' widgets are in (showUsers), leave.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->horizontalHeader()->setSectionResizeMode(EmailColumn, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setMinimumSectionSize(80);
+    auto* wholeCells = new WholeCellDelegate(m_table);
+    for (int column : {EmailColumn, AccessColumn, ActionColumn})
+        m_table->setItemDelegateForColumn(column, wholeCells);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_list->addWidget(m_placeholder);
@@ -328,8 +384,7 @@ void OpsUsersPage::showUsers() {
         const OpsUserRow& user = m_model->row(row);
         const bool current = m_model->isCurrent(row);
 
-        auto* email = plainLabel(user.email, QStringLiteral("OpsUserEmailText"), nullptr);
-        email->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        auto* email = new AddressLabel(user.email, QStringLiteral("OpsUserEmailText"));
         QLabel* you = current ? plainLabel(QStringLiteral("You"), QStringLiteral("OpsUserYou"), nullptr) : nullptr;
         m_table->setIndexWidget(m_model->index(row, EmailColumn), cell(email, you));
 
@@ -348,6 +403,7 @@ void OpsUsersPage::showUsers() {
                                                     : QStringLiteral("Restore access"),
                                         QStringLiteral("text"), nullptr);
             button->setObjectName(QStringLiteral("ops-user-action-") + user.email);
+            button->setFocusPolicy(Qt::NoFocus); // the table's current cell stands for it
             const QString address = user.email;
             if (user.active)
                 connect(button, &QPushButton::clicked, this, [this, address] { removeAccess(address); });
@@ -358,6 +414,8 @@ void OpsUsersPage::showUsers() {
         }
         m_table->setIndexWidget(m_model->index(row, ActionColumn), cell(action));
     }
+    for (int column : {AccessColumn, AddedColumn, ActionColumn})
+        m_table->resizeColumnToContents(column);
 }
 
 void OpsUsersPage::redraw() {

@@ -80,6 +80,71 @@ test('texts are escaped, links only to safe addresses, unknown nodes show their 
   assert.ok(html.includes('marked'));
 });
 
+test('the home page shows its postcard photos and postcard note', (t) => {
+  const snapshot = sampleSnapshot();
+  const { status, stderr, output } = renderOne(t, snapshot);
+  assert.equal(status, 0, stderr);
+  const html = fs.readFileSync(path.join(output, 'index.html'), 'utf8');
+  const postcards = Object.values(snapshot.home.postcard_images);
+  assert.ok(postcards.length >= 2);
+  for (const photo of postcards) {
+    const src = photo.src.replace(/^\//, '');
+    assert.ok(html.includes(`<img class="postcard" src="${src}" alt="${photo.alt}"`), src);
+    if (photo.src.startsWith('/media/uploads/'))
+      assert.ok(fs.existsSync(path.join(output, src)), src);
+  }
+  assert.match(html, /Wish you were here\./);
+});
+
+test('a medium linked from rich text or named by its full address is served from the site', (t) => {
+  const snapshot = sampleSnapshot();
+  const linked = `${'1'.repeat(64)}.jpg`;
+  const addressed = `${'2'.repeat(64)}.png`;
+  const addressedLink = `${'3'.repeat(64)}.mp4`;
+  snapshot.pages.push(textPage('page-media', '/media-links/', richText(
+    paragraph(textNode('the brochure', [{ type: 'link', attrs: { href: `/media/uploads/${linked}` } }])),
+    paragraph(textNode('the film', [{ type: 'link', attrs: { href: `https://www.tarnwick.example/media/uploads/${addressedLink}` } }])),
+  )));
+  snapshot.pages.at(-1).photo = { src: `https://www.tarnwick.example/media/uploads/${addressed}`, alt: 'Copied link' };
+  const { status, stderr, output } = renderOne(t, snapshot);
+  assert.equal(status, 0, stderr);
+  const html = fs.readFileSync(path.join(output, 'media-links/index.html'), 'utf8');
+  assert.ok(html.includes(`<a href="../media/uploads/${linked}">the brochure</a>`), html);
+  assert.ok(html.includes(`<a href="../media/uploads/${addressedLink}">the film</a>`), html);
+  assert.ok(html.includes(`<img src="../media/uploads/${addressed}" alt="Copied link"`), html);
+  for (const name of [linked, addressed, addressedLink])
+    assert.equal(fs.readFileSync(path.join(output, 'media/uploads', name), 'utf8'), `medium ${name}`);
+});
+
+test('slugs and addresses the console makes are rendered', (t) => {
+  const snapshot = sampleSnapshot();
+  snapshot.trips[0].slug = '-3f9c0a1b'; // the slug of a title without Latin letters or digits
+  snapshot.pages.push(textPage('page-dotted', '/_notes/v1.2~draft/', richText(paragraph(textNode('x')))));
+  const { status, stderr, output } = renderOne(t, snapshot);
+  assert.equal(status, 0, stderr);
+  assert.ok(fs.existsSync(path.join(output, 'trips/-3f9c0a1b/index.html')));
+  assert.ok(fs.existsSync(path.join(output, '_notes/v1.2~draft/index.html')));
+  const trips = fs.readFileSync(path.join(output, 'trips/index.html'), 'utf8');
+  assert.ok(trips.includes('href="../trips/-3f9c0a1b/index.html"'), trips);
+});
+
+test('the trips list orders the trips by their listing position', (t) => {
+  const snapshot = sampleSnapshot();
+  const trip = (id, title, listing) => ({ ...snapshot.trips[0], id, slug: id, title, listing });
+  snapshot.trips = [
+    trip('trip-late', 'Late trip', { year: 2027, order: 301 }),
+    trip('trip-unlisted', 'Unlisted trip', null),
+    trip('trip-early', 'Early trip', { year: 2026, order: 1102 }),
+    trip('trip-spring', 'Spring trip', { year: 2027, order: 215 }),
+  ];
+  snapshot.home.featured_trip_ids = [];
+  const { status, stderr, output } = renderOne(t, snapshot);
+  assert.equal(status, 0, stderr);
+  const html = fs.readFileSync(path.join(output, 'trips/index.html'), 'utf8');
+  const titles = [...html.matchAll(/<span class="card-title">([^<]*)<\/span>/g)].map((match) => match[1]);
+  assert.deepEqual(titles, ['Early trip', 'Spring trip', 'Late trip', 'Unlisted trip']);
+});
+
 const hostile = [
   ['a parent step', '/../x'],
   ['a parent step inside', '/a/../../b'],
@@ -88,6 +153,9 @@ const hostile = [
   ['a control character', '/a\u0001b/'],
   ['no leading slash', 'a'],
   ['a current-folder step', '/./a/'],
+  ['an empty segment', '/a//b/'],
+  ['a blank', '/a b/'],
+  ['a non-ASCII letter', '/волга/'],
 ];
 
 for (const [name, address] of hostile) {
@@ -109,6 +177,8 @@ const clashes = [
   ['a supporting page claiming the trips list', (s) => s.pages.push(textPage('page-trips', '/trips/', null)), ['"listing-trips"', '"page-trips"']],
   ['a page without its final slash', (s) => s.pages.push(textPage('page-terms-2', '/terms', null)), ['"page-terms"', '"page-terms-2"']],
   ['a trip slug with a parent step', (s) => { s.trips[0].slug = '..'; }, [`"${sampleSnapshot().trips[0].id}"`, '".."']],
+  ['a trip slug of one point', (s) => { s.trips[0].slug = '.'; }, [`"${sampleSnapshot().trips[0].id}"`, '"."']],
+  ['an empty trip slug', (s) => { s.trips[0].slug = ''; }, [`"${sampleSnapshot().trips[0].id}"`, '""']],
 ];
 
 for (const [name, change, named] of clashes) {

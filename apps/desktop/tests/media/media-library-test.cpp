@@ -153,21 +153,19 @@ QString cellText(MediaLibrary& screen, int row, int column, int role = Qt::Displ
     return model->data(model->index(row, column), role).toString();
 }
 
+// The columns of the row buttons: "View", then "Copy link" or "Use photo".
+constexpr int viewColumn = 4;
+
 // Clicks the row's button `action` (0: "View", 1: "Copy link" or "Use photo")
-// where the table draws it.
+// where the table draws it: each button in a cell of its own, 12 pixels in.
 void clickRowButton(MediaLibrary& screen, const QString& name, int action) {
     QTableView* table = screen.table();
     const int row = rowOf(screen, name);
     QVERIFY(row >= 0);
-    const QRect cell = table->visualRect(table->model()->index(row, 4));
-    const QFontMetrics metrics(table->font());
-    // The buttons start 12 pixels into the cell and are 8 apart.
-    int left = cell.left() + 12;
-    const QString first = QStringLiteral("View");
-    if (action == 1)
-        left += metrics.horizontalAdvance(first) + 28 + 8;
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(left + 6, cell.center().y()));
+    const QRect cell = table->visualRect(table->model()->index(row, viewColumn + action));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 18, cell.center().y()));
 }
+
 
 // Opens the row's FOLDER drop-down and chooses `folder` in it.
 void chooseRowFolder(MediaLibrary& screen, const QString& name, const QString& folder) {
@@ -322,9 +320,11 @@ class MediaLibraryTest : public QObject {
         Fixture fixture;
         auto screen = openLibrary(fixture, picker, picker);
         QCOMPARE(names(screen->visibleAssets()), listed);
-        QCOMPARE(cellText(*screen, 0, 4, Qt::AccessibleTextRole), rowActions);
+        QCOMPARE(cellText(*screen, 0, 4, Qt::AccessibleTextRole) + QStringLiteral(", ") +
+                     cellText(*screen, 0, 5, Qt::AccessibleTextRole),
+                 rowActions);
         QCOMPARE(buttonNamed(screen.get(), QStringLiteral("Close")) != nullptr, picker);
-        const QStringList headings{"FILE", "TYPE", "SIZE", "FOLDER", ""};
+        const QStringList headings{"FILE", "TYPE", "SIZE", "FOLDER", "", ""};
         for (int column = 0; column < headings.size(); ++column)
             QCOMPARE(screen->table()->model()->headerData(column, Qt::Horizontal).toString(), headings[column]);
         QCOMPARE(cellText(*screen, 0, 1), QStringLiteral("Photo"));
@@ -617,6 +617,71 @@ class MediaLibraryTest : public QObject {
         picker.reset();
         QTest::qWait(400);
         QVERIFY(picked.isEmpty());
+    }
+
+    // Every control of a row from the keyboard, found as assistive technology
+    // finds it: Tab reaches the table, the arrows its cells, Space or Return
+    // presses the control there.
+    void rowControlsFromTheKeyboard() {
+        Fixture fixture;
+        auto screen = openLibrary(fixture, false);
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        screen->activateWindow();
+        QTableView* table = screen->table();
+        const QStringList names = accessibleCellNames(table);
+        QCOMPARE(names.count(QStringLiteral("View")), 4);
+        QCOMPARE(names.count(QStringLiteral("Copy link")), 4);
+        QVERIFY(names.contains(QStringLiteral("Unfiled")));
+
+        auto* search = screen->findChild<QLineEdit*>(QStringLiteral("MediaSearch"));
+        search->setFocus();
+        QTRY_VERIFY(search->hasFocus());
+        for (int step = 0; step < 5 && !table->hasFocus(); ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(table->hasFocus());
+        const int camp = rowOf(*screen, QStringLiteral("Camp.png"));
+
+        QVERIFY(arrowToCell(table, camp, viewColumn));
+        QTest::keyClick(table, Qt::Key_Space);
+        QVERIFY(waitIdle(*screen));
+        QCOMPARE(fixture.imagesShown.size(), 1);
+        QVERIFY(fixture.imagesShown[0].startsWith(QStringLiteral("Camp.png ")));
+
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(arrowToCell(table, camp, viewColumn + 1));
+        QTest::keyClick(table, Qt::Key_Return);
+        const QString reference = textOf(fixture.media.assetNamed(QStringLiteral("Camp.png"))["reference"]);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://www.tarnwick.test") + reference);
+
+        // The FOLDER drop-down opens its menu; the keyboard chooses in it.
+        QVERIFY(arrowToCell(table, camp, 3));
+        QTest::keyClick(table, Qt::Key_Space);
+        QMenu* menu = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+        QAction* team = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Team"))
+                team = action;
+        QVERIFY(team);
+        while (menu->activeAction() != team)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QVERIFY(waitIdle(*screen));
+        QCOMPARE(textOf(fixture.media.assetNamed(QStringLiteral("Camp.png"))["folder_id"]), fixture.team);
+
+        // In the photo dialog: "Use photo".
+        QStringList picked;
+        auto picker = openLibrary(fixture, true, true, true, &picked);
+        QVERIFY(QTest::qWaitForWindowExposed(picker.get()));
+        picker->activateWindow();
+        QTableView* pickerTable = picker->table();
+        QCOMPARE(accessibleCellNames(pickerTable).count(QStringLiteral("Use photo")), 3);
+        pickerTable->setFocus();
+        QTRY_VERIFY(pickerTable->hasFocus());
+        QVERIFY(arrowToCell(pickerTable, rowOf(*picker, QStringLiteral("Ridge.png")), viewColumn + 1));
+        QTest::keyClick(pickerTable, Qt::Key_Space);
+        QVERIFY(waitIdle(*picker));
+        QCOMPARE(picked, QStringList{textOf(fixture.media.assetNamed(QStringLiteral("Ridge.png"))["reference"])});
     }
 
     void usePhotoFetchesThePhotoFirst() {

@@ -446,6 +446,16 @@ class MediaStoreTest : public QObject {
         QCOMPARE(service.requests().size(), 0);
     }
 
+    // A device that reports no size is read no further than the limit.
+    void uploadRefusesAnEndlessDevice() {
+        FakeHttpService service;
+        QTemporaryDir files;
+        const MediaStore store = storeOf(service, files.filePath(QStringLiteral("media")));
+        QCOMPARE(taskFailure(store.upload(QStringLiteral("/dev/zero"), std::nullopt)),
+                 stateError(QStringLiteral("Choose media smaller than 25 MB.")));
+        QCOMPARE(service.requests().size(), 0);
+    }
+
     void uploadChecksTheReceipt() {
         const QByteArray png("\x89PNG receipt");
         FakeHttpService service;

@@ -3,8 +3,12 @@
 #include "foundation/errors.h"
 #include "settings/ops-users-page.h"
 #include "support/find-widgets.h"
+#include "website-editor/shared-pages/editor-controls.h"
 
 #include <QAbstractItemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QDialog>
 #include <QProgressBar>
 #include <QPromise>
@@ -134,6 +138,7 @@ class OpsUsersPageTest : public QObject {
 
   private slots:
     void initTestCase() {
+        qApp->setStyleSheet(opsStyleSheet()); // the console's look, as the app sets it
         // A fixed zone five hours behind UTC, without daylight saving time.
         qputenv("TZ", "TST5");
         tzset();
@@ -351,6 +356,84 @@ class OpsUsersPageTest : public QObject {
         QCOMPARE(statusText(page.get()), "Ops access restored for " + former + ".");
         QCOMPARE(statusTone(page.get()), QStringLiteral("success"));
         QCOMPARE(actionFor(page.get(), former)->text(), QStringLiteral("Remove access"));
+    }
+
+    // The row buttons from the keyboard, found as assistive technology finds
+    // them: Tab reaches the list, the arrows a row's button, Space or Return
+    // presses it.
+    void rowButtonsFromTheKeyboard() {
+        FakeStore store;
+        auto page = store.page();
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        page->activateWindow();
+        QTRY_VERIFY(page->users().has_value());
+        auto* table = page->findChild<QTableView*>(QStringLiteral("OpsUsersTable"));
+        const QStringList names = accessibleCellNames(table);
+        QVERIFY2(names.contains(QStringLiteral("Remove access")), qPrintable(names.join(", ")));
+        QVERIFY(names.contains(QStringLiteral("Restore access")));
+
+        QLineEdit* field = emailField(page.get());
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        for (int step = 0; step < 5 && !table->hasFocus(); ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(table->hasFocus());
+
+        QVERIFY(arrowToCell(table, 1, 3)); // the staff member's "Remove access"
+        QTest::keyClick(table, Qt::Key_Space);
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = shownDialog(QStringLiteral("RemoveOpsAccessDialog"))));
+        QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        QTRY_VERIFY(!shownDialog(QStringLiteral("RemoveOpsAccessDialog")));
+
+        table->setFocus();
+        QTRY_VERIFY(table->hasFocus());
+        QVERIFY(arrowToCell(table, 2, 3)); // the former member's "Restore access"
+        QTest::keyClick(table, Qt::Key_Return);
+        QTRY_COMPARE(store.calls.last(), "add " + former);
+        QTRY_VERIFY(!page->isBusy());
+
+        // The signed-in account's row has no button: nothing happens there.
+        table->setFocus();
+        QTRY_VERIFY(table->hasFocus());
+        QVERIFY(arrowToCell(table, 0, 3));
+        QTest::keyClick(table, Qt::Key_Space);
+        QTest::qWait(20);
+        QVERIFY(!shownDialog(QStringLiteral("RemoveOpsAccessDialog")));
+        QCOMPARE(store.calls.size(), 2);
+    }
+
+    // Whole addresses and access words at the smaller window size; an address
+    // longer than its column is cut in the middle, the whole of it its tooltip.
+    void columnsFitTheirContents() {
+        FakeStore store;
+        const QString longAddress = QStringLiteral("a.very.long.address.for.an.ops.administrator@") +
+                                    QStringLiteral("medical-education-trips.tarnwick.example");
+        store.list.users.append({longAddress, true, store.list.users.first().createdAt});
+        auto page = store.page();
+        page->resize(1040 - 240, 700); // the content area beside the sidebar
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QTRY_VERIFY(page->users().has_value());
+        QApplication::processEvents();
+        auto* table = page->findChild<QTableView*>(QStringLiteral("OpsUsersTable"));
+        QVERIFY(!table->horizontalScrollBar()->isVisible());
+        for (QLabel* access : page->findChildren<QLabel*>(QStringLiteral("OpsUserAccess"))) {
+            QVERIFY2(access->width() >= access->sizeHint().width(), qPrintable(access->text()));
+        }
+        QStringList shown;
+        QString tooltip;
+        for (QLabel* email : page->findChildren<QLabel*>(QStringLiteral("OpsUserEmailText"))) {
+            shown << email->text();
+            if (email->text().contains(QChar(0x2026)))
+                tooltip = email->toolTip();
+        }
+        QVERIFY(shown.contains(admin));
+        QVERIFY(shown.contains(staff));
+        QVERIFY(shown.contains(former));
+        QCOMPARE(tooltip, longAddress);
+        QVERIFY(!shown.contains(longAddress));
     }
 
     void resultForAClosedPageIsDropped() {

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QString>
 #include <QToolButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 // Finding widgets in tests as a screen reader would: a button by its
@@ -60,6 +64,28 @@ inline void chooseEntry(QComboBox* combo, int index) {
     QTest::keyClick(combo->view(), Qt::Key_Return);
 }
 
+// The names of the cells of `table` as assistive technology reads them, row by row.
+inline QStringList accessibleCellNames(QTableView* table) {
+    QStringList names;
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(table);
+    for (int i = 0; view && i < view->childCount(); ++i)
+        if (QAccessibleInterface* cell = view->child(i); cell && cell->role() == QAccessible::Cell)
+            names << cell->text(QAccessible::Name);
+    return names;
+}
+
+// Moves the current cell of `table`, which has the keyboard, to (`row`,
+// `column`) with the arrow keys, as a user would; false when it cannot get there.
+inline bool arrowToCell(QTableView* table, int row, int column) {
+    if (!table->hasFocus())
+        return false;
+    for (int step = 0; step < 100 && table->currentIndex().row() != row; ++step)
+        QTest::keyClick(table, table->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+    for (int step = 0; step < 100 && table->currentIndex().column() != column; ++step)
+        QTest::keyClick(table, table->currentIndex().column() < column ? Qt::Key_Right : Qt::Key_Left);
+    return table->currentIndex() == table->model()->index(row, column);
+}
+
 // Rejects every dialog shown, as its Cancel would.
 inline void rejectShownDialogs() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -84,14 +110,41 @@ inline QString shownTextStartingWith(QWidget* root, const QString& prefix) {
     return {};
 }
 
-// Chooses `entry` in the menu of the tool button named `button` below `root`, as a click on it would.
+// Chooses `entry` in the menu of the tool button named `button` below `root`
+// as a user does: a click on the button opens its menu, and a click on the
+// entry chooses it (a disabled entry does nothing; the menu is then closed
+// with Escape).
 inline void triggerMenu(QWidget* root, const char* button, const QString& entry) {
     auto* tool = root->findChild<QToolButton*>(QString::fromLatin1(button));
     QVERIFY(tool && tool->menu());
-    for (QAction* action : tool->menu()->actions()) {
-        if (action->text() == entry)
-            action->trigger();
-    }
+    QVERIFY2(tool->isEnabled() && tool->isVisible(), button);
+    bool found = false;
+    // The menu runs an event loop of its own once open: the entry is clicked from inside it.
+    QTimer chooser;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) {
+            if (waited.elapsed() > 5000)
+                chooser.stop();
+            return;
+        }
+        chooser.stop();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == entry && action->isVisible()) {
+                found = true;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                break;
+            }
+        }
+        if (menu->isVisible())
+            QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    chooser.start(10);
+    QTest::mouseClick(tool, Qt::LeftButton);
+    QTRY_VERIFY(!chooser.isActive());
+    QVERIFY2(found, qPrintable(entry));
 }
 
 // The text of the sign-in gate's account bar below `root`; empty while it is not shown.

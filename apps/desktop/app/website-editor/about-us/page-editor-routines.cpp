@@ -386,7 +386,7 @@ void addPageTop(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, c
 
 void addPageTop(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings, const PageEditing& editing,
                 const QString& previewText, const QString& title, const QStringList& fields) {
-    layout->addWidget(plainLabel(title, QStringLiteral("PageEditorTitle"), body));
+    layout->addWidget(pageEditorTitle(title, body));
     layout->addSpacing(4);
     auto* note = plainLabel(QStringLiteral("Changes appear when you save and publish."),
                             QStringLiteral("PageEditorNote"), body);
@@ -531,16 +531,21 @@ void retire(QWidget* widget) {
 
 QComboBox* labelledChoice(const QString& label, QVBoxLayout* layout, QWidget* parent) {
     auto* caption = plainLabel(label, QStringLiteral("DraftFieldLabel"), parent);
-    auto* combo = new QComboBox(parent);
+    auto* combo = new ChoiceBox(parent);
     combo->setAccessibleName(label);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(12);
     caption->setBuddy(combo);
     layout->addWidget(caption);
     layout->addSpacing(6);
     layout->addWidget(combo);
     layout->addSpacing(14);
     return combo;
+}
+
+QLabel* pageEditorTitle(const QString& title, QWidget* parent) {
+    auto* label = plainLabel(title, QStringLiteral("PageEditorTitle"), parent);
+    label->setWordWrap(true); // a long page name wraps rather than widening the editor
+    label->setAccessibleName(title);
+    return label;
 }
 
 QLabel* sectionHeading(const QString& text, QWidget* parent) {

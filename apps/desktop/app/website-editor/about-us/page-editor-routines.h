@@ -295,6 +295,8 @@ void retire(QWidget* widget);
 class QComboBox;
 QComboBox* labelledChoice(const QString& label, QVBoxLayout* layout, QWidget* parent);
 
+// The title of a page editor (large, bold), wrapped when it is longer than the editor is wide.
+QLabel* pageEditorTitle(const QString& title, QWidget* parent);
 // A heading inside a page editor (for example "Narrative" or "Photos").
 QLabel* sectionHeading(const QString& text, QWidget* parent);
 // A section's heading added to `layout`, with the room page editors leave under it.

@@ -170,7 +170,7 @@ QWidget* linkPanel(const Settings& settings, QWidget* parent) {
     layout->addWidget(address);
 
     auto* panel = new Panel(body, 24, parent);
-    panel->setObjectName(QStringLiteral("LinkPanel"));
+    panel->setObjectName(QStringLiteral("HomeLinkPanel"));
     return panel;
 }
 

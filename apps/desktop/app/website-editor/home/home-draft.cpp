@@ -4,6 +4,7 @@
 #include "foundation/errors.h"
 #include "foundation/json-read.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -337,8 +338,14 @@ Json& HomeDraft::canonicalForWriting() {
 QStringList HomeDraft::featuredTripIds() const {
     if (!m_canonical)
         return {};
-    const JsonRead ids = JsonRead(storedSubject, *m_canonical)["featured_trip_ids"];
-    return ids.isMissing() ? QStringList() : ids.texts();
+    const Json& ids = member(*m_canonical, "featured_trip_ids");
+    if (!ids.is_array() || !std::all_of(ids.begin(), ids.end(), [](const Json& id) { return id.is_string(); }))
+        return {};
+    QStringList texts;
+    texts.reserve(qsizetype(ids.size()));
+    for (const Json& id : ids)
+        texts.append(textOf(id));
+    return texts;
 }
 
 void HomeDraft::setFeaturedTrip(qsizetype slot, const QString& tripId) {
@@ -351,24 +358,16 @@ void HomeDraft::setFeaturedTrip(qsizetype slot, const QString& tripId) {
 }
 
 Json& HomeDraft::postcardImages() {
-    if (m_canonical) {
-        const JsonRead images = JsonRead(storedSubject, *m_canonical)["postcard_images"];
-        if (!images.isMissing()) {
-            images.map();
-            return (*m_canonical)["postcard_images"];
-        }
-    }
+    if (m_canonical && member(*m_canonical, "postcard_images").is_object())
+        return (*m_canonical)["postcard_images"];
     m_loosePostcardImages = Json::object();
     return m_loosePostcardImages;
 }
 
 std::optional<Json> HomeDraft::postcardNote() const {
-    if (!m_canonical)
+    if (!m_canonical || !member(*m_canonical, "postcard_note").is_object())
         return std::nullopt;
-    const JsonRead note = JsonRead(storedSubject, *m_canonical)["postcard_note"];
-    if (note.isNothing())
-        return std::nullopt;
-    return note.map();
+    return member(*m_canonical, "postcard_note");
 }
 
 void HomeDraft::setPostcardNote(Json document) {

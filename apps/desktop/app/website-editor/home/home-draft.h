@@ -115,15 +115,17 @@ class HomeDraft {
     // "faqSubtitle" and "faqs" (answers as plain text), in this order.
     Json toJson() const;
 
-    // The featured trip ids, one per slot; empty without canonical content or without the key.
+    // The featured trip ids, one per slot; empty without canonical content or
+    // without the key. These three keys are optional: one holding something
+    // else (null, a list that is not all texts, ...) reads as absent.
     QStringList featuredTripIds() const;
     // Writes a trip id into an existing slot of the canonical "featured_trip_ids".
     void setFeaturedTrip(qsizetype slot, const QString& tripId);
     // The canonical "postcard_images" map itself, so that changes of an entry
     // change the canonical content; a fresh empty map, stored nowhere, when
-    // there is no canonical content or no such key.
+    // there is no canonical content or no such map.
     Json& postcardImages();
-    // The canonical "postcard_note" document, or nothing.
+    // The canonical "postcard_note" document, or nothing (also when it is no map).
     std::optional<Json> postcardNote() const;
     void setPostcardNote(Json document);
 

@@ -65,22 +65,6 @@ QString postcardSource(HomeDraft& draft, const QString& key) {
     return src != entry->end() && src->is_string() ? QString::fromStdString(src->get<std::string>()) : QString();
 }
 
-// Keeps the wheel of a page being scrolled from changing a drop-down that has
-// not been chosen: the wheel goes on to the page instead.
-class WheelOnlyWhenFocused : public QObject {
-  public:
-    using QObject::QObject;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* box = qobject_cast<QWidget*>(watched);
-        if (event->type() != QEvent::Wheel || !box || box->hasFocus() || !box->parentWidget())
-            return false;
-        QCoreApplication::sendEvent(box->parentWidget(), event);
-        return true;
-    }
-};
-
 } // namespace
 
 HomeEditor::HomeEditor(std::function<void()> onSave, std::function<bool()> busy, EditorState& state,
@@ -115,10 +99,16 @@ QCoro::Task<> HomeEditor::takeDraft(QPointer<HomeEditor> self) {
         co_return;
     self->m_taking = false;
     self->m_draft = draft;
-    if (failure || !draft)
-        self->showFailure(failure.value_or(QString()));
-    else
-        self->showDraft();
+    if (!failure && draft) {
+        try {
+            self->showDraft();
+            co_return;
+        } catch (const std::exception& error) {
+            // What the home content's read says, in the place of a half-built editor.
+            failure = errorText(error);
+        }
+    }
+    self->showFailure(failure.value_or(QString()));
 }
 
 void HomeEditor::setBody(QWidget* body) {
@@ -270,9 +260,14 @@ void HomeEditor::redraw() {
     }
     if (!m_draft || !m_save)
         return;
-    for (const auto& refresh : m_refreshers)
-        refresh();
-    refreshFaqs();
+    try {
+        for (const auto& refresh : m_refreshers)
+            refresh();
+        refreshFaqs();
+    } catch (const std::exception& error) {
+        showFailure(errorText(error));
+        return;
+    }
     const bool busy = m_busy && m_busy();
     const QString saveText = busy ? QStringLiteral("Saving…") : QStringLiteral("Save draft");
     m_save->setText(buttonText(saveText));
@@ -387,14 +382,9 @@ void HomeEditor::addFeaturedSlots(QWidget* parent, QVBoxLayout* layout) {
     for (qsizetype i = 0; i < count; ++i) {
         const QString label = numbered(QStringLiteral("Featured trip "), i);
         auto* caption = plainLabel(label, QStringLiteral("DraftFieldLabel"), parent);
-        auto* slot = new QComboBox(parent);
+        auto* slot = new ChoiceBox(parent);
         slot->setObjectName(QStringLiteral("FeaturedTrip"));
         slot->setAccessibleName(label);
-        slot->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        slot->setMinimumContentsLength(12);
-        slot->view()->setTextElideMode(Qt::ElideRight);
-        slot->setFocusPolicy(Qt::StrongFocus);
-        slot->installEventFilter(new WheelOnlyWhenFocused(slot));
         caption->setBuddy(slot);
         layout->addWidget(caption);
         layout->addSpacing(6);

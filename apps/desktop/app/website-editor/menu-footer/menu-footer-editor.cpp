@@ -4,6 +4,7 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/site-preview.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,6 +37,27 @@ QFrame* recordBox(const QString& objectName, const QString& id, QWidget* parent,
     column->setContentsMargins(12, 8, 12, 12);
     column->setSpacing(0);
     return box;
+}
+
+// The id of the record whose box holds `widget`, or an empty text.
+QString recordHolding(QWidget* widget) {
+    for (; widget; widget = widget->parentWidget()) {
+        const QVariant id = widget->property("recordId");
+        if (id.isValid())
+            return id.toString();
+    }
+    return {};
+}
+
+// Gives the keyboard to the toggle or first control of the shown record `id` below `root`.
+void focusRecord(QWidget* root, const QString& id) {
+    for (QFrame* box : root->findChildren<QFrame*>()) {
+        if (box->property("recordId").toString() != id || !box->isVisibleTo(root))
+            continue;
+        if (auto* toggle = box->findChild<QToolButton*>(QStringLiteral("LinkPanelToggle")))
+            toggle->setFocus(Qt::OtherFocusReason);
+        return;
+    }
 }
 
 } // namespace
@@ -223,6 +246,15 @@ std::function<void()> MenuFooterEditor::list(QVBoxLayout* layout, ContentPath pa
         QStringList keys;
         for (int i = 0; i < count; ++i)
             keys.append(recordKey((*records)[size_t(i)], kind));
+        // A record rebuilt while it has the keyboard (a label typed until it
+        // locks its link) keeps it: its new toggle takes the focus, so that the
+        // next key lands nowhere else.
+        const QPointer<QWidget> focused = QApplication::focusWidget();
+        const QString focusedRecord = focused && isAncestorOf(focused) ? recordHolding(focused) : QString();
+        const auto keepFocus = qScopeGuard([this, focused, focusedRecord] {
+            if (!focusedRecord.isEmpty() && (!focused || !focused->isVisible()))
+                focusRecord(this, focusedRecord);
+        });
         block->show(keys.join(QLatin1Char('\n')), [this, path, kind, count](QWidget* entries) {
             auto* column = marginFree(new QVBoxLayout(entries), 8);
             QList<std::function<void()>> shows;

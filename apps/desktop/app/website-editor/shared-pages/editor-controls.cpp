@@ -10,10 +10,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStylePainter>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <qcoro/qcorosignal.h>
 
 namespace {
@@ -118,6 +122,7 @@ QFrame* dividerLine(QWidget* parent) {
 
 Panel::Panel(QWidget* child, int padding, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Panel"));
+    setProperty("panel", true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
     if (child)
@@ -135,13 +140,15 @@ Note::Note(const QString& text, QWidget* parent) : QFrame(parent) {
     layout->addWidget(label, 1);
 }
 
-Eyebrow::Eyebrow(const QString& text, QWidget* parent) : QLabel(text.toUpper(), parent) {
+Eyebrow::Eyebrow(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setObjectName(QStringLiteral("Eyebrow"));
     setTextFormat(Qt::PlainText);
+    // The words stay as written (a screen reader reads "Trip", not "TRIP"); the font draws them in capitals.
     QFont small = font();
     small.setPixelSize(10);
     small.setBold(true);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    small.setCapitalization(QFont::AllUppercase);
     setFont(small);
 }
 
@@ -204,6 +211,51 @@ ImageBlock::ImageBlock(const QString& label, int height, QWidget* parent) : QFra
     layout->addWidget(text);
     layout->addStretch(1);
     setAccessibleName(label);
+}
+
+ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) {
+    setFocusPolicy(Qt::StrongFocus); // not Qt::WheelFocus: the wheel never picks a drop-down
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(12);
+    view()->setTextElideMode(Qt::ElideRight);
+}
+
+void ChoiceBox::wheelEvent(QWheelEvent* event) {
+    if (hasFocus()) {
+        QComboBox::wheelEvent(event);
+        return;
+    }
+    // Handed to the widgets under the box, nearest first, until one takes it
+    // (the page's scroll area); Qt would hand on only a wheel of the window system.
+    event->accept();
+    QPointF position = event->position();
+    for (QWidget* widget = this; !widget->isWindow() && widget->parentWidget();) {
+        position = widget->mapToParent(position);
+        widget = widget->parentWidget();
+        QWheelEvent passed(position, event->globalPosition(), event->pixelDelta(), event->angleDelta(),
+                           event->buttons(), event->modifiers(), event->phase(), event->inverted(),
+                           event->source());
+        passed.ignore();
+        QApplication::sendEvent(widget, &passed);
+        if (passed.isAccepted())
+            return;
+    }
+}
+
+void ChoiceBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+        option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+        option.currentText = placeholderText();
+    }
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const int iconRoom = option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4;
+    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width() - iconRoom - 2);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void setWebsitePhotoSelector(WebsitePhotoSelector selector) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QList>
@@ -56,6 +57,7 @@ QFrame* dividerLine(QWidget* parent);
 
 // `child` inside a white box with a thin light border and rounded corners,
 // `padding` on all four sides (24, or 0 when the content brings its own spacing).
+// A screen may give it an object name of its own; it keeps the look.
 class Panel : public QFrame {
     Q_OBJECT
   public:
@@ -69,8 +71,9 @@ class Note : public QFrame {
     explicit Note(const QString& text, QWidget* parent = nullptr);
 };
 
-// A small caption above a group of fields or a table column: the text in
-// upper case, small, bold, grey and widely spaced.
+// A small caption above a group of fields or a table column: small, bold,
+// grey and widely spaced, drawn in capitals by its font while its text (what
+// assistive technology reads) keeps the words as written.
 class Eyebrow : public QLabel {
     Q_OBJECT
   public:
@@ -105,6 +108,21 @@ class ImageBlock : public QFrame {
     Q_OBJECT
   public:
     ImageBlock(const QString& label, int height, QWidget* parent = nullptr);
+};
+
+// The console's drop-down; every drop-down of a screen is one. A wheel turned
+// over it while it does not have the focus changes nothing and scrolls the page
+// under it instead (a drop-down takes the focus from a click or the keyboard,
+// never from the wheel). A choice longer than the box ends in an ellipsis; its
+// list shows each entry whole.
+class ChoiceBox : public QComboBox {
+    Q_OBJECT
+  public:
+    explicit ChoiceBox(QWidget* parent = nullptr);
+
+  protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // Chooses a photo for a draft field: yields a media reference such as

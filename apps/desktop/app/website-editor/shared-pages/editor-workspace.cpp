@@ -334,6 +334,7 @@ TripEditorBindings EditorWorkspace::tripEditorBindings(const QString& tripId) {
             self->saveDraft();
     };
     bindings.busy = [self] { return self && self->busy(); };
+    bindings.publishing = [self] { return self && self->publishing(); };
     bindings.websiteLoaded = [self] { return self && self->websiteLoaded(); };
     bindings.inSavedCatalog = [catalog = m_sync->tripCatalogStore(), tripId] {
         return catalog->versions().contains(tripId.toStdString());

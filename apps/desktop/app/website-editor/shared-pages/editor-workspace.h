@@ -40,6 +40,8 @@ struct TripEditorBindings {
     std::function<void()> onSave;
     // A load or save of the workspace is running.
     std::function<bool()> busy;
+    // Publish website or Export website is running (Save & publish waits, as in the header).
+    std::function<bool()> publishing;
     // The saved website and the trip catalogue are loaded.
     std::function<bool()> websiteLoaded;
     // The trip has a saved version in the workspace's trip catalogue.

@@ -8,10 +8,20 @@
 namespace {
 
 QCoro::Task<std::optional<QString>> chooseWithDialog(QPointer<QWidget> parent, QString filter) {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent);
+    auto* dialog = new QFileDialog(parent);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(filter);
+    return chosenPath(dialog);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> chosenPath(QFileDialog* fileDialog) {
+    // The dialog stays alive until its answer is read: the task resumes from a
+    // queued call, after a dialog that deleted itself on closing would be gone.
+    QPointer<QFileDialog> dialog = fileDialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     const int result = co_await dialogResult(dialog);
     if (!dialog)
         co_return std::nullopt;
@@ -21,8 +31,6 @@ QCoro::Task<std::optional<QString>> chooseWithDialog(QPointer<QWidget> parent, Q
         co_return std::nullopt;
     co_return chosen.constFirst();
 }
-
-} // namespace
 
 QString fileGroupFilter(const QString& label, const QStringList& extensions) {
     QStringList patterns;

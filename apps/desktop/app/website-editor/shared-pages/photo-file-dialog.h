@@ -7,7 +7,13 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class QFileDialog;
 class QWidget;
+
+// Opens `dialog` (made by the caller, not yet shown) and completes with its first
+// chosen path once it has been accepted, or none when it was cancelled or
+// destroyed. The dialog is kept until its answer is read, then deleted.
+QCoro::Task<std::optional<QString>> chosenPath(QFileDialog* dialog);
 
 // The name filter of a file dialog offering one group: "Photos (*.jpg *.png … *.JPG *.PNG …)".
 // Name filters are case-sensitive here, so each extension is offered in lower

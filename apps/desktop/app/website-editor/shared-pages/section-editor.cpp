@@ -34,11 +34,6 @@ namespace {
 const QColor iconInk(0x3d, 0x4a, 0x55);
 const QColor iconAccent(0x1f, 0x5f, 0x8b);
 
-// The title of a page editor (20 px) beside an optional status.
-QLabel* editorTitle(const QString& title, QWidget* parent) {
-    return plainLabel(title, QStringLiteral("PageEditorTitle"), parent);
-}
-
 QLabel* greyLine(const QString& text, QWidget* parent) {
     auto* label = plainLabel(text, QStringLiteral("PageEditorNote"), parent);
     label->setWordWrap(true);
@@ -88,7 +83,9 @@ QPushButton* pageRow(const PageDraft& page, QWidget* parent) {
     texts->addWidget(title);
     texts->addWidget(kind);
     layout->addLayout(texts, 1);
-    row->setMinimumHeight(layout->sizeHint().height());
+    // As tall as its wrapped title needs: a push button's own height is fixed
+    // to one line of text, which would cut a long title.
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     return row;
 }
 
@@ -127,7 +124,7 @@ QCoro::Task<std::optional<NewPageChoice>> askNewPage(QWidget* parent, const QStr
     fields->addWidget(name);
     fields->addSpacing(10);
     auto* typeLabel = plainLabel(QStringLiteral("Page type"), QStringLiteral("DraftFieldLabel"), column);
-    auto* type = new QComboBox(column);
+    auto* type = new ChoiceBox(column);
     type->setObjectName(QStringLiteral("PageType"));
     type->setAccessibleName(QStringLiteral("Page type"));
     type->addItems(kinds);
@@ -189,7 +186,7 @@ GeneralPageEditor::GeneralPageEditor(PageEditorInputs inputs, QWidget* parent)
     QWidget* body = layout->parentWidget();
 
     auto* top = new QHBoxLayout();
-    top->addWidget(editorTitle(page->title, body), 1);
+    top->addWidget(pageEditorTitle(page->title, body), 1);
     m_pillSlot = new QWidget(body);
     auto* pillLayout = new QHBoxLayout(m_pillSlot);
     pillLayout->setContentsMargins(0, 0, 0, 0);
@@ -258,7 +255,7 @@ TextPageEditor::TextPageEditor(PageEditorInputs inputs, QWidget* parent)
     const PageDraftPtr page = m_inputs.page;
     QVBoxLayout* layout = panelColumn(this);
     QWidget* body = layout->parentWidget();
-    layout->addWidget(editorTitle(page->title, body));
+    layout->addWidget(pageEditorTitle(page->title, body));
     layout->addSpacing(4);
     layout->addWidget(greyLine(QStringLiteral("Changes appear when you save and publish."), body));
     layout->addSpacing(16);
@@ -435,6 +432,10 @@ void SectionEditor::redrawPageList() {
     for (qsizetype i = 0; i < m_rowButtons.size(); ++i) {
         const bool selected = i == m_selectedPage;
         setStyleProperty(m_rowButtons[i], "selected", selected);
+        // The title's own mark: a style rule on the row's children would not
+        // be looked at again when the row changes.
+        if (auto* title = m_rowButtons[i]->findChild<QLabel*>(QStringLiteral("PageListTitle")))
+            setStyleProperty(title, "selected", selected);
         auto* icon = m_rowButtons[i]->findChild<QLabel*>(QStringLiteral("PageListIcon"));
         if (icon)
             icon->setPixmap(opsIcon(OpsIcon::Document, selected ? iconAccent : iconInk).pixmap(18, 18));

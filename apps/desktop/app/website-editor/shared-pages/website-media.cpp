@@ -87,10 +87,11 @@ QCoro::Task<std::optional<QString>> importWebsitePhoto(PhotoFileChooser chooser,
     const std::optional<QString> path = co_await chooser();
     if (!path)
         co_return std::nullopt;
-    // The size is known before the file is read, so a huge file is refused without filling memory.
+    // A file that says it is larger is refused unread; no more than one byte
+    // past the limit is ever read (a device may report no size at all).
     if (QFileInfo(*path).size() > largestPhoto)
         throw StateError(QStringLiteral("Choose a photo smaller than 30 MB."));
-    QByteArray bytes = co_await readMediaFile(*path);
+    QByteArray bytes = co_await readMediaFile(*path, largestPhoto);
     if (bytes.size() > largestPhoto)
         throw StateError(QStringLiteral("Choose a photo smaller than 30 MB."));
     if (!QDir().mkpath(workingMedia))

@@ -398,6 +398,16 @@ QCoro::Task<Json> publishSandboxWebsite(QString siteFolder, QString token, Setti
     co_return co_await publication.run(std::move(siteFolder));
 }
 
+QCoro::Task<> fetchReferencedMedia(const MediaStore& media, const Json& values, ProgressSink progress) {
+    const QStringList names = MediaStore::referencedNames(values);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        report(progress,
+               QStringLiteral("Fetching photos and videos %1 of %2").arg(groupedNumber(i + 1), groupedNumber(names.size())),
+               i + 1, names.size());
+        co_await media.materialize(names[i]);
+    }
+}
+
 QCoro::Task<Json> publishSavedSandboxWebsite(QString token, PublicationRun run) {
     report(run.progress, QStringLiteral("Reading the saved website"));
     WebsiteStore websiteStore(run.settings);
@@ -415,13 +425,7 @@ QCoro::Task<Json> publishSavedSandboxWebsite(QString token, PublicationRun run) 
 
     // Every medium of the live documents is cached and verified before anything is rendered.
     const MediaStore media(token, run.settings, mediaStoreLimits(), run.rendering.mediaFolder);
-    const QStringList names = MediaStore::referencedNames(live);
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        report(run.progress,
-               QStringLiteral("Fetching photos and videos %1 of %2").arg(groupedNumber(i + 1), groupedNumber(names.size())),
-               i + 1, names.size());
-        co_await media.materialize(names[i]);
-    }
+    co_await fetchReferencedMedia(media, live, run.progress);
 
     // Removed with its contents when this call ends, a failure included.
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tarnwick-publish-XXXXXX"));

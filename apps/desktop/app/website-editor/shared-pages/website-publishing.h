@@ -18,6 +18,14 @@ struct ProgressStep {
 // Receives each step as it starts and as its counts move; may be empty.
 using ProgressSink = std::function<void(const ProgressStep&)>;
 
+class MediaStore;
+
+// Brings every medium that `values` reference into the working-media folder of
+// `media`, verified, one by one, reporting "Fetching photos and videos <n> of
+// <total>" (the counts grouped: 1,000) to `progress`. Used by the publication
+// and by Export website.
+QCoro::Task<> fetchReferencedMedia(const MediaStore& media, const Json& values, ProgressSink progress);
+
 // What a publication of the saved website runs with; tests replace any of it.
 struct PublicationRun {
     Settings settings = Settings::build();

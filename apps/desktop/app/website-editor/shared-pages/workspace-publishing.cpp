@@ -7,6 +7,8 @@
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/editor-workspace.h"
 #include "website-editor/shared-pages/notice.h"
+#include "website-editor/shared-pages/photo-file-dialog.h"
+#include "website-editor/shared-pages/website-publishing.h"
 #include "website-editor/shared-pages/website-renderer.h"
 #include "website-editor/trips/trip-catalog-store.h"
 
@@ -46,12 +48,7 @@ QCoro::Task<> renderWorkingWebsite(QPointer<EditorWorkspace> workspace, QString 
     Json recordsJson = Json::array();
     for (Json& record : records)
         recordsJson.push_back(std::move(record));
-    const QStringList names = MediaStore::referencedNames(recordsJson);
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        progress({QStringLiteral("Fetching photos and videos %1 of %2").arg(i + 1).arg(names.size()), i + 1,
-                  names.size()});
-        co_await media.materialize(names[i]);
-    }
+    co_await fetchReferencedMedia(media, recordsJson, progress);
     if (!workspace)
         co_return;
     const EditorState& drafts = workspace->editorState();
@@ -145,14 +142,9 @@ QCoro::Task<> prepareDeployment(QPointer<EditorWorkspace> workspace) {
 
 QCoro::Task<std::optional<QString>> chooseExportFolder(QWidget* parent) {
     auto* dialog = new QFileDialog(parent, QStringLiteral("Choose where to export the website"), QDir::homePath());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    QPointer<QFileDialog> guard(dialog);
-    const int result = co_await dialogResult(dialog);
-    if (result != QDialog::Accepted || !guard || guard->selectedFiles().isEmpty())
-        co_return std::nullopt;
-    co_return guard->selectedFiles().first();
+    return chosenPath(dialog);
 }
 
 QCoro::Task<> viewLiveForm(QString pagePath, QUrl origin) {

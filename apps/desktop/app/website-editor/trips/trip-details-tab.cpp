@@ -86,7 +86,7 @@ TripDetailsTab::TripDetailsTab(EditorState& state, std::shared_ptr<TripDraft> tr
     layout->addWidget(m_slug);
 
     auto* activityCaption = plainLabel(QStringLiteral("Activity"), QStringLiteral("DraftFieldLabel"), this);
-    m_activity = new QComboBox(this);
+    m_activity = new ChoiceBox(this);
     m_activity->setObjectName(QStringLiteral("trip-activity"));
     m_activity->setAccessibleName(QStringLiteral("Activity"));
     m_activity->setPlaceholderText(QStringLiteral("Select activity"));

@@ -157,7 +157,8 @@ QWidget* TripEditor::buildHeader() {
     row->addWidget(preview, 0, Qt::AlignBottom);
     m_saveButton = actionButton(QStringLiteral("Save & publish"), QStringLiteral("filled"), header);
     connect(m_saveButton, &QPushButton::clicked, this, [this] {
-        if (m_bindings.onSave && !(m_bindings.busy && m_bindings.busy()))
+        if (m_bindings.onSave && !(m_bindings.busy && m_bindings.busy()) &&
+            !(m_bindings.publishing && m_bindings.publishing()))
             m_bindings.onSave();
     });
     row->addWidget(m_saveButton, 0, Qt::AlignBottom);
@@ -322,8 +323,9 @@ void TripEditor::refresh() {
     m_title->setText(trip->title);
     m_unpublished->setVisible(trip->dirty);
     const bool busy = m_bindings.busy && m_bindings.busy();
+    const bool publishing = m_bindings.publishing && m_bindings.publishing();
     m_saveButton->setText(busy ? QStringLiteral("Saving…") : buttonText(QStringLiteral("Save & publish")));
-    m_saveButton->setEnabled(!busy);
+    m_saveButton->setEnabled(!busy && !publishing);
     for (int i = 0; i < m_tabs.size(); ++i)
         setStyleProperty(m_tabs[i], "selected", i == m_selectedTab);
 

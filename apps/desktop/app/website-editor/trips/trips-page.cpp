@@ -74,9 +74,9 @@ class TripRowDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), rowHeight};
-    }
+    // A row is as wide as the list shows it (the list lays its rows out again
+    // whenever it is resized); only its height is the row's own.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, rowHeight}; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -307,9 +307,9 @@ QWidget* TripsPage::buildFilters() {
     auto* filters = new QWidget(this);
     auto* row = new QHBoxLayout(filters);
     marginFree(row, 16);
-    m_status = new QComboBox(filters);
-    m_activity = new QComboBox(filters);
-    m_year = new QComboBox(filters);
+    m_status = new ChoiceBox(filters);
+    m_activity = new ChoiceBox(filters);
+    m_year = new ChoiceBox(filters);
     row->addWidget(labelledMenu(QStringLiteral("Status"), m_status, filters), 1);
     row->addWidget(labelledMenu(QStringLiteral("Activity"), m_activity, filters), 1);
     row->addWidget(labelledMenu(QStringLiteral("Year"), m_year, filters), 1);
@@ -345,6 +345,7 @@ QWidget* TripsPage::buildList() {
     m_list->setModel(m_model);
     m_list->setItemDelegate(new TripRowDelegate(m_list));
     m_list->setUniformItemSizes(true);
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setMouseTracking(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);

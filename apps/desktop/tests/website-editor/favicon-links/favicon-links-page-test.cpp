@@ -2,7 +2,9 @@
 // its layout in a narrow window.
 #include "foundation/assets.h"
 #include "website-editor/favicon-links/favicon-links-page.h"
+#include "website-editor/shared-pages/editor-controls.h"
 
+#include <QApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QTest>
@@ -36,6 +38,9 @@ class FaviconLinksPageTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // The console's look, as the app sets it.
+    void initTestCase() { qApp->setStyleSheet(opsStyleSheet()); }
+
     void showsItsFixedTexts() {
         FaviconLinksPage page(siteSettings());
         page.resize(1040, 700);
@@ -45,8 +50,8 @@ class FaviconLinksPageTest : public QObject {
              {"Favicon & Links", "The Tarnwick icon and a first look at your home page link.",
               "Hard coded, not wired to back end for changes. This preview does not update the website or links sent "
               "in messages.",
-              "FAVICON", "Tarnwick logo", "PNG · 1563 × 1563", "Browser tab preview", "Tarnwick Adventures",
-              "HOME PAGE LINK", "Image & title preview", "www.tarnwick.example", "https://www.tarnwick.example/"})
+              "Favicon", "Tarnwick logo", "PNG · 1563 × 1563", "Browser tab preview", "Tarnwick Adventures",
+              "Home Page Link", "Image & title preview", "www.tarnwick.example", "https://www.tarnwick.example/"})
             QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
         auto* address = page.findChild<QLabel*>(QStringLiteral("LinkAddress"));
         QVERIFY(address->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -85,8 +90,16 @@ class FaviconLinksPageTest : public QObject {
         QCOMPARE(left->width(), 240);
         QVERIFY(card->width() <= 440);
         QVERIFY(qAbs(image->width() / double(image->height()) - 1.91) < 0.02);
-        const auto* link = page.findChild<QWidget*>(QStringLiteral("LinkPanel"));
+        auto* link = page.findChild<QWidget*>(QStringLiteral("HomeLinkPanel"));
         QVERIFY(link->geometry().left() >= left->geometry().right() + 24);
+
+        // Both are drawn as panels: a white box inside a thin light border.
+        for (QWidget* panel : {left, link}) {
+            const QImage drawn = panel->grab().toImage();
+            const int middle = drawn.width() / 2;
+            QCOMPARE(drawn.pixelColor(middle, 0).name(), QStringLiteral("#e3e7ea"));
+            QCOMPARE(drawn.pixelColor(middle, 4).name(), QStringLiteral("#ffffff"));
+        }
     }
 };
 

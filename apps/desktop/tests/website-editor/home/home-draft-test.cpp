@@ -297,6 +297,32 @@ class HomeDraftTest : public QObject {
         QVERIFY_THROWS_EXCEPTION(StateError, withoutContent.setPostcardNote(paragraphs({"x"})));
     }
 
+    // An optional key holding something else reads as absent, and a save carries it on unchanged.
+    void illTypedOptionalKeysReadAsAbsent_data() {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("featured trip ids null") << QByteArray("featured_trip_ids") << QByteArray("null");
+        QTest::newRow("featured trip ids numbers") << QByteArray("featured_trip_ids") << QByteArray("[1, 2]");
+        QTest::newRow("featured trip ids mixed")
+            << QByteArray("featured_trip_ids") << QByteArray(R"(["trip-alpine-medicine-2026", 3])");
+        QTest::newRow("featured trip ids a map") << QByteArray("featured_trip_ids") << QByteArray("{}");
+        QTest::newRow("postcard note a text") << QByteArray("postcard_note") << QByteArray(R"("Hi")");
+        QTest::newRow("postcard note a list") << QByteArray("postcard_note") << QByteArray("[]");
+        QTest::newRow("postcard images a list") << QByteArray("postcard_images") << QByteArray(R"([{"src": "a"}])");
+        QTest::newRow("postcard images null") << QByteArray("postcard_images") << QByteArray("null");
+    }
+    void illTypedOptionalKeysReadAsAbsent() {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        Json content = sampleContent("home");
+        content[key.toStdString()] = parseJson(value);
+        HomeDraft draft = HomeDraft::fromWebsiteContent(content);
+        QCOMPARE(draft.featuredTripIds().isEmpty(), key == "featured_trip_ids");
+        QCOMPARE(!draft.postcardNote().has_value(), key == "postcard_note");
+        QCOMPARE(draft.postcardImages().empty(), key == "postcard_images");
+        QCOMPARE_JSON(draft.toWebsiteContent()[key.toStdString()], parseJson(value));
+    }
+
     void addFaq_data() {
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<QStringList>("added");

@@ -178,6 +178,25 @@ class HomeEditorTest : public QObject {
             << QStringList{"Postcard photographs", "Postcard welcome", "Postcard photographs",
                            "Adventure categories", "FAQs"}
             << postcard + links + questions;
+        // Optional keys holding something else: those groups are left out, the rest is built.
+        QTest::newRow("featured trip ids null")
+            << QStringList{onlyUnknownKeys, set("/featured_trip_ids", "null")}
+            << QStringList{"Postcard photographs", "Postcard welcome", "Postcard photographs",
+                           "Adventure categories", "FAQs"}
+            << postcard + links + questions;
+        QTest::newRow("featured trip ids numbers")
+            << QStringList{onlyUnknownKeys, set("/featured_trip_ids", "[1, 2]")}
+            << QStringList{"Postcard photographs", "Postcard welcome", "Postcard photographs",
+                           "Adventure categories", "FAQs"}
+            << postcard + links + questions;
+        QTest::newRow("postcard note a text, postcard images a list")
+            << QStringList{set("/postcard_note", R"("Wish you were here")"), set("/postcard_images", "[]")}
+            << QStringList{"Postcard photographs", "Featured homepage trips", "Adventure categories", "FAQs"}
+            << postcard + featured + links + questions;
+        QTest::newRow("postcard images null")
+            << QStringList{removed("/postcard_note"), set("/postcard_images", "null")}
+            << QStringList{"Postcard photographs", "Featured homepage trips", "Adventure categories", "FAQs"}
+            << postcard + featured + links + questions;
         QTest::newRow("an empty list of featured trip ids")
             << QStringList{removed("/postcard_images"), set("/featured_trip_ids", "[]"), set("/tiles", "[]"),
                            set("/faqs", "[]")}
@@ -191,7 +210,8 @@ class HomeEditorTest : public QObject {
         HomeScreen screen(homeContent(operations));
         QCOMPARE(groupHeadings(screen.editor), headings);
         QCOMPARE(fieldLabels(screen.editor), labels);
-        QVERIFY(!shownTextStartingWith(screen.editor, QStringLiteral("YOUR WEBSITE / HOME PAGE")).isEmpty());
+        QVERIFY(buttonNamed(screen.editor, QStringLiteral("Save draft"))); // built to its end
+        QVERIFY(!shownTextStartingWith(screen.editor, QStringLiteral("Your website / Home Page")).isEmpty());
         QVERIFY(!shownTextStartingWith(screen.editor, QStringLiteral("Edit the page in the same order")).isEmpty());
     }
 

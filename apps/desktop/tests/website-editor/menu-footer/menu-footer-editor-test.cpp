@@ -402,19 +402,31 @@ class MenuFooterEditorTest : public QObject {
                      .isEmpty());
     }
 
+    // Typed key by key into whatever has the keyboard, as a user types: the
+    // link locks as soon as its label reads "Trip", and the keys after that
+    // land on the link's own toggle, not in another field.
     void typingTripsLocksTheLinkWithoutACrash() {
         MenuScreen screen;
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        screen.window.activateWindow();
         QFrame* blog = screen.open(QStringLiteral("m-blog"));
         QLineEdit* label = fieldLabelled(blog, QStringLiteral("Link label"));
         label->setFocus();
         label->selectAll();
-        QTest::keyClicks(label, QStringLiteral("Trips"));
-        settle();
-        QCOMPARE_JSON(screen.frame()["menu"][2]["label"], "Trips");
+        QTRY_VERIFY(label->hasFocus());
+        Json expected = screen.frame();
+        for (const QChar letter : QStringLiteral("Trips")) {
+            QWidget* typing = QApplication::focusWidget();
+            QVERIFY(typing);
+            QTest::keyClick(typing, letter.toLatin1());
+            settle();
+        }
+        expected["menu"][2]["label"] = "Trip";
+        QCOMPARE_JSON(screen.frame(), expected); // the target too is untouched
         blog = screen.record(QStringLiteral("m-blog"));
         QVERIFY(!fieldLabelled(blog, QStringLiteral("Link label")));
         QVERIFY(!screen.destination(blog));
-        QCOMPARE_JSON(screen.frame()["menu"][2]["target"], external("https://blog.example/"));
+        QCOMPARE(QApplication::focusWidget(), blog->findChild<QToolButton*>(QStringLiteral("LinkPanelToggle")));
     }
 
     void oneFrameChangeIsOnePendingChange() {

@@ -4,6 +4,7 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/notice.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -264,10 +265,24 @@ class EditorControlsTest : public QObject {
         QCOMPARE(pill.status(), status);
     }
 
+    // The words stay as written for assistive technology; the font draws them in capitals.
     void eyebrowShowsCapitals() {
         Eyebrow eyebrow(QStringLiteral("Pages"));
-        QCOMPARE(eyebrow.text(), QStringLiteral("PAGES"));
+        QCOMPARE(eyebrow.text(), QStringLiteral("Pages"));
         QCOMPARE(eyebrow.textFormat(), Qt::PlainText);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&eyebrow);
+        QVERIFY(read);
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Pages"));
+
+        QLabel capitals(QStringLiteral("PAGES"));
+        capitals.setObjectName(eyebrow.objectName()); // the same look of the style sheet
+        QFont plain = eyebrow.font();
+        plain.setCapitalization(QFont::MixedCase);
+        capitals.setFont(plain);
+        eyebrow.resize(eyebrow.sizeHint());
+        capitals.resize(eyebrow.size());
+        QCOMPARE(eyebrow.sizeHint(), capitals.sizeHint());
+        QCOMPARE(eyebrow.grab().toImage(), capitals.grab().toImage());
     }
 
     void noticesOfOneWindowQueue() {

@@ -116,6 +116,14 @@ class SectionEditorTest : public QObject {
         QTest::newRow("team page") << 2 << "" << "Our Team" << "TeamEditor" << QStringList{"Page URL"};
         QTest::newRow("advertising page") << 3 << "" << "Partner with us" << "AdvertisingEditor"
                                           << QStringList{"Browser title", "Page URL"};
+        QTest::newRow("signup page") << 2 << "" << "Trip alerts" << "EmailListEditor"
+                                     << QStringList{"Browser title", "Page URL"};
+        QTest::newRow("signup page added to About Us")
+            << 2 << "Signup page" << "Join Us" << "EmailListEditor" << QStringList{"Browser title", "Page URL"};
+        QTest::newRow("scholarship page") << 3 << "" << "Scholarship" << "ScholarshipEditor"
+                                          << QStringList{"Browser title", "Page URL"};
+        QTest::newRow("scholarship page added to Opportunities")
+            << 3 << "Scholarship page" << "Join Us" << "ScholarshipEditor" << QStringList{"Browser title", "Page URL"};
         QTest::newRow("contact page") << 5 << "" << "Contact Us" << "ContactEditor" << QStringList{"Page URL"};
         QTest::newRow("instructor application")
             << 4 << "" << "Teach with us" << "InstructorEditor" << QStringList{"Page URL"};

@@ -60,12 +60,13 @@ MediaLibrary* openedPicker() {
     return library;
 }
 
-// Presses "Use photo" on the first row.
+// Presses "Use photo" on the first row: the button in the row's last cell, 12 pixels in.
 void usePhoto(MediaLibrary* library) {
     QTableView* table = library->table();
-    const QRect cell = table->visualRect(table->model()->index(0, 4));
-    const int left = cell.left() + 12 + QFontMetrics(table->font()).horizontalAdvance(QStringLiteral("View")) + 36;
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(left + 6, cell.center().y()));
+    const QModelIndex last = table->model()->index(0, table->model()->columnCount() - 1);
+    QCOMPARE(last.data().toString(), QStringLiteral("Use photo"));
+    const QRect cell = table->visualRect(last);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 18, cell.center().y()));
 }
 
 // The result of a running selection, once it has ended.

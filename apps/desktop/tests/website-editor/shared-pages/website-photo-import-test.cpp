@@ -98,6 +98,16 @@ class WebsitePhotoImportTest : public QObject {
         }
     }
 
+    // A device that reports no size is read no further than the limit.
+    void anEndlessDeviceIsRefused() {
+        QTemporaryDir dir;
+        const QString media = dir.filePath(QStringLiteral("working/media"));
+        FakePhotoConverter fake(FakePhotoConverter::smallJpeg());
+        QCOMPARE(taskFailure(importWebsitePhoto(choosing(QStringLiteral("/dev/zero")), media, fake.converter())),
+                 QStringLiteral("Bad state: Choose a photo smaller than 30 MB."));
+        QCOMPARE(entriesOf(media), QStringList());
+    }
+
     void theSamePictureIsWrittenOnce() {
         QTemporaryDir dir;
         const QString photo = dir.filePath(QStringLiteral("same.png"));

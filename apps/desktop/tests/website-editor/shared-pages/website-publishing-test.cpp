@@ -6,6 +6,7 @@
 #include "support/run-task.h"
 #include "support/task-failure.h"
 #include "support/website-fixtures.h"
+#include "media/media-store.h"
 #include "website-editor/shared-pages/website-publishing.h"
 
 #include <QDir>
@@ -143,7 +144,10 @@ class WebsitePublishingTest : public QObject {
         QTest::newRow("archived home beside a live one") << QString() << QString() << 2;
         QTest::newRow("two live homes") << "second home" << "Bad state: Too many elements" << 0;
         QTest::newRow("no live home") << "no home" << "Bad state: No element" << 0;
-        QTest::newRow("photo not in the library") << "no photo" << "Bad state: " << 0;
+        QTest::newRow("photo not in the library")
+            << "no photo"
+            << "Bad state: This media is not in the shared library. Upload the original from its source computer."
+            << 0;
         QTest::newRow("render fails") << "render fails" << "Website rendering failed (3): " << 1;
         QTest::newRow("publication refused")
             << "publish refused"
@@ -179,7 +183,11 @@ class WebsitePublishingTest : public QObject {
         } catch (...) {
             actual = errorText(std::current_exception());
         }
-        QVERIFY2(failure.isEmpty() ? actual.isEmpty() : actual.startsWith(failure), qPrintable(actual));
+        // A failure of the renderer ends with its output; every other failure is one whole sentence.
+        if (change == "render fails")
+            QVERIFY2(actual.startsWith(failure), qPrintable(actual));
+        else
+            QCOMPARE(actual, failure);
         QCOMPARE(temporaryFolders(), QStringList());
         const QList<Json> runs = package.runs();
         QCOMPARE(runs.size(), scriptRuns);
@@ -402,6 +410,30 @@ class WebsitePublishingTest : public QObject {
     }
 
     // Each step is reported with its counts.
+    // Media counts are grouped ("1,000"), for the publication and Export website alike.
+    void fetchingMediaCountsInGroups() {
+        QTemporaryDir media;
+        Json references = Json::array();
+        for (int i = 0; i < 1200; ++i) {
+            // Each medium already in the working-media folder: read and verified, nothing fetched.
+            const QByteArray bytes = "medium " + QByteArray::number(i);
+            const QString name = sha256Hex(bytes) + QStringLiteral(".jpg");
+            writeFile(QDir(media.path()).filePath(name), bytes);
+            references.push_back(Json{{"src", ("/media/uploads/" + name).toStdString()}});
+        }
+        FakeHttpService service;
+        const MediaStore store(QStringLiteral("ops-token"), settingsFor(service), mediaStoreLimits(), media.path());
+        QStringList steps;
+        runTask(fetchReferencedMedia(store, references, [&steps](const ProgressStep& step) {
+            steps << QStringLiteral("%1 [%2/%3]").arg(step.text).arg(step.done).arg(step.total);
+        }));
+        QCOMPARE(steps.size(), 1200);
+        QCOMPARE(steps[0], QStringLiteral("Fetching photos and videos 1 of 1,200 [1/1200]"));
+        QCOMPARE(steps[999], QStringLiteral("Fetching photos and videos 1,000 of 1,200 [1000/1200]"));
+        QCOMPARE(steps.last(), QStringLiteral("Fetching photos and videos 1,200 of 1,200 [1200/1200]"));
+        QCOMPARE(service.requests().size(), 0);
+    }
+
     void progressSteps() {
         FakeHttpService service;
         routePublish(service, sessionReply(service, "[[\"" + indexHash + "\"],[\"" + cssHash + "\"]]"),

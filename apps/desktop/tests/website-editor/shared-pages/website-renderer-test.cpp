@@ -5,11 +5,14 @@
 #include "support/stand-in-sample.h"
 #include "support/task-failure.h"
 #include "support/website-fixtures.h"
+#include "website-editor/shared-pages/new-trips-and-pages.h"
 #include "website-editor/shared-pages/website-renderer.h"
+#include "website-editor/trips/trip-dates.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,6 +65,36 @@ Json sandboxCatalogOf(const TripCatalog& catalog) {
     for (const auto& [id, entry] : catalog.items())
         versions[id] = 4;
     return sandboxTripCatalog(catalog, versions);
+}
+
+QString fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Every relative link and source of every page below `site` that names no file of the site.
+QStringList brokenReferences(const QString& site) {
+    static const QRegularExpression attribute(QStringLiteral("\\b(href|src)=\"([^\"]*)\""));
+    static const QRegularExpression withScheme(QStringLiteral("^(https?:|mailto:|tel:)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QString root = QDir(site).canonicalPath();
+    QStringList broken;
+    QDirIterator pages(site, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+    while (pages.hasNext()) {
+        const QString page = pages.next();
+        auto found = attribute.globalMatch(fileText(page));
+        while (found.hasNext()) {
+            const QRegularExpressionMatch match = found.next();
+            QString reference = match.captured(2).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            if (withScheme.match(reference).hasMatch())
+                continue;
+            reference = reference.section(QRegularExpression(QStringLiteral("[?#]")), 0, 0);
+            const QFileInfo target(QFileInfo(page).dir().filePath(reference));
+            if (!target.isFile() || !target.canonicalFilePath().startsWith(root + QLatin1Char('/')))
+                broken << QDir(site).relativeFilePath(page) + QStringLiteral(": ") + match.captured(0);
+        }
+    }
+    return broken;
 }
 
 QStringList texts(const Json& list) {
@@ -303,16 +336,36 @@ class WebsiteRendererTest : public QObject {
         QCOMPARE_JSON(sandbox["mode"], "sandbox");
     }
 
-    // The staged package renders and prepares the sample website, media from the stand-ins' library.
+    // The staged package renders and prepares the sample website, media from the
+    // stand-ins' library: the catalogue's facts reach the trip pages, a slug the
+    // console makes is rendered, and every relative link and source of every page
+    // names a file of the site, so that it opens from disk.
     void sampleWebsiteEndToEnd() {
         QTemporaryDir output;
-        const Json website = savedSnapshot(sampleWebsiteDocuments());
+        Json website = savedSnapshot(sampleWebsiteDocuments());
+        const Json sampleCatalog = standInSampleFile(QStringLiteral("sandbox-trips.json"));
         TripCatalog catalog = Json::object();
         Json versions = Json::object();
-        for (const Json& record : standInSampleFile(QStringLiteral("sandbox-trips.json"))["trips"]) {
+        for (const Json& record : sampleCatalog["trips"]) {
             catalog[record["trip_id"].get<std::string>()] = TripCatalogStore::configuration(record);
             versions[record["trip_id"].get<std::string>()] = record["version"];
         }
+        // The website's own title of a catalogue trip gives way to the catalogue's.
+        Json* bighorn = nullptr;
+        Json* reef = nullptr;
+        for (Json& trip : website["trips"]) {
+            if (trip["id"] == "trip-bighorn-2026")
+                bighorn = &trip;
+            else if (trip["id"] == "trip-reef-rescue-2025")
+                reef = &trip;
+        }
+        QVERIFY(bighorn && reef);
+        (*bighorn)["title"] = "A title on the website only";
+        // A trip titled without Latin letters or digits, with the slug the console gives it.
+        const QString slug = newTripSlug(QStringLiteral("Волга"), QStringLiteral("trip-3f9c0a1b55aa55aa55aa55aa55aa55aa"));
+        QCOMPARE(slug, QStringLiteral("-3f9c0a1b"));
+        (*reef)["slug"] = jsonText(slug);
+
         WebsiteRendering rendering;
         rendering.mediaFolder = standInSampleDir + QStringLiteral("/media");
         const QString site = output.filePath(QStringLiteral("site"));
@@ -321,8 +374,8 @@ class WebsiteRendererTest : public QObject {
             sandboxTripCatalog(catalog, versions), rendering));
         QCOMPARE(failed, QString());
         for (const char* file : {"index.html", "trips/index.html", "trips/alpine-medicine/index.html",
-                                 "team/index.html", "images/logo.svg", "_tarnwick/render-manifest.json",
-                                 "_tarnwick/sandbox-host.json"})
+                                 "trips/-3f9c0a1b/index.html", "team/index.html", "images/logo.svg",
+                                 "_tarnwick/render-manifest.json", "_tarnwick/sandbox-host.json"})
             QVERIFY2(QFileInfo(site + QLatin1Char('/') + QLatin1String(file)).isFile(), file);
         const QString hero = textOf(website["home"]["hero_image"]["src"]);
         QVERIFY(QFileInfo(site + hero).isFile()); // "/media/uploads/<name>", copied from the library
@@ -330,6 +383,15 @@ class WebsiteRendererTest : public QObject {
         QVERIFY(revision.open(QIODevice::ReadOnly));
         QCOMPARE_JSON(parseJson(revision.readAll())["state"], "prepared");
         QCOMPARE(temporaryEntries(), QStringList());
+
+        // Bighorn in the catalogue: 12 spots, 10 filled, a badge from 3 left.
+        const QString page = fileText(site + QStringLiteral("/trips/bighorn-wilderness/index.html"));
+        QVERIFY(page.contains(QStringLiteral("<h1>Bighorn Wilderness Medicine</h1>")));
+        QVERIFY(!page.contains(QStringLiteral("A title on the website only")));
+        QVERIFY(page.contains(tripDateRange(QDate(2027, 3, 28), QDate(2027, 4, 3))));
+        QVERIFY(page.contains(QStringLiteral("2 Spots Left!")));
+
+        QCOMPARE(brokenReferences(site), QStringList());
     }
 };
 

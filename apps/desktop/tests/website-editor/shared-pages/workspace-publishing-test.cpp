@@ -18,6 +18,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -83,6 +86,15 @@ QString labelText(QWidget* root, const char* objectName) {
 // The "tarnwick-deployment-" folders in `folder`.
 QStringList deployments(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("tarnwick-deployment-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// The visible file dialog; null when there is none.
+QFileDialog* shownFileDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }
 
 int writeRequests(const FakeWebsiteApi& fake) {
@@ -203,12 +215,47 @@ class WorkspacePublishingTest : public QObject {
         QCOMPARE(state.pendingCount(), 1);
     }
 
+    // Export website with the console's own folder chooser: the real dialog,
+    // opened on the chosen folder and answered with its "Choose" button, as a user would.
+    void exportThroughTheFolderDialog() {
+        FakeServices fake;
+        QTemporaryDir chosen;
+        WorkspaceServices services = fake.services();
+        services.chooseFolder = nullptr; // the workspace's own chooser
+        auto workspace = openWorkspace(std::move(services));
+
+        triggerMenu(workspace.get(), "MoreMenu", QStringLiteral("Export website"));
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = shownFileDialog()));
+        QVERIFY(dialog->fileMode() == QFileDialog::Directory);
+        dialog->setDirectory(chosen.path());
+        QTRY_COMPARE(dialog->directory().absolutePath(), QDir(chosen.path()).absolutePath());
+        auto* answers = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(answers);
+        QPushButton* choose = answers->button(QDialogButtonBox::Open);
+        QVERIFY(choose && choose->isEnabled());
+        QTest::mouseClick(choose, Qt::LeftButton);
+
+        QTRY_VERIFY_WITH_TIMEOUT(shownDialog(QStringLiteral("DeploymentPreparedDialog")), 20000);
+        QDialog* prepared = shownDialog(QStringLiteral("DeploymentPreparedDialog"));
+        const QStringList folders = deployments(chosen.path());
+        QCOMPARE(folders.size(), 1);
+        QCOMPARE(labelText(prepared, "DeploymentFolder"),
+                 QDir::toNativeSeparators(QDir(chosen.path()).filePath(folders.first())));
+        QVERIFY(QFileInfo(QDir(chosen.path()).filePath(folders.first())).isDir());
+        QCOMPARE(fake.renderer.runs().size(), 1);
+        QTest::mouseClick(buttonNamed(prepared, QStringLiteral("Done")), Qt::LeftButton);
+        QTRY_VERIFY(!workspace->publishing());
+    }
+
     void exportFailures_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("failure"); // empty: no dialog at all
-        QTest::newRow("trip without dates") << "no dates" << "Bad state: ";
+        QTest::newRow("trip without dates")
+            << "no dates" << "Bad state: Choose a valid start and end date for Bighorn Wilderness Medicine.";
         QTest::newRow("folder chooser cancelled") << "cancelled" << QString();
-        QTest::newRow("catalogue refused") << "catalogue" << "Bad state: ";
+        QTest::newRow("catalogue refused")
+            << "catalogue" << "Bad state: Sandbox trip service failed (500). Your edits are still here.";
     }
     void exportFailures() {
         QFETCH(QString, change);
@@ -234,7 +281,7 @@ class WorkspacePublishingTest : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(shownDialog(QStringLiteral("DeploymentFailedDialog")), 20000);
             QDialog* dialog = shownDialog(QStringLiteral("DeploymentFailedDialog"));
             QCOMPARE(labelText(dialog, "DialogTitle"), QStringLiteral("Deployment preparation failed"));
-            QVERIFY2(labelText(dialog, "DialogText").startsWith(failure), qPrintable(labelText(dialog, "DialogText")));
+            QCOMPARE(labelText(dialog, "DialogText"), failure);
             QVERIFY(workspace->publishing());
             QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Close")), Qt::LeftButton);
             QTRY_VERIFY(!workspace->publishing());

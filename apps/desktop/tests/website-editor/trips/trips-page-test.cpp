@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QListView>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -180,6 +181,24 @@ class TripsPageTest : public QObject {
         QTest::keyClick(list, Qt::Key_Return);
         QVERIFY(state->selectedTrip());
         QCOMPARE(state->selectedTrip()->id, QStringLiteral("trip-gravel"));
+    }
+
+    // A list first laid out wide (the first one after sign-in, before the
+    // window has its size) narrows with the window: no row wider than the
+    // list, no horizontal scroll bar, "Edit" inside the list.
+    void rowsFollowTheWidthOfTheList() {
+        auto state = stateWithTrips(fixtureTrips());
+        TripsPage page(*state, m_folders);
+        page.resize(1600, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QListView* list = page.tripList();
+        QTRY_VERIFY(list->visualRect(list->model()->index(0, 0)).width() > 1200);
+        for (const int width : {980, 1280, 900}) {
+            page.resize(width, 700);
+            QTRY_COMPARE(list->visualRect(list->model()->index(0, 0)).width(), list->viewport()->width());
+            QVERIFY(!list->horizontalScrollBar()->isVisible());
+        }
     }
 
     void theKeptSearchShowsWhenThePageIsMadeAgain() {

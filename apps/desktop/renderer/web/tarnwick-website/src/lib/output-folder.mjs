@@ -6,7 +6,7 @@ import { createHash } from 'node:crypto';
 import * as fs from 'node:fs';
 import * as path from 'node:path';
 import { RenderFailure, quoted } from './failure.mjs';
-import { isFileSegment } from './site-address.mjs';
+import { isSegment } from './site-address.mjs';
 
 export class OutputFolder {
   // Creates the folder (with its parents) when it does not exist yet.
@@ -70,7 +70,7 @@ export class OutputFolder {
   // anything that would resolve outside the root.
   #prepare(relative) {
     const segments = relative.split('/');
-    if (!segments.every(isFileSegment))
+    if (!segments.every(isSegment))
       throw new RenderFailure(`Refusing to write ${quoted(relative)}: not a plain file path.`);
     let folder = this.root;
     for (const [index, segment] of segments.entries()) {

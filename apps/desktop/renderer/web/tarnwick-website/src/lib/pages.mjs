@@ -6,7 +6,7 @@
 
 import { element, escape, isText, lines, linkOr } from './html.mjs';
 import { isRichText, richHtml, richInline, richPlain } from './rich-text.mjs';
-import { isVideo, linkHref, pageLink, rootFrom } from './site-address.mjs';
+import { isVideo, pageLink, rootFrom } from './site-address.mjs';
 
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const list = (value) => (Array.isArray(value) ? value : []);
@@ -14,7 +14,7 @@ const list = (value) => (Array.isArray(value) ? value : []);
 // Text or rich text as inline HTML.
 function inlineText(value, page) {
   if (isRichText(value))
-    return richInline(value, page.depth);
+    return richInline(value, page);
   return isText(value) ? lines(value) : '';
 }
 
@@ -32,7 +32,7 @@ function heading(level, value, page, attributes = {}) {
 
 function paragraph(value, page, className) {
   if (isRichText(value))
-    return richHtml(value, page.depth);
+    return richHtml(value, page);
   return isText(value) ? element('p', { class: className }, lines(value)) : '';
 }
 
@@ -61,7 +61,7 @@ function frameHref(target, page) {
     return null;
   if (typeof target.document_id === 'string')
     return documentLink(target.document_id, page);
-  return linkHref(target.href, page.depth);
+  return page.link(target.href);
 }
 
 function frameLink(link, page, inner = escape(link?.label)) {
@@ -154,22 +154,32 @@ function section(className, inner) {
   return inner ? element('section', { class: className }, inner) : '';
 }
 
+// The postcards of the home page: each photo of "postcard_images" and the note under them.
+function postcards(home, page) {
+  const photos = isObject(home.postcard_images)
+    ? Object.values(home.postcard_images).map((photo) => media(photo, page, 'postcard')).filter(Boolean)
+    : [];
+  return (photos.length ? element('div', { class: 'postcard-photos' }, photos.join('')) : '') +
+    paragraph(home.postcard_note, page, 'postcard-note');
+}
+
 export function homePage(home, page) {
   const buttons = list(home.buttons).map((button) =>
-    linkOr(linkHref(button?.href, page.depth), escape(button?.label), { class: 'button' }));
+    linkOr(page.link(button?.href), escape(button?.label), { class: 'button' }));
   const tiles = list(home.tiles).map((tile) => element('li', { class: 'tile' },
-    linkOr(linkHref(tile?.href, page.depth), media(tile?.image, page) + element('span', {}, escape(tile?.label)))));
+    linkOr(page.link(tile?.href), media(tile?.image, page) + element('span', {}, escape(tile?.label)))));
   const byId = new Map(page.trips.map((trip) => [trip.id, trip]));
   const featured = list(home.featured_trip_ids).map((id) => byId.get(id)).filter(Boolean);
   const faqs = list(home.faqs).map((faq) => element('div', { class: 'faq' },
     heading(3, faq?.question, page) + paragraph(faq?.answer, page)));
   const insurance = isObject(home.insurance) ? home.insurance : {};
-  const insuranceLink = linkHref(insurance.href, page.depth);
+  const insuranceLink = page.link(insurance.href);
   return [
     section('hero', media(home.hero_image, page, 'hero-image') +
       element('div', { class: 'hero-text' }, heading(1, home.title, page) + paragraph(home.subtitle, page, 'lead') +
         (buttons.length ? element('div', { class: 'buttons' }, buttons.join(' ')) : ''))),
     section('tiles', tiles.length ? element('ul', { class: 'tile-list' }, tiles.join('')) : ''),
+    section('postcards', postcards(home, page)),
     section('featured', featured.length
       ? heading(2, home.trips_title, page) + paragraph(home.trips_subtitle, page, 'lead') + tripCards(featured, page)
       : ''),
@@ -193,17 +203,17 @@ function block(entry, page) {
   if (!isObject(entry))
     return '';
   if (entry.kind === 'link') {
-    const href = linkHref(entry.href, page.depth);
-    const inner = richInline(entry.content, page.depth);
+    const href = page.link(entry.href);
+    const inner = richInline(entry.content, page);
     return element('p', { class: 'block-link' }, linkOr(href, inner, { class: 'button' }));
   }
-  return richHtml(entry.content, page.depth);
+  return richHtml(entry.content, page);
 }
 
 export function tripPage(trip, page) {
   const gallery = list(trip.gallery).map((image) => media(image, page)).filter(Boolean);
   const aside = list(trip.overview_aside).map((entry) => block(entry, page)).join('');
-  const waitlist = linkHref(trip.waitlist_url, page.depth);
+  const waitlist = page.link(trip.waitlist_url);
   const sections = list(trip.sections).map((part) => element('section', { class: 'trip-section' },
     heading(2, part?.label, page) + list(part?.blocks).map((entry) => block(entry, page)).join('')));
   return heading(1, trip.title, page) +
@@ -241,11 +251,11 @@ function valueHtml(key, value, page, level) {
   if (!isObject(value))
     return '';
   if (isRichText(value))
-    return TITLE_KEYS.has(key) ? heading(Math.min(level, 6), value, page) : richHtml(value, page.depth);
+    return TITLE_KEYS.has(key) ? heading(Math.min(level, 6), value, page) : richHtml(value, page);
   if ('src' in value)
     return media(value, page);
   if ('label' in value && 'href' in value)
-    return element('p', {}, linkOr(linkHref(value.href, page.depth), escape(value.label), { class: 'button' }));
+    return element('p', {}, linkOr(page.link(value.href), escape(value.label), { class: 'button' }));
   const inner = contentHtml(value, page, new Set(), level + 1);
   return inner ? element('div', { class: 'group' }, inner) : '';
 }

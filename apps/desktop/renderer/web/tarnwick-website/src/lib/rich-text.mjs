@@ -3,7 +3,6 @@
 // a link that may not be followed shows as plain text.
 
 import { escape, element, linkOr } from './html.mjs';
-import { linkHref } from './site-address.mjs';
 
 export function isRichText(value) {
   return value !== null && typeof value === 'object' && !Array.isArray(value) &&
@@ -25,14 +24,14 @@ function children(node) {
   return Array.isArray(node?.content) ? node.content : [];
 }
 
-// The HTML of one node, links made relative to a page `depth` deep.
-function nodeHtml(node, depth) {
+// The HTML of one node, its links made by the page context (`page.link`).
+function nodeHtml(node, page) {
   if (node === null || typeof node !== 'object')
     return '';
-  const inner = () => children(node).map((child) => nodeHtml(child, depth)).join('');
+  const inner = () => children(node).map((child) => nodeHtml(child, page)).join('');
   switch (node.type) {
     case 'text':
-      return marked(escape(node.text), node.marks, depth);
+      return marked(escape(node.text), node.marks, page);
     case 'hardBreak':
       return '<br>';
     case 'horizontalRule':
@@ -51,13 +50,13 @@ function nodeHtml(node, depth) {
   }
 }
 
-function marked(html, marks, depth) {
+function marked(html, marks, page) {
   if (!Array.isArray(marks))
     return html;
   let out = html;
   for (const mark of marks) {
     if (mark?.type === 'link') {
-      out = linkOr(linkHref(mark.attrs?.href, depth), out);
+      out = linkOr(page.link(mark.attrs?.href), out);
     } else if (MARKS[mark?.type]) {
       const tag = MARKS[mark.type];
       out = `<${tag}>${out}</${tag}>`;
@@ -67,18 +66,18 @@ function marked(html, marks, depth) {
 }
 
 // The document as block HTML.
-export function richHtml(value, depth) {
+export function richHtml(value, page) {
   if (!isRichText(value))
     return '';
-  return element('div', { class: 'rich' }, nodeHtml(value.document, depth));
+  return element('div', { class: 'rich' }, nodeHtml(value.document, page));
 }
 
 // The document's text as inline HTML (for titles): paragraphs joined by line breaks.
-export function richInline(value, depth) {
+export function richInline(value, page) {
   if (!isRichText(value))
     return '';
   const blocks = children(value.document);
-  return blocks.map((block) => children(block).map((child) => nodeHtml(child, depth)).join('')).join('<br>');
+  return blocks.map((block) => children(block).map((child) => nodeHtml(child, page)).join('')).join('<br>');
 }
 
 // The document's plain text, for <title> and image descriptions.

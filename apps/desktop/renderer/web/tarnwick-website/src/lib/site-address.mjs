@@ -2,10 +2,10 @@
 // becomes a file name passes through here: only plain segments of a small
 // character set, never ".", ".." or an empty segment.
 
-// One segment of a page address or slug: starts with a letter or digit.
-const PAGE_SEGMENT = /^[A-Za-z0-9][A-Za-z0-9._~-]*$/;
-// One segment of a file of the site (public files, media): may also start with "_".
-const FILE_SEGMENT = /^[A-Za-z0-9_][A-Za-z0-9._~-]*$/;
+// One segment of a page address, a slug or a file of the site: letters,
+// digits and ".", "_", "~", "-" only (the console makes slugs such as
+// "-3f9c0a1b" from a title without Latin letters), never "." or "..".
+const SEGMENT = /^[A-Za-z0-9._~-]+$/;
 const MAX_SEGMENT = 120;
 const MAX_ADDRESS = 1000;
 
@@ -14,12 +14,8 @@ export const MEDIA_NAME = /^[a-f0-9]{64}\.(jpg|jpeg|png|webp|gif|avif|mp4|webm)$
 export const MEDIA_PREFIX = '/media/uploads/';
 const VIDEO_NAME = /\.(mp4|webm)$/;
 
-export function isPageSegment(text) {
-  return typeof text === 'string' && text.length <= MAX_SEGMENT && PAGE_SEGMENT.test(text);
-}
-
-export function isFileSegment(text) {
-  return typeof text === 'string' && text.length <= MAX_SEGMENT && FILE_SEGMENT.test(text) &&
+export function isSegment(text) {
+  return typeof text === 'string' && text.length <= MAX_SEGMENT && SEGMENT.test(text) &&
     text !== '.' && text !== '..';
 }
 
@@ -31,7 +27,7 @@ export function pageSegments(address) {
     return [];
   const inner = address.endsWith('/') ? address.slice(1, -1) : address.slice(1);
   const segments = inner.split('/');
-  return segments.every(isPageSegment) ? segments : null;
+  return segments.every(isSegment) ? segments : null;
 }
 
 // The canonical form of an address's segments: "/" or "/a/b/".
@@ -52,11 +48,12 @@ export function fileSegments(sitePath) {
   if (!sitePath.startsWith('/') && !sitePath.startsWith('assets/'))
     return null;
   const segments = inner.split('/');
-  return segments.every(isFileSegment) ? segments : null;
+  return segments.every(isSegment) ? segments : null;
 }
 
-// The media name of a media reference, null when `src` is no media reference.
-// A reference whose name breaks the media-name pattern fails.
+// The media name of a media reference ("/media/uploads/<name>"), null when
+// `src` is no media reference. A reference whose name breaks the media-name
+// pattern fails.
 export function mediaName(src, fail) {
   if (typeof src !== 'string' || !src.startsWith(MEDIA_PREFIX))
     return null;
@@ -64,6 +61,36 @@ export function mediaName(src, fail) {
   if (!MEDIA_NAME.test(name))
     fail(name);
   return name;
+}
+
+// The media name of the library medium that a link names: a media reference or
+// a full address of one; null for anything else, a broken name included.
+export function linkedMediaName(href) {
+  const text = typeof href === 'string' ? href.trim() : '';
+  if (text.startsWith(MEDIA_PREFIX)) {
+    const name = text.slice(MEDIA_PREFIX.length);
+    return MEDIA_NAME.test(name) ? name : null;
+  }
+  return addressedMediaName(text);
+}
+
+// The media name of a full address of a library medium, as the media library
+// copies it ("https://<site>/media/uploads/<name>"), null for any other text.
+// A media name is the SHA-256 of the medium's bytes, so the site's own copy
+// shows the same medium.
+export function addressedMediaName(text) {
+  if (typeof text !== 'string' || !/^https?:\/\//i.test(text.trim()))
+    return null;
+  let url;
+  try {
+    url = new URL(text.trim());
+  } catch {
+    return null;
+  }
+  if (url.search !== '' || url.hash !== '' || !url.pathname.startsWith(MEDIA_PREFIX))
+    return null;
+  const name = url.pathname.slice(MEDIA_PREFIX.length);
+  return MEDIA_NAME.test(name) ? name : null;
 }
 
 export function isVideo(name) {

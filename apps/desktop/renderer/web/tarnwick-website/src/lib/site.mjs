@@ -7,7 +7,8 @@ import { RenderFailure, quoted } from './failure.mjs';
 import { OutputFolder } from './output-folder.mjs';
 import { document, homePage, listingPage, plainText, supportingPage, tripPage, tripsPage } from './pages.mjs';
 import {
-  MEDIA_PREFIX, addressOf, fileSegments, isFileSegment, isPageSegment, mediaName, pageFile, pageSegments, rootFrom,
+  MEDIA_PREFIX, addressOf, addressedMediaName, fileSegments, isSegment, linkHref, linkedMediaName, mediaName, pageFile, pageSegments,
+  rootFrom,
 } from './site-address.mjs';
 
 export const SNAPSHOT_CONTRACT = 'website-snapshot-v4';
@@ -64,7 +65,7 @@ export function planPages(snapshot) {
   take(tripsListing ? describe('Listing', tripsListing) : 'The trips list', TRIPS_ADDRESS,
     (page) => tripsPage(tripsListing, page), tripsListing?.id);
   for (const trip of snapshot.trips) {
-    if (!isPageSegment(trip.slug))
+    if (!isSegment(trip.slug))
       throw new RenderFailure(`${describe('Trip', trip)} has a slug that is not a plain site path: ${quoted(trip.slug)}.`);
     take(describe('Trip', trip), `${TRIPS_ADDRESS}${trip.slug}/`, (page) => tripPage(trip, page), trip.id);
   }
@@ -73,7 +74,7 @@ export function planPages(snapshot) {
   for (const listing of snapshot.listings) {
     if (listing === tripsListing)
       continue;
-    const address = listing.path ?? (isPageSegment(listing.id) ? `/listings/${listing.id}/` : listing.id);
+    const address = listing.path ?? (isSegment(listing.id) ? `/listings/${listing.id}/` : listing.id);
     take(describe('Listing', listing), address, (page) => listingPage(listing, page), listing.id);
   }
 
@@ -108,8 +109,8 @@ function mediaFiles(names, mediaFolder) {
   return files;
 }
 
-// The regular files of the public folder, by relative path; links and oddly
-// named entries are left out.
+// The regular files of the public folder, by relative path; links, hidden and
+// oddly named entries are left out.
 function publicFiles(folder, prefix = '') {
   const files = [];
   let entries = [];
@@ -119,7 +120,7 @@ function publicFiles(folder, prefix = '') {
     return files;
   }
   for (const entry of entries) {
-    if (!isFileSegment(entry.name))
+    if (!isSegment(entry.name) || entry.name.startsWith('.'))
       continue;
     const relative = prefix + entry.name;
     if (entry.isDirectory())
@@ -128,6 +129,22 @@ function publicFiles(folder, prefix = '') {
       files.push([relative, path.join(folder, entry.name)]);
   }
   return files;
+}
+
+// The public trips in their listing order: by the year and position of each
+// trip's "listing" (as the console's public trip list sets them from the
+// catalogue), trips without one after the others; equal positions keep the
+// snapshot's order.
+export function listedTrips(trips) {
+  const position = (trip) => {
+    const listing = trip.listing;
+    const listed = listing !== null && typeof listing === 'object' && Number.isInteger(listing.year) &&
+      Number.isInteger(listing.order);
+    return listed ? [0, listing.year, listing.order] : [1, 0, 0];
+  };
+  return trips.map((trip, index) => ({ trip, index, key: position(trip) }))
+    .sort((a, b) => a.key[0] - b.key[0] || a.key[1] - b.key[1] || a.key[2] - b.key[2] || a.index - b.index)
+    .map((entry) => entry.trip);
 }
 
 // Renders `snapshot` into `outputFolder`; `assets` holds the renderer's own
@@ -139,22 +156,30 @@ export function renderSite(snapshot, { outputFolder, mediaFolder, publicFolder, 
     .map((page) => [page.documentId, page.segments]));
 
   const usedMedia = new Set();
+  const trips = listedTrips(snapshot.trips);
   const built = planned.map((entry) => {
     const depth = entry.segments.length;
+    // The site's copy of a library medium, which the site then holds.
+    const medium = (name) => {
+      usedMedia.add(name);
+      return `${rootFrom(depth)}media/uploads/${name}`;
+    };
     const context = {
       depth,
-      trips: snapshot.trips,
+      trips,
       address: (id) => addresses.get(id) ?? null,
       image: (src) => {
         const name = mediaName(src, (bad) => {
           throw new RenderFailure(`${entry.owner} refers to ${quoted(MEDIA_PREFIX + bad)}, which is not a media name.`);
-        });
-        if (name !== null) {
-          usedMedia.add(name);
-          return `${rootFrom(depth)}media/uploads/${name}`;
-        }
+        }) ?? addressedMediaName(src);
+        if (name !== null)
+          return medium(name);
         const file = fileSegments(src);
         return file === null ? null : rootFrom(depth) + file.join('/');
+      },
+      link: (href) => {
+        const name = linkedMediaName(href);
+        return name !== null ? medium(name) : linkHref(href, depth);
       },
     };
     const main = entry.build(context);
