@@ -626,19 +626,16 @@ class MediaLibraryTest : public QObject {
         Fixture fixture;
         auto screen = openLibrary(fixture, false);
         QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
-        screen->activateWindow();
         QTableView* table = screen->table();
         const QStringList names = accessibleCellNames(table);
         QCOMPARE(names.count(QStringLiteral("View")), 4);
         QCOMPARE(names.count(QStringLiteral("Copy link")), 4);
         QVERIFY(names.contains(QStringLiteral("Unfiled")));
 
-        auto* search = screen->findChild<QLineEdit*>(QStringLiteral("MediaSearch"));
-        search->setFocus();
-        QTRY_VERIFY(search->hasFocus());
-        for (int step = 0; step < 5 && !table->hasFocus(); ++step)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY(table->hasFocus());
+        giveKeyboard(screen->findChild<QLineEdit*>(QStringLiteral("MediaSearch")));
+        for (int step = 0; step < 5 && screen->focusWidget() != table; ++step)
+            QTest::keyClick(screen->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(screen->focusWidget(), table);
         const int camp = rowOf(*screen, QStringLiteral("Camp.png"));
 
         QVERIFY(arrowToCell(table, camp, viewColumn));
@@ -673,11 +670,9 @@ class MediaLibraryTest : public QObject {
         QStringList picked;
         auto picker = openLibrary(fixture, true, true, true, &picked);
         QVERIFY(QTest::qWaitForWindowExposed(picker.get()));
-        picker->activateWindow();
         QTableView* pickerTable = picker->table();
         QCOMPARE(accessibleCellNames(pickerTable).count(QStringLiteral("Use photo")), 3);
-        pickerTable->setFocus();
-        QTRY_VERIFY(pickerTable->hasFocus());
+        giveKeyboard(pickerTable);
         QVERIFY(arrowToCell(pickerTable, rowOf(*picker, QStringLiteral("Ridge.png")), viewColumn + 1));
         QTest::keyClick(pickerTable, Qt::Key_Space);
         QVERIFY(waitIdle(*picker));

@@ -366,7 +366,6 @@ class OpsUsersPageTest : public QObject {
         auto page = store.page();
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
-        page->activateWindow();
         QTRY_VERIFY(page->users().has_value());
         auto* table = page->findChild<QTableView*>(QStringLiteral("OpsUsersTable"));
         const QStringList names = accessibleCellNames(table);
@@ -374,11 +373,10 @@ class OpsUsersPageTest : public QObject {
         QVERIFY(names.contains(QStringLiteral("Restore access")));
 
         QLineEdit* field = emailField(page.get());
-        field->setFocus();
-        QTRY_VERIFY(field->hasFocus());
-        for (int step = 0; step < 5 && !table->hasFocus(); ++step)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY(table->hasFocus());
+        giveKeyboard(field);
+        for (int step = 0; step < 5 && page->focusWidget() != table; ++step)
+            QTest::keyClick(page->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(page->focusWidget(), table);
 
         QVERIFY(arrowToCell(table, 1, 3)); // the staff member's "Remove access"
         QTest::keyClick(table, Qt::Key_Space);
@@ -387,16 +385,14 @@ class OpsUsersPageTest : public QObject {
         QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
         QTRY_VERIFY(!shownDialog(QStringLiteral("RemoveOpsAccessDialog")));
 
-        table->setFocus();
-        QTRY_VERIFY(table->hasFocus());
+        giveKeyboard(table);
         QVERIFY(arrowToCell(table, 2, 3)); // the former member's "Restore access"
         QTest::keyClick(table, Qt::Key_Return);
         QTRY_COMPARE(store.calls.last(), "add " + former);
         QTRY_VERIFY(!page->isBusy());
 
         // The signed-in account's row has no button: nothing happens there.
-        table->setFocus();
-        QTRY_VERIFY(table->hasFocus());
+        giveKeyboard(table);
         QVERIFY(arrowToCell(table, 0, 3));
         QTest::keyClick(table, Qt::Key_Space);
         QTest::qWait(20);

@@ -64,6 +64,14 @@ inline void chooseEntry(QComboBox* combo, int index) {
     QTest::keyClick(combo->view(), Qt::Key_Return);
 }
 
+// Gives `widget` the keyboard: its window becomes the application's active one
+// (test programs may share a display, and another may have taken it) and the
+// widget takes the focus.
+inline void giveKeyboard(QWidget* widget) {
+    QApplication::setActiveWindow(widget->window());
+    widget->setFocus(Qt::OtherFocusReason);
+}
+
 // The names of the cells of `table` as assistive technology reads them, row by row.
 inline QStringList accessibleCellNames(QTableView* table) {
     QStringList names;
@@ -74,11 +82,12 @@ inline QStringList accessibleCellNames(QTableView* table) {
     return names;
 }
 
-// Moves the current cell of `table`, which has the keyboard, to (`row`,
+// Moves the current cell of `table`, which its window's keyboard is on, to (`row`,
 // `column`) with the arrow keys, as a user would; false when it cannot get there.
 inline bool arrowToCell(QTableView* table, int row, int column) {
-    if (!table->hasFocus())
+    if (table->window()->focusWidget() != table)
         return false;
+    QApplication::setActiveWindow(table->window());
     for (int step = 0; step < 100 && table->currentIndex().row() != row; ++step)
         QTest::keyClick(table, table->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
     for (int step = 0; step < 100 && table->currentIndex().column() != column; ++step)

@@ -249,7 +249,7 @@ std::function<void()> MenuFooterEditor::list(QVBoxLayout* layout, ContentPath pa
         // A record rebuilt while it has the keyboard (a label typed until it
         // locks its link) keeps it: its new toggle takes the focus, so that the
         // next key lands nowhere else.
-        const QPointer<QWidget> focused = QApplication::focusWidget();
+        const QPointer<QWidget> focused = window()->focusWidget(); // also while another window is active
         const QString focusedRecord = focused && isAncestorOf(focused) ? recordHolding(focused) : QString();
         const auto keepFocus = qScopeGuard([this, focused, focusedRecord] {
             if (!focusedRecord.isEmpty() && (!focused || !focused->isVisible()))

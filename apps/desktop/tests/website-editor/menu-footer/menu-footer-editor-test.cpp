@@ -407,16 +407,14 @@ class MenuFooterEditorTest : public QObject {
     // land on the link's own toggle, not in another field.
     void typingTripsLocksTheLinkWithoutACrash() {
         MenuScreen screen;
-        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
-        screen.window.activateWindow();
         QFrame* blog = screen.open(QStringLiteral("m-blog"));
         QLineEdit* label = fieldLabelled(blog, QStringLiteral("Link label"));
-        label->setFocus();
+        giveKeyboard(label);
         label->selectAll();
-        QTRY_VERIFY(label->hasFocus());
+        QVERIFY(label->hasFocus());
         Json expected = screen.frame();
         for (const QChar letter : QStringLiteral("Trips")) {
-            QWidget* typing = QApplication::focusWidget();
+            QWidget* typing = screen.window.focusWidget();
             QVERIFY(typing);
             QTest::keyClick(typing, letter.toLatin1());
             settle();
@@ -426,7 +424,7 @@ class MenuFooterEditorTest : public QObject {
         blog = screen.record(QStringLiteral("m-blog"));
         QVERIFY(!fieldLabelled(blog, QStringLiteral("Link label")));
         QVERIFY(!screen.destination(blog));
-        QCOMPARE(QApplication::focusWidget(), blog->findChild<QToolButton*>(QStringLiteral("LinkPanelToggle")));
+        QCOMPARE(screen.window.focusWidget(), blog->findChild<QToolButton*>(QStringLiteral("LinkPanelToggle")));
     }
 
     void oneFrameChangeIsOnePendingChange() {

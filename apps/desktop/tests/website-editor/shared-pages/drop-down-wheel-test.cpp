@@ -49,8 +49,7 @@ struct ScrolledScreen {
         window.setWidget(page);
         window.resize(1040, 700);
         window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         if (name == QLatin1String("menu editor")) {
             // The destination shows in an opened link panel.
             for (QToolButton* toggle : screen->findChildren<QToolButton*>(QStringLiteral("LinkPanelToggle"))) {
@@ -114,8 +113,8 @@ class DropDownWheelTest : public QObject {
         QVERIFY(page->value() > 0); // the page scrolled instead
 
         // Once the user has picked it, the wheel steps through its entries.
-        box->setFocus();
-        QTRY_VERIFY(box->hasFocus());
+        giveKeyboard(box);
+        QVERIFY(box->hasFocus());
         turnWheel(box);
         QCOMPARE(box->currentIndex(), index + 1);
     }
