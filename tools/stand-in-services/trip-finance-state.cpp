@@ -91,6 +91,8 @@ TripFinanceState TripFinanceState::load(const QString& sampleDir, QDate today) {
         if (!entry.value("trip_id", Json()).is_string() || !entry.value("plans", Json()).is_array() ||
             !entry.value("tasks", Json()).is_array() || !entry.value("reviews", Json()).is_object())
             throw sample.failure("has a trip without its trip_id, plans, tasks and reviews");
+        if (!entry.value("collection_outcomes", Json::object()).is_object())
+            throw sample.failure("has collection outcomes that are not an object of lists");
         state.m_trips.push_back(std::move(entry));
     }
     const Json receipts = sample.json().value("receipts", Json::array());
@@ -294,6 +296,30 @@ TripFinanceState::Answer TripFinanceState::collect(const QString& tripId, const 
         return refusal(409, "balance_not_due", "The final balance is not due yet.");
 
     const std::string paymentId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    Json reply = Json::object();
+    reply["contract_version"] = "tarnwick-ops-booking-collection-v1";
+    reply["mode"] = sandbox;
+
+    // A collection the sample says does not go through: a payment of that
+    // status, and the balance still due.
+    const std::string booked = bookingId.toStdString();
+    Json* outcomes = nullptr;
+    if (entry->contains("collection_outcomes") && (*entry)["collection_outcomes"].contains(booked))
+        outcomes = &(*entry)["collection_outcomes"][booked];
+    if (outcomes && outcomes->is_array() && !outcomes->empty()) {
+        const Json status = outcomes->front();
+        outcomes->erase(outcomes->begin());
+        Json payment{{"payment_id", paymentId}, {"status", status}, {"verified_at", nullptr}, {"amount", remaining}};
+        (*plan)["payments"].push_back(payment);
+        reply["booking"] = Json{{"booking_id", booking["booking_id"]},   {"trip_id", booking["trip_id"]},
+                                {"status", booking["status"]},           {"total_amount", booking["total_amount"]},
+                                {"paid_amount", booking["paid_amount"]}, {"remaining_amount", remaining}};
+        reply["payment"] = std::move(payment);
+        return {200, std::move(reply), true};
+    }
+    if (outcomes)
+        (*entry)["collection_outcomes"].erase(booked);
+
     const std::string verifiedAt = now().toStdString();
     booking["paid_amount"] = booking["total_amount"];
     booking["remaining_amount"] = 0;
@@ -301,9 +327,6 @@ TripFinanceState::Answer TripFinanceState::collect(const QString& tripId, const 
         Json{{"payment_id", paymentId}, {"status", "succeeded"}, {"verified_at", verifiedAt}, {"amount", remaining}});
     (*entry)["reviews"][paymentId] = Json{{"refunds", Json::array()}, {"disputes", Json::array()}};
 
-    Json reply = Json::object();
-    reply["contract_version"] = "tarnwick-ops-booking-collection-v1";
-    reply["mode"] = sandbox;
     reply["booking"] = Json{{"booking_id", booking["booking_id"]},       {"trip_id", booking["trip_id"]},
                             {"status", booking["status"]},               {"total_amount", booking["total_amount"]},
                             {"paid_amount", booking["paid_amount"]},     {"remaining_amount", 0}};

@@ -44,6 +44,9 @@ class TripFinanceState {
                           const Json& command);
     // Charges the final balance of a confirmed booking whose saved terms are
     // automatic with consent, with a saved card, once its due date has come.
+    // While the trip's `collection_outcomes` list other outcomes for the
+    // booking, each collection takes the next one instead: a payment of that
+    // status (such as "requires_action") and the balance still due.
     Answer collect(const QString& tripId, const QString& bookingId, const Json& command);
 
   private:

@@ -60,11 +60,12 @@ class StandInTripFinanceTest : public QObject {
 
     void loadsTheSampleBookingsWithTheirTasks() {
         const Json plans = runTask(store().load(alpine));
-        QCOMPARE(plans.size(), std::size_t(6));
+        QCOMPARE(plans.size(), std::size_t(8));
         QStringList statuses;
         for (const Json& plan : plans)
             statuses << toQString(plan["booking"]["status"].get<std::string>());
-        QCOMPARE(statuses, QStringList({"confirmed", "confirmed", "pending", "canceled", "confirmed", "confirmed"}));
+        QCOMPARE(statuses, QStringList({"confirmed", "confirmed", "pending", "canceled", "confirmed", "confirmed",
+                                        "confirmed", "pending"}));
         const Json& due = *planOf(plans, dueBooking);
         QVERIFY(due["final_payment"]["due_date"].get<std::string>() < QDate::currentDate().toString(Qt::ISODate).toStdString());
         QVERIFY(planOf(plans, laterBooking)->at("final_payment")["due_date"].get<std::string>() >
@@ -126,6 +127,24 @@ class StandInTripFinanceTest : public QObject {
                                     "3f1c2a9e-5b7d-4e21-9a6c-1d2e3f4a5b63",   // not confirmed
                                     "3f1c2a9e-5b7d-4e21-9a6c-1d2e3f4a5b65"})  // payment request, no consent
             QCOMPARE(taskFailure(store().collect(alpine, QString::fromLatin1(booking))), notConfirmed);
+    }
+
+    // Noah Kim's balance, due today: the first collection needs the customer's
+    // authentication and charges nothing, the next one charges the balance.
+    void aCollectionCanNeedTheCustomer() {
+        const QString noah = QStringLiteral("3f1c2a9e-5b7d-4e21-9a6c-1d2e3f4a5b67");
+        const Json first = runTask(store().collect(alpine, noah));
+        QCOMPARE(textOf(first["payment"]["status"]), QStringLiteral("requires_action"));
+        QVERIFY(first["payment"]["verified_at"].is_null());
+        QCOMPARE(first["booking"]["remaining_amount"].get<qint64>(), 389500);
+        const Json plans = runTask(store().load(alpine));
+        QCOMPARE(planOf(plans, noah)->at("booking")["paid_amount"].get<qint64>(), 100000);
+        QCOMPARE_JSON(planOf(plans, noah)->at("payments").back()["status"], "requires_action");
+
+        const Json second = runTask(store().collect(alpine, noah));
+        QCOMPARE(textOf(second["payment"]["status"]), QStringLiteral("succeeded"));
+        QCOMPARE(second["booking"]["remaining_amount"].get<qint64>(), 0);
+        QCOMPARE(runTask(store().load(alpine)).size(), std::size_t(8));
     }
 
     // With a state folder (as scripts/run gives), a refund and its request id outlive the run.

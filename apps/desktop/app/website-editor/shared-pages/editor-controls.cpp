@@ -4,8 +4,11 @@
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/notice.h"
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
+#include <QScreen>
+#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -383,20 +386,98 @@ QCoro::Task<> DraftField::choosePhoto(QPointer<DraftField> self) {
     }
 }
 
-QDialog* dialogFrame(QWidget* parent, const QString& objectName, const QString& title, int width) {
-    auto* dialog = new QDialog(parent ? parent->window() : nullptr);
+namespace {
+
+// The margins of a dialogFrame round its content.
+constexpr int dialogMarginX = 24;
+
+// `dialog` in the look of the console's dialogs: modal, deleting itself when
+// closed, `width` wide, the title at the top of its vertical layout.
+template <typename Dialog> Dialog* framedDialog(QWidget* parent, const QString& objectName, const QString& title,
+                                                int width) {
+    auto* dialog = new Dialog(parent ? parent->window() : nullptr);
     dialog->setObjectName(objectName);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(title);
     dialog->setModal(true);
     dialog->setFixedWidth(width);
     auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 22, 24, 18);
+    layout->setContentsMargins(dialogMarginX, 22, dialogMarginX, 18);
     layout->setSpacing(12);
     auto* titleLabel = plainLabel(title, QStringLiteral("DialogTitle"), dialog);
     titleLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
     return dialog;
+}
+
+// The scroll area of a dialog's content: as tall as the content at its width,
+// up to what the dialog's window (or screen) leaves for it.
+class DialogContentScroll : public QScrollArea {
+  public:
+    DialogContentScroll(int contentWidth, QDialog* dialog) : QScrollArea(dialog), m_contentWidth(contentWidth) {}
+
+    QSize sizeHint() const override {
+        const QWidget* content = widget();
+        int height = 0;
+        if (content)
+            height = content->hasHeightForWidth() ? content->heightForWidth(m_contentWidth)
+                                                  : content->sizeHint().height();
+        return QSize(m_contentWidth, qMin(height, roomLeft()));
+    }
+    QSize minimumSizeHint() const override { return QSize(m_contentWidth, qMin(120, sizeHint().height())); }
+
+  private:
+    // What the window (or the screen) leaves for the content, after the
+    // dialog's title, buttons and margins.
+    int roomLeft() const {
+        const QWidget* owner = parentWidget() ? parentWidget()->parentWidget() : nullptr;
+        int room = owner ? owner->window()->height() : 0;
+        if (room <= 0 && screen())
+            room = screen()->availableGeometry().height();
+        return qMax(160, room - 220);
+    }
+
+    int m_contentWidth;
+};
+
+} // namespace
+
+QDialog* dialogFrame(QWidget* parent, const QString& objectName, const QString& title, int width) {
+    return framedDialog<QDialog>(parent, objectName, title, width);
+}
+
+HoldableDialog* holdableDialogFrame(QWidget* parent, const QString& objectName, const QString& title, int width) {
+    return framedDialog<HoldableDialog>(parent, objectName, title, width);
+}
+
+void HoldableDialog::reject() {
+    if (!m_held)
+        QDialog::reject();
+}
+
+void HoldableDialog::closeEvent(QCloseEvent* event) {
+    if (m_held) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+int dialogWidthFor(int contentWidth) {
+    return contentWidth + 2 * dialogMarginX;
+}
+
+QScrollArea* addScrollingContent(QDialog* dialog, QWidget* content, int contentWidth) {
+    auto* scroll = new DialogContentScroll(contentWidth, dialog);
+    scroll->setObjectName(QStringLiteral("DialogContentScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content->setObjectName(content->objectName().isEmpty() ? QStringLiteral("DialogContent") : content->objectName());
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    dialog->layout()->addWidget(scroll);
+    return scroll;
 }
 
 QList<QPushButton*> addDialogButtons(QDialog* dialog, const QList<DialogButton>& buttons) {

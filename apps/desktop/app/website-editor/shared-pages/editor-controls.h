@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QList>
@@ -10,10 +11,10 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QDialog;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 // The shared controls of the editor screens. Their look comes from the
 // application style sheet (opsStyleSheet), keyed by object name and by the
@@ -190,6 +191,42 @@ QDialog* dialogFrame(QWidget* parent, const QString& objectName, const QString& 
 // Adds the buttons in a row at the bottom right of a dialogFrame and returns them
 // in order; what they do is the caller's.
 QList<QPushButton*> addDialogButtons(QDialog* dialog, const QList<DialogButton>& buttons);
+
+// A dialog that its owner can hold open while something it cannot take back
+// runs (a payment command, the reload after it): while held, Escape, the title
+// bar's close button, close() and reject() leave it open; done() and accept(),
+// what its own buttons call, still close it, so the owner disables those that
+// must wait. Made by holdableDialogFrame, in the look of dialogFrame.
+class HoldableDialog : public QDialog {
+    Q_OBJECT
+  public:
+    using QDialog::QDialog;
+
+    void setHeldOpen(bool held) { m_held = held; }
+    bool isHeldOpen() const { return m_held; }
+
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    bool m_held = false;
+};
+
+// A dialogFrame that its owner can hold open (HoldableDialog).
+HoldableDialog* holdableDialogFrame(QWidget* parent, const QString& objectName, const QString& title,
+                                    int width = 480);
+
+// Adds `content` to a dialogFrame, `contentWidth` wide, inside a scroll area
+// without a frame: the dialog is as tall as the content needs, up to what its
+// window leaves (or its screen, without one), and the content scrolls beyond
+// that. The dialog's width should leave the frame's margins round the content
+// (dialogContentWidth). After the content changes its height, adjustSize()
+// fits the dialog again.
+QScrollArea* addScrollingContent(QDialog* dialog, QWidget* content, int contentWidth);
+// The width of a dialogFrame whose content is `contentWidth` wide.
+int dialogWidthFor(int contentWidth);
 
 // A modal message dialog above `parent`'s window: the title, the text (plain,
 // selectable when `selectable`) and the buttons in a row at the bottom right.

@@ -9,6 +9,7 @@
 #include "website-editor/trips/trip-booking-editor.h"
 #include "website-editor/trips/trip-content-editor.h"
 #include "website-editor/trips/trip-details-tab.h"
+#include "website-editor/trips/trip-participants.h"
 #include "website-editor/trips/trip-photos-tab.h"
 
 #include <QEvent>
@@ -252,7 +253,7 @@ QString TripEditor::tabIdentity(int index) const {
     }
 }
 
-// Each tab's view; Participants, not part of this build, shows the shared "not
+// Each tab's view; the timeline, not part of this build, shows the shared "not
 // available yet" panel.
 QWidget* TripEditor::makeTabView(int index) {
     const QString identity = tabIdentity(index);
@@ -269,7 +270,10 @@ QWidget* TripEditor::makeTabView(int index) {
                                      m_bindings.websiteLoaded && m_bindings.websiteLoaded(),
                                      secureRandomBytes, this);
     case Participants:
-        return unbuiltTab(tabLabels()[index], identity, this);
+        return new TripParticipants({m_bindings.loadTripParticipants, m_bindings.loadTripPaymentReview,
+                                     m_bindings.refundTripPayment, m_bindings.submitTripDisputeEvidence,
+                                     m_bindings.collectTripBalance},
+                                    identity, &QDateTime::currentDateTimeUtc, this);
     case Waitlist:
         return waitlistView(identity);
     case Timeline:

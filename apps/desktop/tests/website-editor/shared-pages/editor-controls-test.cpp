@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -329,6 +332,72 @@ class EditorControlsTest : public QObject {
     }
 
     void styleSheetIsBuiltIn() { QVERIFY(opsStyleSheet().contains(QStringLiteral("QFrame#Panel"))); }
+
+    // While its owner holds it, nothing but its own buttons closes the dialog.
+    void aHeldDialogStaysOpen() {
+        QWidget window;
+        window.show();
+        HoldableDialog* dialog = holdableDialogFrame(&window, QStringLiteral("Held"), QStringLiteral("Working"));
+        QCOMPARE(dialog->parentWidget(), &window);
+        QVERIFY(dialog->isModal());
+        const QList<QPushButton*> buttons = addDialogButtons(dialog, {{QStringLiteral("Done"), true, 7}});
+        QObject::connect(buttons.first(), &QPushButton::clicked, dialog, [dialog] { dialog->done(7); });
+        QPointer<HoldableDialog> alive(dialog);
+        dialog->open();
+        dialog->setHeldOpen(true);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(!dialog->close()); // as the title bar's close button asks
+        dialog->reject();
+        QVERIFY(dialog->isVisible());
+
+        dialog->setHeldOpen(false);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+        QTRY_VERIFY(!alive);
+
+        // Its own buttons close it, held or not.
+        HoldableDialog* again = holdableDialogFrame(&window, QStringLiteral("Held"), QStringLiteral("Working"));
+        const QList<QPushButton*> done = addDialogButtons(again, {{QStringLiteral("Done"), true, 7}});
+        QObject::connect(done.first(), &QPushButton::clicked, again, [again] { again->done(7); });
+        again->setHeldOpen(true);
+        QSignalSpy finished(again, &QDialog::finished);
+        again->open();
+        QTest::mouseClick(done.first(), Qt::LeftButton);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), 7);
+    }
+
+    // A scrolling content makes its dialog as tall as it needs, up to what the window leaves.
+    void scrollingContentFitsTheWindow_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("short") << 3 << false;
+        QTest::newRow("long") << 200 << true;
+    }
+    void scrollingContentFitsTheWindow() {
+        QFETCH(int, lines);
+        QFETCH(bool, scrolls);
+        QWidget window;
+        window.resize(1040, 700);
+        window.show();
+        QDialog* dialog = dialogFrame(&window, QStringLiteral("Long"), QStringLiteral("Long"), dialogWidthFor(400));
+        auto* content = new QWidget();
+        auto* column = new QVBoxLayout(content);
+        for (int line = 0; line < lines; ++line) {
+            auto* label = new QLabel(QStringLiteral("A line of text that wraps within the dialog's width %1").arg(line));
+            label->setWordWrap(true);
+            column->addWidget(label);
+        }
+        QScrollArea* scroll = addScrollingContent(dialog, content, 400);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(dialog->height() <= window.height());
+        QCOMPARE(dialog->width(), 448);
+        QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, scrolls);
+        if (!scrolls)
+            QCOMPARE(scroll->height(), content->heightForWidth(400));
+        dialog->close();
+    }
 };
 
 QTEST_MAIN(EditorControlsTest)

@@ -10,7 +10,9 @@
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/editor-workspace.h"
 #include "website-editor/shared-pages/notice.h"
+#include "website-editor/shared-pages/row-widget-table.h"
 #include "website-editor/trips/trip-editor.h"
+#include "website-editor/trips/trip-participants.h"
 
 #include <QTest>
 
@@ -157,6 +159,55 @@ class WorkspaceStandInTest : public QObject {
         QCOMPARE(textOf(addOns[0]["title"]), QStringLiteral("Rafting day"));
         QCOMPARE_JSON(addOns[0]["total_price"], Json(12050));
         QCOMPARE_JSON(addOns[0]["deposit_price"], Json());
+    }
+
+    // Alpine Medicine's bookings in the Participants tab, as a new user meets
+    // them: Maya Chen's due balance collected and the table reloaded with her
+    // booking paid; Noah Kim's first collection needing his authentication.
+    void participantsOfTheSampleTrip() {
+        SignedInStandIn run;
+        QVERIFY2(run.start(), run.standIn.output().constData());
+        auto workspace = startWorkspace(run.settings);
+        QVERIFY(workspace->websiteLoaded());
+        EditorState& state = workspace->editorState();
+        state.openTrip(tripWithId(state, "trip-alpine-medicine-2026"));
+        auto* editor = workspace->findChild<TripEditor*>();
+        QVERIFY(editor);
+        QTest::mouseClick(buttonNamed(editor, "Participants"), Qt::LeftButton);
+        TripParticipants* tab = qobject_cast<TripParticipants*>(editor->tabView());
+        QVERIFY(tab);
+        QTRY_VERIFY(!tab->isLoading());
+        QCOMPARE(tab->loadError(), QString());
+        QCOMPARE(tab->table()->model()->rowCount(), 8);
+        QCOMPARE(shownTextStartingWith(tab, "5 confirmed"),
+                 QStringLiteral("5 confirmed bookings · $14,440.00 paid · $13,580.00 remaining"));
+
+        const QString maya = QStringLiteral("3f1c2a9e-5b7d-4e21-9a6c-1d2e3f4a5b61");
+        QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("collect-balance-") + maya), Qt::LeftButton);
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = shownDialog("TripBalanceCollection")));
+        QTest::mouseClick(dialog->findChild<QPushButton*>("confirm-due-balance"), Qt::LeftButton);
+        QTRY_VERIFY(buttonNamed(dialog, "Close")->isEnabled());
+        QCOMPARE(shownTextStartingWith(dialog, "Payment verified"), QStringLiteral("Payment verified."));
+        QCOMPARE(shownTextStartingWith(dialog, "Remaining"), QStringLiteral("Remaining: $0.00"));
+        QVERIFY(!tab->findChild<QPushButton*>(QStringLiteral("collect-balance-") + maya));
+        QCOMPARE(shownTextStartingWith(tab, "5 confirmed"),
+                 QStringLiteral("5 confirmed bookings · $18,335.00 paid · $9,685.00 remaining"));
+        QTest::mouseClick(buttonNamed(dialog, "Close"), Qt::LeftButton);
+        QTRY_VERIFY(!shownDialog("TripBalanceCollection"));
+
+        const QString noah = QStringLiteral("3f1c2a9e-5b7d-4e21-9a6c-1d2e3f4a5b67");
+        tab->table()->showRow(6);
+        QTRY_VERIFY(tab->findChild<QPushButton*>(QStringLiteral("collect-balance-") + noah));
+        QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("collect-balance-") + noah), Qt::LeftButton);
+        QTRY_VERIFY((dialog = shownDialog("TripBalanceCollection")));
+        QTest::mouseClick(dialog->findChild<QPushButton*>("confirm-due-balance"), Qt::LeftButton);
+        QTRY_VERIFY(buttonNamed(dialog, "Close")->isEnabled());
+        QCOMPARE(shownTextStartingWith(dialog, "Customer"),
+                 QStringLiteral("Customer authentication is required. The balance is still due."));
+        QVERIFY(shownTextStartingWith(dialog, "Verified").isEmpty());
+        QTest::mouseClick(buttonNamed(dialog, "Close"), Qt::LeftButton);
+        QTRY_VERIFY(!shownDialog("TripBalanceCollection"));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/trips/trip-booking-editor.h"
 #include "website-editor/trips/trip-editor.h"
+#include "website-editor/trips/trip-participants.h"
 #include "website-editor/trips/trip-photos-tab.h"
 
 #include <QDir>
@@ -138,13 +139,12 @@ class TripEditorTest : public QObject {
         QVERIFY(shownTextStartingWith(editor->tabView(), "Set up").isEmpty());
     }
 
-    void unbuiltTabsHaveTheirIdentities() {
+    void tabsOfTheTripHaveItsIdentity() {
         Fixture fixture;
         auto editor = fixture.editor("trip-a", m_folders);
         QTest::mouseClick(tab(editor.get(), "Participants"), Qt::LeftButton);
         QCOMPARE(editor->tabView()->objectName(), QStringLiteral("trip-participants-trip-a"));
-        QCOMPARE(shownTextStartingWith(editor->tabView(), "This screen"),
-                 QStringLiteral("This screen is not available in this build yet."));
+        QVERIFY(qobject_cast<TripParticipants*>(editor->tabView()));
         QTest::mouseClick(tab(editor.get(), "Waitlist"), Qt::LeftButton);
         QCOMPARE(editor->tabView()->objectName(), QStringLiteral("trip-waitlist-trip-a"));
         QVERIFY(editor->tabView()->findChild<FormAnswers*>());

@@ -1,0 +1,191 @@
+#include "website-editor/trips/trip-balance-collection.h"
+
+#include "foundation/errors.h"
+#include "foundation/money.h"
+#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/trips/trip-finance-display.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* wrappedLabel(const QString& text, const QString& objectName, QWidget* parent) {
+    QLabel* label = plainLabel(text, objectName, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+qint64 cents(const Json& value) {
+    return value.is_number_integer() ? value.get<qint64>() : 0;
+}
+
+} // namespace
+
+TripBalanceCollection::TripBalanceCollection(Json plan, Collect collect, Refresh refresh, HoldableDialog* dialog)
+    : m_plan(std::move(plan)), m_collect(std::move(collect)), m_refresh(std::move(refresh)), m_dialog(dialog) {
+    setObjectName(QStringLiteral("TripBalanceCollectionContent"));
+    const Json& booking = member(m_plan, "booking");
+    auto* column = new QVBoxLayout(this);
+    marginFree(column, 6);
+    column->addWidget(plainLabel(QStringLiteral("SANDBOX · Test payments only"), QStringLiteral("CollectionSandbox"), this));
+    column->addSpacing(4);
+    column->addWidget(wrappedLabel(textOf(member(booking, "contact_name")), QStringLiteral("CollectionName"), this));
+    column->addWidget(wrappedLabel(textOf(member(booking, "contact_email")), QStringLiteral("CollectionEmail"), this));
+    column->addSpacing(8);
+
+    // Before a result: the balance, the terms and the question.
+    m_before = new QWidget(this);
+    auto* before = new QVBoxLayout(m_before);
+    marginFree(before, 6);
+    before->addWidget(plainLabel(moneyText(cents(member(booking, "remaining_amount"))),
+                                 QStringLiteral("CollectionAmount"), m_before));
+    before->addWidget(wrappedLabel(QStringLiteral("Remaining balance shown in this booking"),
+                                   QStringLiteral("CollectionText"), m_before));
+    before->addWidget(wrappedLabel(QStringLiteral("Original due date: ") +
+                                       textOf(member(member(m_plan, "final_payment"), "due_date")),
+                                   QStringLiteral("CollectionText"), m_before));
+    if (const Json& card = member(booking, "card_preview"); card.is_object())
+        before->addWidget(wrappedLabel(QStringLiteral("Saved card: ") + textOf(member(card, "brand")) +
+                                           QStringLiteral(" •••• ") + textOf(member(card, "last4")),
+                                       QStringLiteral("CollectionText"), m_before));
+    before->addSpacing(4);
+    before->addWidget(wrappedLabel(
+        QStringLiteral("Collect the current remaining balance under the customer’s original automatic-payment "
+                       "authorization? The service checks the due date and balance again before charging."),
+        QStringLiteral("CollectionQuestion"), m_before));
+    column->addWidget(m_before);
+
+    // After a result: its status line, the balance and the payment.
+    m_after = new QWidget(this);
+    auto* after = new QVBoxLayout(m_after);
+    marginFree(after, 6);
+    m_status = wrappedLabel(QString(), QStringLiteral("CollectionStatus"), m_after);
+    after->addWidget(m_status);
+    for (QLabel** line : {&m_paid, &m_remaining, &m_paymentAmount, &m_paymentReference, &m_verified}) {
+        *line = wrappedLabel(QString(), QStringLiteral("CollectionText"), m_after);
+        after->addWidget(*line);
+    }
+    m_paymentReference->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(m_after);
+
+    m_errorLine = wrappedLabel(QString(), QStringLiteral("CollectionError"), this);
+    m_errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(m_errorLine);
+    m_noticeLine = wrappedLabel(QString(), QStringLiteral("CollectionNotice"), this);
+    column->addWidget(m_noticeLine);
+    column->addStretch(1);
+
+    addScrollingContent(dialog, this, contentWidth);
+    const QList<QPushButton*> buttons = addDialogButtons(
+        dialog, {{QStringLiteral("Close"), false, 0}, {QStringLiteral("Collect due balance in sandbox"), true, 0}});
+    m_close = buttons[0];
+    m_confirm = buttons[1];
+    m_confirm->setObjectName(QStringLiteral("confirm-due-balance"));
+    connect(m_close, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, &TripBalanceCollection::collect);
+    redraw();
+}
+
+HoldableDialog* TripBalanceCollection::dialog(QWidget* parent, Json plan, Collect collect, Refresh refresh) {
+    HoldableDialog* dialog = holdableDialogFrame(parent, QStringLiteral("TripBalanceCollection"),
+                                                 QStringLiteral("Collect final balance"), dialogWidthFor(contentWidth));
+    new TripBalanceCollection(std::move(plan), std::move(collect), std::move(refresh), dialog);
+    return dialog;
+}
+
+QCoro::Task<> TripBalanceCollection::show(QWidget* parent, Json plan, Collect collect, Refresh refresh) {
+    try {
+        co_await dialogResult(dialog(parent, std::move(plan), std::move(collect), std::move(refresh)));
+    } catch (...) {
+        // Showing a dialog has nothing to report; the collection shows its own failures.
+    }
+}
+
+void TripBalanceCollection::collect() {
+    collectOf(this);
+}
+
+QCoro::Task<> TripBalanceCollection::collectOf(QPointer<TripBalanceCollection> self) {
+    if (!self || self->m_busy || self->m_result)
+        co_return;
+    self->m_busy = true;
+    self->m_error.clear();
+    self->redraw();
+    // The operations are copied: the dialog may go while they run.
+    const Collect collect = self->m_collect;
+    const Refresh refresh = self->m_refresh;
+    try {
+        if (!collect)
+            throw StateError(QStringLiteral("An Ops connection is required."));
+        QCoro::Task<Json> collecting = collect();
+        Json result = co_await std::move(collecting);
+        if (!self)
+            co_return;
+        self->m_result = std::move(result);
+        self->showResult();
+        self->redraw();
+        try {
+            if (refresh) {
+                QCoro::Task<> refreshing = refresh();
+                co_await std::move(refreshing);
+            }
+        } catch (...) {
+            if (self)
+                self->m_notice = QStringLiteral("The collection result is available, but the participant table could "
+                                                "not refresh. Refresh the trip after closing.");
+        }
+    } catch (...) {
+        if (self)
+            self->m_error = errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    self->m_busy = false;
+    self->redraw();
+}
+
+void TripBalanceCollection::showResult() {
+    const Json& result = *m_result;
+    const Json& booking = member(result, "booking");
+    const Json& payment = member(result, "payment");
+    m_status->setText(collectionStatusLine(payment));
+    m_paid->setText(QStringLiteral("Paid so far: ") + moneyText(cents(member(booking, "paid_amount"))));
+    m_remaining->setText(QStringLiteral("Remaining: ") + moneyText(cents(member(booking, "remaining_amount"))));
+    const bool paid = payment.is_object();
+    m_paymentAmount->setVisible(paid);
+    m_paymentReference->setVisible(paid);
+    m_verified->setVisible(paid && !member(payment, "verified_at").is_null());
+    if (!paid)
+        return;
+    m_paymentAmount->setText(QStringLiteral("Payment amount: ") + moneyText(cents(member(payment, "amount"))));
+    m_paymentReference->setText(QStringLiteral("Payment reference: ") + textOf(member(payment, "payment_id")));
+    m_verified->setText(QStringLiteral("Verified: ") + textOf(member(payment, "verified_at")));
+}
+
+void TripBalanceCollection::redraw() {
+    m_before->setVisible(!m_result);
+    m_after->setVisible(m_result.has_value());
+    m_errorLine->setText(m_error);
+    m_errorLine->setVisible(!m_error.isEmpty());
+    m_noticeLine->setText(m_notice);
+    m_noticeLine->setVisible(!m_notice.isEmpty());
+    m_close->setEnabled(!m_busy);
+    m_confirm->setVisible(!m_result);
+    m_confirm->setEnabled(!m_busy);
+    const QString confirm = m_busy             ? QStringLiteral("Checking and collecting…")
+                            : m_error.isEmpty() ? QStringLiteral("Collect due balance in sandbox")
+                                                : QStringLiteral("Check this same balance again");
+    m_confirm->setText(buttonText(confirm));
+    m_confirm->setAccessibleName(confirm);
+    if (m_dialog) {
+        m_dialog->setHeldOpen(m_busy);
+        // The dialog fits its new content once the layouts have taken it in.
+        updateGeometry();
+        if (QWidget* scroll = parentWidget() ? parentWidget()->parentWidget() : nullptr)
+            scroll->updateGeometry();
+        if (m_dialog->isVisible())
+            QMetaObject::invokeMethod(m_dialog, &QWidget::adjustSize, Qt::QueuedConnection);
+    }
+}
