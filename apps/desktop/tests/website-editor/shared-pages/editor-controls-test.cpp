@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -266,6 +268,30 @@ class EditorControlsTest : public QObject {
         StatusPill pill(status);
         QCOMPARE(pill.isPublished(), published);
         QCOMPARE(pill.status(), status);
+    }
+
+    // A choice longer than its box ends in an ellipsis: the box draws exactly
+    // what a box whose entry is the cut text draws.
+    void aLongChoiceEndsInAnEllipsis() {
+        const QString name = QStringLiteral("Wilderness medicine instructors of the northern ranges");
+        ChoiceBox full;
+        full.addItem(name);
+        full.setFixedWidth(160);
+        full.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&full));
+        QStyleOptionComboBox option;
+        option.initFrom(&full);
+        const QRect field =
+            full.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &full);
+        const QString cut = full.fontMetrics().elidedText(name, Qt::ElideRight, field.width() - 2);
+        QVERIFY(cut.endsWith(QChar(0x2026)));
+        ChoiceBox shown;
+        shown.addItem(cut);
+        shown.setFixedWidth(160);
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        QCOMPARE(full.grab().toImage(), shown.grab().toImage());
+        QCOMPARE(full.currentText(), name); // what assistive technology reads stays whole
     }
 
     // The words stay as written for assistive technology; the font draws them in capitals.
