@@ -3,6 +3,7 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/notice.h"
+#include "website-editor/shared-pages/row-controls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,13 +57,18 @@ class AnswerTextDelegate : public QStyledItemDelegate {
 // The attachment buttons of a row, one under the other, drawn (not widgets,
 // so that many rows cost nothing) in the look the style sheet gives a
 // QPushButton named "AnswerAttachmentButton": a download icon and the file
-// name. A click on one while they are enabled reports its row and place.
-class AttachmentButtonsDelegate : public QStyledItemDelegate {
+// name. A click on one saves its attachment while they are enabled. From the
+// keyboard (useRowControlsFromKeyboard), Space or Return on the cell presses
+// them: the one attachment is saved, or a menu of the names offers several.
+class AttachmentButtonsDelegate : public RowControlDelegate {
   public:
-    AttachmentButtonsDelegate(std::function<bool()> enabled, std::function<void(int row, int button)> pressed,
-                              QTableView* view)
-        : QStyledItemDelegate(view), m_enabled(std::move(enabled)), m_pressed(std::move(pressed)),
-          m_prototype(new QPushButton(view)) {
+    using Save = std::function<void(int row, int attachment)>;
+
+    AttachmentButtonsDelegate(Enabled enabled, Save save, QTableView* view)
+        : RowControlDelegate(enabled, [this, view](const QModelIndex& index, const QRect& control) {
+              offer(index, control, view);
+          }, view),
+          m_save(std::move(save)), m_prototype(new QPushButton(view)) {
         m_prototype->setObjectName(QStringLiteral("AnswerAttachmentButton"));
         m_prototype->setIcon(opsIcon(OpsIcon::Download, QColor(0x1f, 0x5f, 0x8b)));
         m_prototype->setIconSize(QSize(16, 16));
@@ -95,13 +101,9 @@ class AttachmentButtonsDelegate : public QStyledItemDelegate {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
-        QStyleOptionViewItem cell = option;
-        initStyleOption(&cell, index);
-        cell.text.clear();
-        const QWidget* widget = option.widget;
-        (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        paintCellBackground(painter, option, index);
         const QList<QRect> rects = buttonRects(option.rect, shown);
-        const bool enabled = m_enabled();
+        const bool enabled = isEnabled(index);
         for (int i = 0; i < rects.size(); ++i) {
             QStyleOptionButton button;
             button.initFrom(m_prototype);
@@ -110,6 +112,9 @@ class AttachmentButtonsDelegate : public QStyledItemDelegate {
             button.iconSize = m_prototype->iconSize();
             button.text = button.fontMetrics.elidedText(buttonText(shown[i]), Qt::ElideMiddle, rects[i].width() - 52);
             button.state = QStyle::State_Raised;
+            // The cell's keyboard focus shows on its first button.
+            if (i == 0 && (option.state & QStyle::State_HasFocus))
+                button.state |= QStyle::State_HasFocus;
             if (enabled)
                 button.state |= QStyle::State_Enabled;
             else
@@ -129,6 +134,7 @@ class AttachmentButtonsDelegate : public QStyledItemDelegate {
                      2 * (cellPadding - 4) + int(shown.size()) * (buttonHeight + buttonGap) - buttonGap);
     }
 
+    // A click on one button saves its attachment; clicks elsewhere on the buttons go no further.
     bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override {
         const QEvent::Type type = event->type();
@@ -140,16 +146,39 @@ class AttachmentButtonsDelegate : public QStyledItemDelegate {
         for (int i = 0; i < rects.size(); ++i) {
             if (!rects[i].contains(mouse->position().toPoint()))
                 continue;
-            if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && m_enabled())
-                m_pressed(index.row(), i);
+            if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && isEnabled(index))
+                m_save(index.row(), i);
             return true;
         }
         return false;
     }
 
+  protected:
+    // The buttons' whole column inside the cell.
+    QRect controlRect(const QRect& cell) const override {
+        return QRect(cell.left() + cellPadding, cell.top() + cellPadding - 4, cell.width() - 2 * cellPadding,
+                     cell.height() - 2 * (cellPadding - 4));
+    }
+
   private:
-    std::function<bool()> m_enabled;
-    std::function<void(int, int)> m_pressed;
+    // The keyboard's press: the one attachment saved, or a menu of them below the buttons.
+    void offer(const QModelIndex& index, const QRect& control, QTableView* view) const {
+        const QStringList shown = names(index);
+        if (shown.size() == 1) {
+            m_save(index.row(), 0);
+            return;
+        }
+        auto* menu = new QMenu(view);
+        menu->setObjectName(QStringLiteral("AttachmentMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (int i = 0; i < shown.size(); ++i) {
+            QAction* entry = menu->addAction(opsIcon(OpsIcon::Download), buttonText(shown[i]));
+            QObject::connect(entry, &QAction::triggered, menu, [save = m_save, row = index.row(), i] { save(row, i); });
+        }
+        menu->popup(view->viewport()->mapToGlobal(control.topLeft()));
+    }
+
+    Save m_save;
     QPushButton* m_prototype;
 };
 
@@ -184,12 +213,10 @@ FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswe
         auto* filters = marginFree(new QHBoxLayout(), 8);
         if (!m_options.waitlist) {
             auto* formLabel = plainLabel(QStringLiteral("Form"), QStringLiteral("FormAnswersFormLabel"), this);
-            m_form = new QComboBox(this);
+            m_form = new ChoiceBox(this);
             m_form->setObjectName(QStringLiteral("FormAnswersForm"));
             m_form->setAccessibleName(formLabel->text());
             m_form->setFixedWidth(240);
-            m_form->setFocusPolicy(Qt::StrongFocus);
-            m_form->view()->setTextElideMode(Qt::ElideRight);
             formLabel->setBuddy(m_form);
             connect(m_form, &QComboBox::activated, this, [this](int index) {
                 const QVariant title = m_form->itemData(index);
@@ -261,9 +288,12 @@ FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswe
     caption.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     columns->setFont(caption);
     m_table->setItemDelegate(new AnswerTextDelegate(m_table));
-    m_attachments = new AttachmentButtonsDelegate([this] { return !m_state->savingFileId().has_value(); },
-                                                  [this](int row, int button) { saveAttachment(row, button); },
-                                                  m_table);
+    m_attachments = new AttachmentButtonsDelegate(
+        [this](const QModelIndex& index) {
+            return !m_state->savingFileId().has_value() && !AttachmentButtonsDelegate::names(index).isEmpty();
+        },
+        [this](int row, int attachment) { saveAttachment(row, attachment); }, m_table);
+    useRowControlsFromKeyboard(m_table);
     auto* copy = new QAction(QStringLiteral("Copy"), m_table);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);

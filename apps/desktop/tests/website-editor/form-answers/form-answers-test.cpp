@@ -295,6 +295,36 @@ class FormAnswersTest : public QObject {
         QCOMPARE(downloads.asked, (QStringList{"s-1/f-2", "s-1/f-1"}));
     }
 
+    // From the keyboard: the table takes the focus, the arrows reach the
+    // attachments, and Space saves the one or offers a menu of several.
+    void attachmentsAreSavedFromTheKeyboard() {
+        Pages pages;
+        pages.replies = {pageOf(Json::array({contact, submission("s-4", "Contact", Json::array(),
+                                                                 Json::array({{{"id", "f-9"}, {"name", "one.pdf"}}}))}))};
+        Downloads downloads;
+        auto answers = shownAnswers(pages, downloads, {.waitlist = true});
+        QTRY_VERIFY(!answers->state().loading());
+        QTableView* table = answers->table();
+        giveKeyboard(table);
+        const int attachments = answers->model().attachmentsColumn();
+        QVERIFY(arrowToCell(table, 1, attachments));
+        QTest::keyClick(table, Qt::Key_Space);
+        QTRY_COMPARE(downloads.asked, QStringList{"s-4/f-9"});
+
+        QTRY_COMPARE(answers->state().savingFileId(), std::nullopt);
+        QVERIFY(arrowToCell(table, 0, attachments));
+        QTest::keyClick(table, Qt::Key_Return);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions()[1]->text(), QStringLiteral("letter.txt"));
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_COMPARE(downloads.asked, (QStringList{"s-4/f-9", "s-1/f-2"}));
+        QCOMPARE(accessibleCellNames(table).mid(attachments, 1), QStringList{"uploads/cv.pdf, letter.txt"});
+    }
+
     void cellsCanBeReadAndCopied() {
         Pages pages;
         pages.replies = {pageOf(Json::array({contact}))};
