@@ -6,13 +6,15 @@
 #include "route-table.h"
 #include "trip-catalog-routes.h"
 #include "trip-finance-routes.h"
+#include "trip-record-routes.h"
 #include "website-document-routes.h"
 
 void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
                   WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media,
                   PublicationState& publication, bool publishNeedsCredential, TripFinanceState& finances,
-                  const FormSubmissionsState& submissions) {
+                  const FormSubmissionsState& submissions, TripRecordState& records) {
     addTripCatalogRoutes(routes, state, trips, kept);
+    addTripRecordRoutes(routes, state, trips, records, kept);
     addTripFinanceRoutes(routes, state, trips, finances, kept);
     addWebsiteDocumentRoutes(routes, state, website, kept);
     addMediaLibraryRoutes(routes, state, media);

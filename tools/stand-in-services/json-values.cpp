@@ -1,5 +1,8 @@
 #include "json-values.h"
 
+#include <QDate>
+#include <QRegularExpression>
+
 QString jsonString(const Json& value) {
     if (!value.is_string())
         return {};
@@ -19,4 +22,23 @@ bool hasExactKeys(const Json& value, std::initializer_list<const char*> keys) {
 
 bool isWholeNumber(const Json& value, qint64 min, qint64 max) {
     return value.is_number_integer() && value.get<qint64>() >= min && value.get<qint64>() <= max;
+}
+
+bool isIdentity(const Json& value) {
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_-]{1,120}\\z"));
+    return value.is_string() && pattern.match(jsonString(value)).hasMatch();
+}
+
+bool isTrimmedText(const Json& value, qsizetype minLength, qsizetype maxLength) {
+    const QString text = jsonString(value);
+    const auto isSpace = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
+    return value.is_string() && text.size() >= minLength && text.size() <= maxLength &&
+           (text.isEmpty() || (!isSpace(text.front()) && !isSpace(text.back())));
+}
+
+bool isDayDate(const Json& value) {
+    const QString text = jsonString(value);
+    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return day.isValid() && day.year() >= 2000 && day.year() <= 2099 &&
+           day.toString(QStringLiteral("yyyy-MM-dd")) == text;
 }

@@ -6,9 +6,10 @@
 //                     [--publish-needs-credential]
 //   stand-in-services --show-sample-accounts [--sample DIR]
 //
-// With --state, the saved website documents, the trip catalogue and the trip
-// finances are read from that folder when it holds them and written there after
-// each change, so they outlive the run; without it (as in the tests) every run starts from the
+// With --state, the saved website documents, the trip catalogue, the trips'
+// intake forms, preparation notes and payment schedules with the intake
+// templates, and the trip finances are read from that folder when it holds them
+// and written there after each change, so they outlive the run; without it (as in the tests) every run starts from the
 // sample. Sessions are never kept: a new run asks for a new sign-in. The media
 // library always starts from the sample; its uploads and folders last for the run.
 // The form submissions and their attachments are the sample's, only read.
@@ -34,6 +35,7 @@
 #include "state-folder.h"
 #include "trip-catalog-state.h"
 #include "trip-finance-state.h"
+#include "trip-record-state.h"
 #include "website-document-state.h"
 
 #include <QCommandLineParser>
@@ -118,8 +120,8 @@ int main(int argc, char* argv[]) {
             "Print the e-mail and password (tab between) of each active sample Ops account, then exit."));
     const QCommandLineOption stateFolder(
         QStringLiteral("state"),
-        QStringLiteral("Folder that keeps the saved website, trip catalogue and trip finances between runs "
-                       "(made when missing; without it every run starts from the sample)."),
+        QStringLiteral("Folder that keeps the saved website, trip catalogue, trip records and trip finances "
+                       "between runs (made when missing; without it every run starts from the sample)."),
         QStringLiteral("folder"));
     parser.addOptions({authPort, apiPort, sitePort, sample, stateFolder, showAccounts, publishNeedsCredential});
     parser.process(app);
@@ -135,6 +137,7 @@ int main(int argc, char* argv[]) {
     std::optional<AuthState> state;
     std::optional<TripCatalogState> trips;
     std::optional<TripFinanceState> finances;
+    std::optional<TripRecordState> records;
     std::optional<WebsiteDocumentState> website;
     std::optional<MediaLibraryState> media;
     std::optional<FormSubmissionsState> submissions;
@@ -145,6 +148,7 @@ int main(int argc, char* argv[]) {
             kept = StateFolder(parser.value(stateFolder));
         state = AuthState::load(sampleDir);
         trips = TripCatalogState::load(kept.sourceOf(sampleDir, TripCatalogState::fileName));
+        records = TripRecordState::load(kept.sourceOf(sampleDir, TripRecordState::fileName));
         finances = TripFinanceState::load(kept.sourceOf(sampleDir, TripFinanceState::fileName), QDate::currentDate());
         website = WebsiteDocumentState::load(kept.sourceOf(sampleDir, WebsiteDocumentState::fileName));
         media = MediaLibraryState::load(sampleDir);
@@ -174,7 +178,7 @@ int main(int argc, char* argv[]) {
     addAuthRoutes(authRoutes, *state);
     addOpsUsersRoutes(authRoutes, *state);
     addApiRoutes(apiRoutes, *state, *trips, *website, kept, *media, publication,
-                 parser.isSet(publishNeedsCredential), *finances, *submissions);
+                 parser.isSet(publishNeedsCredential), *finances, *submissions, *records);
     addPublicSiteRoutes(siteRoutes, publication, *media);
 
     HttpServerCore authServer([&](const HttpServerRequest& request) { return authRoutes.dispatch(request); });

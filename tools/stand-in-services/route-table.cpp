@@ -21,8 +21,26 @@ void RouteTable::add(const QByteArray& method, const QString& path, RouteHandler
     m_routes[path].insert(method, std::move(handler));
 }
 
+void RouteTable::addPattern(const QByteArray& method, const QString& pattern, RouteHandler handler) {
+    m_patterns.append({method, pattern.split(QLatin1Char('/')), std::move(handler)});
+}
+
 void RouteTable::addPrefix(const QByteArray& method, const QString& prefix, RouteHandler handler) {
     m_prefixes.append({method, prefix, std::move(handler)});
+}
+
+const RouteHandler* RouteTable::patternRoute(const HttpServerRequest& request) const {
+    const QStringList segments = request.path.split(QLatin1Char('/'));
+    for (const auto& [method, pattern, handler] : m_patterns) {
+        if (method != request.method || pattern.size() != segments.size())
+            continue;
+        bool fits = true;
+        for (qsizetype i = 0; fits && i < pattern.size(); ++i)
+            fits = pattern[i] == QLatin1String("*") ? !segments[i].isEmpty() : pattern[i] == segments[i];
+        if (fits)
+            return &handler;
+    }
+    return nullptr;
 }
 
 HttpServerResponse RouteTable::dispatch(const HttpServerRequest& request) const {
@@ -34,6 +52,8 @@ HttpServerResponse RouteTable::dispatch(const HttpServerRequest& request) const 
             handler != exact->constEnd()
                 ? (*handler)(request)
                 : errorReply(405, "method_not_allowed", QStringLiteral("This method is not allowed here."));
+    } else if (const RouteHandler* pattern = patternRoute(request)) {
+        response = (*pattern)(request);
     } else {
         const RouteHandler* best = nullptr;
         qsizetype bestLength = -1;
@@ -44,7 +64,7 @@ HttpServerResponse RouteTable::dispatch(const HttpServerRequest& request) const 
             }
         }
         response =
-            best ? (*best)(request) : errorReply(404, "not_found", QStringLiteral("No such endpoint."));
+            best ? (*best)(request) : noSuchEndpointReply();
     }
     if (m_log) {
         m_log(QStringLiteral("%1 %2 %3 %4")
@@ -68,6 +88,10 @@ HttpServerResponse errorReply(int status, const char* code, const QString& messa
     body["error"] = code;
     body["message"] = message.toStdString();
     return jsonReply(status, body);
+}
+
+HttpServerResponse noSuchEndpointReply() {
+    return errorReply(404, "not_found", QStringLiteral("No such endpoint."));
 }
 
 HttpServerResponse versionConflictReply(const QString& what) {

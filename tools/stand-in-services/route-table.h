@@ -21,15 +21,22 @@ class RouteTable {
     RouteTable(QString service, Log log);
 
     void add(const QByteArray& method, const QString& path, RouteHandler handler);
-    // Answers paths that start with `prefix` and have no exact route; the longest prefix wins.
+    // Answers paths of as many segments as `pattern`, where a "*" segment stands
+    // for any one non-empty segment ("/sandbox/trips/*/*"), that have no exact
+    // route; the first pattern added wins. They come before the prefixes.
+    void addPattern(const QByteArray& method, const QString& pattern, RouteHandler handler);
+    // Answers paths that start with `prefix` and have no exact route or pattern; the longest prefix wins.
     void addPrefix(const QByteArray& method, const QString& prefix, RouteHandler handler);
 
     HttpServerResponse dispatch(const HttpServerRequest& request) const;
 
   private:
+    const RouteHandler* patternRoute(const HttpServerRequest& request) const;
+
     QString m_service;
     Log m_log;
     QHash<QString, QHash<QByteArray, RouteHandler>> m_routes; // path -> method -> handler
+    QList<std::tuple<QByteArray, QStringList, RouteHandler>> m_patterns;
     QList<std::tuple<QByteArray, QString, RouteHandler>> m_prefixes;
 };
 
@@ -37,6 +44,8 @@ class RouteTable {
 HttpServerResponse jsonReply(int status, const Json& body);
 // {"error": code, "message": message}
 HttpServerResponse errorReply(int status, const char* code, const QString& message);
+// 404 "not_found": "No such endpoint."
+HttpServerResponse noSuchEndpointReply();
 // 409 "version_conflict" for a save whose expected version is not the present one:
 // "<what> changed since the expected version."
 HttpServerResponse versionConflictReply(const QString& what);

@@ -32,9 +32,12 @@ void addTripCatalogRoutes(RouteTable& routes, AuthState& auth, TripCatalogState&
 
     routes.addPrefix(
         "PUT", catalog + QLatin1Char('/'), [&auth, &trips, &kept, catalog](const HttpServerRequest& request) {
+            // A trip's own records ("/sandbox/trips/<trip id>/<record>") have routes of their own.
+            const QString tripId = request.path.mid(catalog.size() + 1);
+            if (tripId.contains(QLatin1Char('/')))
+                return noSuchEndpointReply();
             if (const auto refused = checkSession(request, auth).refusal)
                 return *refused;
-            const QString tripId = request.path.mid(catalog.size() + 1);
             const std::optional<Json> body = jsonObjectBody(request);
             if (!body || body->value("contract_version", Json()) != contractVersion ||
                 body->value("mode", Json()) != "sandbox" ||

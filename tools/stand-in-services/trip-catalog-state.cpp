@@ -9,26 +9,9 @@
 
 namespace {
 
-bool isId(const Json& value) {
-    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_-]{1,120}\\z"));
-    return value.is_string() && pattern.match(jsonString(value)).hasMatch();
-}
-
-bool isLabel(const Json& value, qsizetype maxLength) {
-    const QString text = jsonString(value);
-    return value.is_string() && !text.isEmpty() && text.size() <= maxLength && text.trimmed() == text;
-}
-
-bool isDay(const Json& value) {
-    const QString text = jsonString(value);
-    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    return day.isValid() && day.year() >= 2000 && day.year() <= 2099 &&
-           day.toString(QStringLiteral("yyyy-MM-dd")) == text;
-}
-
 bool isProduct(const Json& product, bool spotType) {
-    if (!product.is_object() || !isId(product.value("id", Json())) ||
-        !isLabel(product.value("title", Json()), 160))
+    if (!product.is_object() || !isIdentity(product.value("id", Json())) ||
+        !isTrimmedText(product.value("title", Json()), 1, 160))
         return false;
     const Json price = product.value("total_price", Json());
     const Json deposit = product.value("deposit_price", Json());
@@ -82,8 +65,8 @@ const std::initializer_list<const char*>& TripCatalogState::configurationKeys() 
 bool TripCatalogState::isValidConfiguration(const Json& trip) {
     if (!hasExactKeys(trip, configurationKeys()))
         return false;
-    if (!isId(trip["trip_id"]) || !isLabel(trip["title"], 200) || !isDay(trip["start_date"]) ||
-        !isDay(trip["end_date"]) || jsonString(trip["end_date"]) < jsonString(trip["start_date"]))
+    if (!isIdentity(trip["trip_id"]) || !isTrimmedText(trip["title"], 1, 200) || !isDayDate(trip["start_date"]) ||
+        !isDayDate(trip["end_date"]) || jsonString(trip["end_date"]) < jsonString(trip["start_date"]))
         return false;
     if (!isWholeNumber(trip["total_spots"], 1, 100000) ||
         !isWholeNumber(trip["filled_spots"], 0, trip["total_spots"].get<qint64>()) ||
@@ -135,12 +118,17 @@ Json TripCatalogState::fileForm() const {
     return Json{{"trips", std::move(trips)}};
 }
 
-qint64 TripCatalogState::version(const QString& tripId) const {
+const Json* TripCatalogState::record(const QString& tripId) const {
     for (const Json& record : m_records) {
         if (jsonString(record["trip_id"]) == tripId)
-            return record["version"].get<qint64>();
+            return &record;
     }
-    return 0;
+    return nullptr;
+}
+
+qint64 TripCatalogState::version(const QString& tripId) const {
+    const Json* found = record(tripId);
+    return found ? (*found)["version"].get<qint64>() : 0;
 }
 
 const Json& TripCatalogState::save(const Json& configuration) {

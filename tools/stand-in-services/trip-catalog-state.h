@@ -19,6 +19,8 @@ class TripCatalogState {
 
     // Every trip as the catalogue returns it, in catalogue order.
     const Json& records() const { return m_records; }
+    // The record of the trip; null when there is no such trip.
+    const Json* record(const QString& tripId) const;
     // The version of the trip; 0 when there is no such trip.
     qint64 version(const QString& tripId) const;
     // Stores a valid configuration as the trip's next version and returns the new record.

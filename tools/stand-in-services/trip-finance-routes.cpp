@@ -83,7 +83,7 @@ void addTripFinanceRoutes(RouteTable& routes, AuthState& auth, const TripCatalog
         }
         if (!endpoint) {
             return otherMethod ? errorReply(405, "method_not_allowed", QStringLiteral("This method is not allowed here."))
-                               : errorReply(404, "not_found", QStringLiteral("No such endpoint."));
+                               : noSuchEndpointReply();
         }
         if (const auto refused = checkSession(request, auth).refusal)
             return *refused;

@@ -141,6 +141,17 @@ bool isDayDateView(QStringView text) {
 
 } // namespace
 
+bool isRecordIdentity(std::string_view id) {
+    return !id.empty() && id.size() <= 120 && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-';
+    });
+}
+
+bool isRecordIdentity(const Json& value) {
+    return value.is_string() && isRecordIdentity(std::string_view(value.get_ref<const std::string&>()));
+}
+
 bool isDayDate(const QString& text) { return isDayDateView(text); }
 
 bool isDayDate(const Json& value) {

@@ -31,6 +31,9 @@ bool hasExactKeys(const Json& object, std::initializer_list<const char*> keys);
 // An object holding at least these keys.
 bool hasKeys(const Json& object, std::initializer_list<const char*> keys);
 
+// 2^53 - 1: the largest record version the services send.
+inline constexpr qint64 largestRecordVersion = 9007199254740991;
+
 // A JSON integer (3.0 is not one).
 bool isWholeNumber(const Json& value);
 // A JSON integer within [min, max].
@@ -51,6 +54,12 @@ QString ecmaSpaceCharacters();
 
 // The day a "YYYY-MM-DD" text of ASCII digits names, when it is a day of the calendar.
 std::optional<QDate> dayOfText(QStringView text);
+// A record identity of the API service (a trip, a form, a question, a note, ...):
+// one to 120 of A-Z, a-z, 0-9, "_" and "-".
+bool isRecordIdentity(std::string_view utf8);
+// The same for a JSON value: a text of that form.
+bool isRecordIdentity(const Json& value);
+
 // A day date "20YY-MM-DD" that names a real calendar date (2025-02-30 fails).
 bool isDayDate(const QString& text);
 bool isDayDate(const Json& value);

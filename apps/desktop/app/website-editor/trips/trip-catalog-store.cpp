@@ -21,8 +21,6 @@ HttpLimits tripLimits() {
     return limits;
 }
 
-const qint64 largestVersion = 9007199254740991; // 2^53 - 1
-
 // The keys of a trip configuration, in their order.
 const char* const configurationKeys[] = {"trip_id",
                                          "title",
@@ -52,17 +50,6 @@ ExchangeFailureSentences tripFailures() {
     throw StateError(QString::fromUtf8(sentence));
 }
 
-// One to 120 of the characters A-Z, a-z, 0-9, "_" and "-".
-bool isTripId(const Json& value) {
-    if (!value.is_string())
-        return false;
-    const std::string& id = value.get_ref<const std::string&>();
-    return !id.empty() && id.size() <= 120 && std::all_of(id.begin(), id.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '-';
-    });
-}
-
 // A JSON integer as qint64; values beyond its range saturate (they fail every range check).
 qint64 integerOf(const Json& value) {
     if (value.is_number_unsigned()) {
@@ -88,7 +75,7 @@ QString labelOf(const Json& record) {
 }
 
 bool hasValidSettings(const Json& record) {
-    if (!isTripId(member(record, "trip_id")) || !isTrimmedText(member(record, "title"), 1, 200))
+    if (!isRecordIdentity(member(record, "trip_id")) || !isTrimmedText(member(record, "title"), 1, 200))
         return false;
     // Two day dates compare as their ASCII texts.
     if (!isDayDate(member(record, "start_date")) || !isDayDate(member(record, "end_date")) ||
@@ -104,11 +91,11 @@ bool hasValidSettings(const Json& record) {
     if (!textEquals(publication, "draft") && !textEquals(publication, "launched"))
         return false;
     return textEquals(member(record, "currency"), "usd") &&
-           isWholeNumberIn(member(record, "version"), 1, largestVersion);
+           isWholeNumberIn(member(record, "version"), 1, largestRecordVersion);
 }
 
 bool isValidProduct(const Json& product, bool spotType) {
-    if (!product.is_object() || !isTripId(member(product, "id")))
+    if (!product.is_object() || !isRecordIdentity(member(product, "id")))
         return false;
     if (!isTrimmedText(member(product, "title"), 1, 160))
         return false;
@@ -173,7 +160,7 @@ QByteArray sortedKeyText(const Json& value) {
 
 QString tripPath(const QString& tripId) {
     // The id enters the URL path: only ids of the catalogue's own pattern are allowed.
-    if (!isTripId(jsonText(tripId)))
+    if (!isRecordIdentity(jsonText(tripId)))
         fail("Invalid saved trip configuration.");
     return QStringLiteral("/sandbox/trips/") + tripId;
 }

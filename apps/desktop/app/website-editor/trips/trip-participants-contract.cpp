@@ -45,13 +45,6 @@ bool isUuid(std::string_view text, bool anyCase) {
             (anyCase && (variant == 'A' || variant == 'B')));
 }
 
-bool isTripIdText(std::string_view text) {
-    return !text.empty() && text.size() <= 120 && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '-';
-    });
-}
-
 std::string_view viewOf(const Json& value) {
     return value.is_string() ? std::string_view(value.get_ref<const std::string&>()) : std::string_view();
 }
@@ -219,7 +212,7 @@ void checkPlan(const Json& plan, const QString& tripId, std::unordered_set<std::
 } // namespace
 
 bool isTripIdentity(const QString& text) {
-    return isTripIdText(text.toStdString());
+    return isRecordIdentity(std::string_view(text.toStdString()));
 }
 
 bool isLowerCaseIdentity(const QString& text) {

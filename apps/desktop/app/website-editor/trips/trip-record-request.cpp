@@ -1,0 +1,83 @@
+#include "website-editor/trips/trip-record-request.h"
+
+#include "foundation/contract.h"
+#include "foundation/errors.h"
+#include "foundation/service-request.h"
+
+namespace {
+
+HttpLimits recordLimits() {
+    HttpLimits limits;
+    limits.connectTimeout = std::chrono::seconds(20);
+    limits.overallTimeout = std::chrono::seconds(45);
+    limits.replyCap = tripRecordMessageCap;
+    return limits;
+}
+
+} // namespace
+
+QString tripRecordPath(const QString& tripId, const QString& record) {
+    if (!isRecordIdentity(jsonText(tripId)))
+        throw StateError(QStringLiteral("Invalid trip identity."));
+    return QStringLiteral("/sandbox/trips/") + tripId + QLatin1Char('/') + record;
+}
+
+QCoro::Task<Json> tripRecordRequest(Settings settings, QString token, QByteArray method, QString path,
+                                    std::optional<Json> body, TripRecordSentences sentences) {
+    ServiceRequest request{std::move(method), settings.apiBaseUrl, std::move(path), std::move(token)};
+    if (body) {
+        QByteArray bytes = encodeJson(*body);
+        if (sentences.bodyTooLarge && bytes.size() > tripRecordMessageCap)
+            throw StateError(*sentences.bodyTooLarge);
+        request.rawBody = std::move(bytes); // sent with the JSON content type
+    }
+    request.userAgent.clear();
+    request.readBodyOf = {200};
+    QCoro::Task<HttpReply> exchange =
+        clientExchange(std::move(request), recordLimits(), {sentences.insecure, sentences.replyTooLarge});
+    const HttpReply reply = co_await std::move(exchange);
+    switch (reply.status) {
+    case 200:
+        co_return parseJson(reply.body);
+    case 401:
+    case 403:
+        throw OpsAuthException(QStringLiteral("An active Ops connection is required."));
+    case 404:
+        throw StateError(sentences.notInCatalog);
+    case 409:
+        throw StateError(sentences.changedElsewhere);
+    default:
+        throw StateError(sentences.failed.arg(reply.status));
+    }
+}
+
+QCoro::Task<Json> tripRecordCall(Settings settings, QString token, QString tripId, QString record,
+                                 std::optional<Json> body, TripRecordSentences sentences, TripRecordCheck check) {
+    QString path = tripRecordPath(tripId, record);
+    const QByteArray method = body ? "PUT" : "GET";
+    QCoro::Task<Json> sent = tripRecordRequest(std::move(settings), std::move(token), method, std::move(path),
+                                               std::move(body), std::move(sentences));
+    co_return check(co_await std::move(sent), tripId);
+}
+
+Json tripRecordSaveBody(const char* contract, qint64 expectedVersion, const char* key, Json data) {
+    Json body = Json::object();
+    body["contract_version"] = contract;
+    body["mode"] = "sandbox";
+    body["expected_version"] = expectedVersion;
+    body[key] = std::move(data);
+    return body;
+}
+
+TripRecordStore::TripRecordStore(QString token, Settings settings, Kind kind)
+    : m_token(std::move(token)), m_settings(std::move(settings)), m_kind(std::move(kind)) {}
+
+QCoro::Task<Json> TripRecordStore::request(QString tripId, std::optional<Json> body) const {
+    return tripRecordCall(m_settings, m_token, std::move(tripId), m_kind.record, std::move(body),
+                          m_kind.sentences(), m_kind.check);
+}
+
+QCoro::Task<Json> TripRecordStore::save(QString tripId, qint64 expectedVersion, Json data) const {
+    return request(std::move(tripId),
+                   tripRecordSaveBody(m_kind.contract, expectedVersion, m_kind.dataKey, std::move(data)));
+}

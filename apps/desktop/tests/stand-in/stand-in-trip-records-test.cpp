@@ -1,0 +1,278 @@
+#include "foundation/errors.h"
+#include "foundation/http-exchange.h"
+#include "support/json-compare.h"
+#include "support/json-patch.h"
+#include "support/run-task.h"
+#include "support/stand-in-run.h"
+#include "support/stand-in-sample.h"
+#include "support/task-failure.h"
+#include "support/trip-record-fixtures.h"
+#include "website-editor/trips/trip-intake-store.h"
+#include "website-editor/trips/trip-payment-schedule-store.h"
+#include "website-editor/trips/trip-preparation-store.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+const QString alpine = QStringLiteral("trip-alpine-medicine-2026");
+const QString bighorn = QStringLiteral("trip-bighorn-2026");
+const QString unknownTrip = QStringLiteral("trip-not-in-the-catalogue");
+
+// One kind of trip record, reached through the console's own store.
+struct RecordKind {
+    const char* dataKey;
+    std::function<QCoro::Task<Json>(const Settings&, const QString& token, const QString& tripId)> load;
+    std::function<QCoro::Task<Json>(const Settings&, const QString& token, const QString& tripId, qint64 version,
+                                    Json data)>
+        save;
+    // Data the service accepts, other than the sample's.
+    Json edited;
+    QString conflict;
+    QString notInCatalog;
+};
+
+QMap<QString, RecordKind> recordKinds() {
+    QMap<QString, RecordKind> kinds;
+    kinds.insert(QStringLiteral("intake"),
+                 {"forms",
+                  [](const Settings& settings, const QString& token, const QString& trip) {
+                      return TripIntakeStore(token, settings).load(trip);
+                  },
+                  [](const Settings& settings, const QString& token, const QString& trip, qint64 version, Json forms) {
+                      return TripIntakeStore(token, settings).save(trip, version, std::move(forms));
+                  },
+                  Json::array({intakeForm("arrival"), intakeForm("departure", 3)}),
+                  QStringLiteral("Bad state: This intake or template changed elsewhere. Your edits are retained; "
+                                 "load the saved website before replacing them."),
+                  QStringLiteral("Bad state: Save this trip’s Spots & payments configuration before adding intake "
+                                 "forms.")});
+    kinds.insert(QStringLiteral("preparation"),
+                 {"notes",
+                  [](const Settings& settings, const QString& token, const QString& trip) {
+                      return TripPreparationStore(token, settings).request(trip);
+                  },
+                  [](const Settings& settings, const QString& token, const QString& trip, qint64 version, Json notes) {
+                      return TripPreparationStore(token, settings).save(trip, version, std::move(notes));
+                  },
+                  Json::array({preparationNote("visa"), preparationNote("insurance")}),
+                  QStringLiteral("Bad state: Preparation notes changed elsewhere. Your edits are kept here; copy any "
+                                 "edits you want to keep before loading the saved website again."),
+                  QStringLiteral("Bad state: Save this trip’s Spots & payments configuration before adding "
+                                 "preparation notes.")});
+    kinds.insert(QStringLiteral("payment schedule"),
+                 {"schedule",
+                  [](const Settings& settings, const QString& token, const QString& trip) {
+                      return TripPaymentScheduleStore(token, settings).request(trip);
+                  },
+                  [](const Settings& settings, const QString& token, const QString& trip, qint64 version,
+                     Json schedule) {
+                      return TripPaymentScheduleStore(token, settings).save(trip, version, std::move(schedule));
+                  },
+                  patched(paymentSchedule(), {set("/collection", R"("payment_request")")}),
+                  QStringLiteral("Bad state: Payment settings changed elsewhere. Your edits are kept here; copy any "
+                                 "edits you want to keep before loading the saved website again."),
+                  QStringLiteral("Bad state: Save this trip’s Spots & payments configuration before configuring "
+                                 "final payments.")});
+    return kinds;
+}
+
+// The start date of a trip of the sample catalogue.
+Json sampleStartDate(const QString& tripId) {
+    const Json catalogue = standInSampleFile(QStringLiteral("sandbox-trips.json"));
+    for (const Json& trip : catalogue["trips"]) {
+        if (trip["trip_id"] == tripId.toStdString())
+            return trip["start_date"];
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The trips' intake forms, preparation notes and payment schedules and the
+// intake template library of the stand-in services, driven by the console's own stores.
+class StandInTripRecordsTest : public QObject {
+    Q_OBJECT
+  private:
+    StandInRun m_standIn;
+    Settings m_settings;
+    QString m_token;
+
+    bool startRun(const QStringList& arguments = {}) {
+        if (!m_standIn.start(arguments))
+            return false;
+        m_settings.apiBaseUrl = m_standIn.apiUrl();
+        m_token = m_standIn.signIn();
+        return !m_token.isEmpty();
+    }
+
+    Json load(const RecordKind& kind, const QString& tripId) {
+        return runTask(kind.load(m_settings, m_token, tripId));
+    }
+
+  private slots:
+    void init() { QVERIFY2(startRun(), m_standIn.output().constData()); }
+    void cleanup() { m_standIn.stop(); }
+
+    void kinds_data() {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : recordKinds().keys())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+
+    // The sample's Alpine Medicine trip has each record; another trip of the catalogue has none yet.
+    void kinds() {
+        QFETCH(QString, kind);
+        const RecordKind record = recordKinds()[kind];
+        const Json sample = standInSampleFile(QStringLiteral("sandbox-trip-records.json"));
+        const std::string name = kind == QLatin1String("payment schedule") ? "payment-schedule" : kind.toStdString();
+        const Json seeded = load(record, alpine);
+        QCOMPARE_JSON(seeded[record.dataKey], sample["trips"][alpine.toStdString()][name][record.dataKey]);
+        QVERIFY(seeded["version"].get<qint64>() >= 1);
+        if (seeded.contains("start_date"))
+            QCOMPARE_JSON(seeded["start_date"], sampleStartDate(alpine));
+
+        const Json none = load(record, bighorn);
+        QCOMPARE_JSON(none["version"], 0);
+        QCOMPARE_JSON(none[record.dataKey], std::string(record.dataKey) == "schedule" ? Json() : Json::array());
+    }
+
+    // Load, save with the loaded version, load again: the saved data at the
+    // next version. A save with the old version is refused; a trip outside the
+    // catalogue has no records.
+    void roundTrips_data() { kinds_data(); }
+    void roundTrips() {
+        QFETCH(QString, kind);
+        const RecordKind record = recordKinds()[kind];
+        for (const QString& trip : {alpine, bighorn}) {
+            const Json loaded = load(record, trip);
+            const qint64 version = loaded["version"].get<qint64>();
+            const Json saved = runTask(record.save(m_settings, m_token, trip, version, record.edited));
+            QCOMPARE_JSON(saved["version"], version + 1);
+            QCOMPARE_JSON(saved[record.dataKey], record.edited);
+            const Json again = load(record, trip);
+            QCOMPARE_JSON(again, saved);
+
+            QCOMPARE(taskFailure(record.save(m_settings, m_token, trip, version, loaded[record.dataKey])),
+                     record.conflict);
+            QCOMPARE_JSON(load(record, trip), again);
+        }
+        QCOMPARE(taskFailure(record.load(m_settings, m_token, unknownTrip)), record.notInCatalog);
+        QCOMPARE(taskFailure(record.save(m_settings, m_token, unknownTrip, 0, record.edited)), record.notInCatalog);
+        QCOMPARE(taskFailure(record.load(m_settings, QStringLiteral("not-a-session"), alpine)),
+                 QStringLiteral("An active Ops connection is required."));
+    }
+
+    // A body that breaks its contract is refused with 400 and changes nothing.
+    void refusesInvalidRecords_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Json>("body");
+        const QString intake = QStringLiteral("/sandbox/trips/trip-bighorn-2026/intake");
+        const QString preparation = QStringLiteral("/sandbox/trips/trip-bighorn-2026/preparation");
+        const QString payment = QStringLiteral("/sandbox/trips/trip-bighorn-2026/payment-schedule");
+        const Json forms{{"contract_version", "tarnwick-trip-intake-v1"},
+                         {"mode", "sandbox"},
+                         {"expected_version", 0},
+                         {"forms", Json::array({intakeForm("f")})}};
+        QTest::newRow("question without wording") << intake << patched(forms, {set("/forms/0/questions/0/label", R"("")")});
+        QTest::newRow("choice question of one choice")
+            << intake << patched(forms, {removed("/forms/0/questions/1/choices/1")});
+        QTest::newRow("intake of another contract")
+            << intake << patched(forms, {set("/contract_version", R"("tarnwick-trip-preparation-v1")")});
+        QTest::newRow("live mode") << intake << patched(forms, {set("/mode", R"("live")")});
+        QTest::newRow("extra key") << intake << patched(forms, {set("/trip_id", R"("trip-bighorn-2026")")});
+        QTest::newRow("version as text") << intake << patched(forms, {set("/expected_version", R"("0")")});
+        const Json notes{{"contract_version", "tarnwick-trip-preparation-v1"},
+                         {"mode", "sandbox"},
+                         {"expected_version", 0},
+                         {"notes", Json::array({preparationNote("n")})}};
+        QTest::newRow("note on 2025-02-30") << preparation << patched(notes, {set("/notes/0/date", R"("2025-02-30")")});
+        QTest::newRow("note title with a byte order mark")
+            << preparation << patched(notes, {set("/notes/0/title", jsonString(QStringLiteral("Kit\uFEFF")))});
+        const Json schedule{{"contract_version", "tarnwick-trip-payment-schedule-v1"},
+                            {"mode", "sandbox"},
+                            {"expected_version", 0},
+                            {"schedule", paymentSchedule()}};
+        QTest::newRow("manual collection") << payment << patched(schedule, {set("/schedule/collection", R"("manual")")});
+        QTest::newRow("subject with a line feed")
+            << payment << patched(schedule, {set("/schedule/automated_emails/automatic/0/subject", R"("a\nb")")});
+        QTest::newRow("no schedule key") << payment << patched(schedule, {removed("/schedule")});
+    }
+    void refusesInvalidRecords() {
+        QFETCH(QString, path);
+        QFETCH(Json, body);
+        const HttpReply reply = m_standIn.exchange(m_settings.apiBaseUrl, "PUT", path, encodeJson(body), m_token);
+        QCOMPARE(reply.status, 400);
+        const HttpReply after = m_standIn.exchange(m_settings.apiBaseUrl, "GET", path, {}, m_token);
+        QCOMPARE(after.status, 200);
+        QCOMPARE_JSON(parseJson(after.body)["version"], 0);
+    }
+
+    // Paths of a trip that name no record, or more than one segment past the
+    // trip, are no endpoint; the catalogue's own save takes no further segment.
+    void unknownPaths_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("unknown record") << QByteArray("GET") << QStringLiteral("/sandbox/trips/trip-bighorn-2026/flights");
+        QTest::newRow("catalogue save with a record")
+            << QByteArray("PUT") << QStringLiteral("/sandbox/trips/trip-bighorn-2026/intake/extra");
+        QTest::newRow("catalogue save with a slash") << QByteArray("PUT") << QStringLiteral("/sandbox/trips/trip-bighorn-2026/");
+        QTest::newRow("records by POST") << QByteArray("POST") << QStringLiteral("/sandbox/trips/trip-bighorn-2026/intake");
+    }
+    void unknownPaths() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        const Json trip = standInSampleFile(QStringLiteral("sandbox-trips.json"))["trips"][1];
+        const HttpReply reply = m_standIn.exchange(m_settings.apiBaseUrl, method, path,
+                                                   method == "GET" ? std::nullopt : std::optional(encodeJson(trip)), m_token);
+        QCOMPARE(reply.status, 404);
+    }
+
+    // The library of the sample's two templates; a saved template is answered
+    // alone, replaces the one of its id, and is listed after the others.
+    void intakeTemplates() {
+        const TripIntakeStore store(m_token, m_settings);
+        const Json sample = standInSampleFile(QStringLiteral("sandbox-trip-records.json"))["intake_templates"];
+        QCOMPARE(sample.size(), std::size_t(2));
+        QCOMPARE_JSON(runTask(store.templates()), sample);
+
+        const Json added = intakeTemplate("intake-template-1760000000000000", "Arrival check");
+        QCOMPARE_JSON(runTask(store.saveTemplate(added)), added);
+        Json renamed = sample[0];
+        renamed["name"] = "Medical history (long)";
+        QCOMPARE_JSON(runTask(store.saveTemplate(renamed)), renamed);
+        QCOMPARE_JSON(runTask(store.templates()), Json::array({renamed, sample[1], added}));
+
+        Json invalid{{"contract_version", "tarnwick-intake-templates-v1"}, {"mode", "sandbox"}, {"template", added}};
+        invalid["template"]["questions"] = Json::array();
+        QCOMPARE(m_standIn.exchange(m_settings.apiBaseUrl, "POST", QStringLiteral("/sandbox/intake-templates"),
+                                    encodeJson(invalid), m_token)
+                     .status,
+                 400);
+    }
+
+    // With a state folder, saved records and templates outlive the run.
+    void keptBetweenRuns() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QStringList keeping{QStringLiteral("--state"), dir.path()};
+        QVERIFY2(startRun(keeping), m_standIn.output().constData());
+        const RecordKind notes = recordKinds()[QStringLiteral("preparation")];
+        const Json saved = runTask(notes.save(m_settings, m_token, bighorn, 0, notes.edited));
+        const Json added = intakeTemplate("intake-template-kept", "Kept");
+        runTask(TripIntakeStore(m_token, m_settings).saveTemplate(added));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("sandbox-trip-records.json"))));
+
+        QVERIFY2(startRun(keeping), m_standIn.output().constData());
+        QCOMPARE_JSON(load(notes, bighorn), saved);
+        QCOMPARE_JSON(runTask(TripIntakeStore(m_token, m_settings).templates()).back(), added);
+
+        QVERIFY2(startRun(), m_standIn.output().constData());
+        QCOMPARE_JSON(load(notes, bighorn)["version"], 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(StandInTripRecordsTest)
+#include "stand-in-trip-records-test.moc"
