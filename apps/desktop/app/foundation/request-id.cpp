@@ -4,11 +4,17 @@
 
 #include <QList>
 #include <QRandomGenerator>
+#include <chrono>
 
 QByteArray secureRandomBytes(int count) {
     QList<quint32> words((count + 3) / 4);
     QRandomGenerator::system()->fillRange(words.data(), words.size());
     return QByteArray(reinterpret_cast<const char*>(words.constData()), count);
+}
+
+qint64 systemMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 QString newRequestId(const RandomBytes& random) {

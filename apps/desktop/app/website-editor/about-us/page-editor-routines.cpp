@@ -9,6 +9,7 @@
 #include "website-editor/shared-pages/site-preview.h"
 #include "website-editor/shared-pages/website-media.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -518,6 +519,45 @@ void KeyedBlock::clear() {
     m_widget = nullptr;
     m_refresh = nullptr;
     m_key.reset();
+}
+
+// ---------------------------------------------------------------- KeyedBlocks
+
+void KeyedBlocks::show(const QStringList& keys, const Maker& make) {
+    QList<Block> previous = std::move(m_blocks);
+    m_blocks.clear();
+    for (int index = 0; index < keys.size(); ++index) {
+        const QString& key = keys[index];
+        const auto kept = std::find_if(previous.begin(), previous.end(),
+                                       [&key](const Block& block) { return block.widget && block.key == key; });
+        if (kept != previous.end()) {
+            m_blocks.append(std::move(*kept));
+            kept->widget = nullptr; // a repeated key gets a block of its own
+            continue;
+        }
+        auto* widget = new QWidget(m_layout->parentWidget());
+        m_blocks.append({key, widget, make(widget, index)});
+    }
+    for (const Block& gone : previous) {
+        if (gone.widget) {
+            m_layout->removeWidget(gone.widget);
+            retire(gone.widget);
+        }
+    }
+    // Blocks out of place are taken out and put back in list order; none is
+    // hidden or re-parented on the way, so focus stays where it is.
+    for (int i = 0; i < m_blocks.size(); ++i) {
+        QWidget* widget = m_blocks[i].widget;
+        if (m_layout->indexOf(widget) != i) {
+            m_layout->removeWidget(widget);
+            m_layout->insertWidget(i, widget);
+        }
+        widget->show();
+    }
+    for (int i = 0; i < m_blocks.size(); ++i) {
+        if (m_blocks[i].show)
+            m_blocks[i].show(i);
+    }
 }
 
 void retire(QWidget* widget) {

@@ -287,6 +287,42 @@ class KeyedBlock {
     std::function<void()> m_refresh;
 };
 
+// The blocks of a list of records, one per record key (its id), in list order.
+// A key's block is made when the key appears and kept while the key stays:
+// when the list is reordered it moves with its record, so the field being
+// typed in keeps its focus and caret; the block of a key that has gone is
+// removed (later, never inside a signal of its own). A key that repeats gets a
+// block of its own each time.
+class KeyedBlocks {
+  public:
+    // Fills the block of the new key of the record at `index` and returns what
+    // shows the values of the record at a position of the list (its position
+    // may change later).
+    using Maker = std::function<std::function<void(int index)>(QWidget* block, int index)>;
+
+    // The blocks are the only items of `layout`.
+    explicit KeyedBlocks(QVBoxLayout* layout) : m_layout(layout) {}
+    KeyedBlocks(const KeyedBlocks&) = delete;
+    KeyedBlocks& operator=(const KeyedBlocks&) = delete;
+
+    // Shows one block per key of `keys`, in their order, making new ones with
+    // `make`; then shows each block's values at its position.
+    void show(const QStringList& keys, const Maker& make);
+    int count() const { return int(m_blocks.size()); }
+    // The block at `index` of the list.
+    QWidget* block(int index) const { return m_blocks.at(index).widget; }
+
+  private:
+    struct Block {
+        QString key;
+        QPointer<QWidget> widget;
+        std::function<void(int index)> show;
+    };
+
+    QVBoxLayout* m_layout;
+    QList<Block> m_blocks;
+};
+
 // Hides `widget` and deletes it later (it may be inside one of its own signals).
 void retire(QWidget* widget);
 

@@ -1,6 +1,7 @@
 #include "website-editor/menu-footer/menu-footer-editor.h"
 
 #include "foundation/contract.h"
+#include "foundation/request-id.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/site-preview.h"
 
@@ -16,7 +17,6 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <chrono>
 #include <utility>
 
 namespace {
@@ -81,8 +81,7 @@ bool MenuFooterEditor::lockedLabel(const QString& label) {
 }
 
 qint64 MenuFooterEditor::currentMicroseconds() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return systemMicroseconds();
 }
 
 Json& MenuFooterEditor::frame() const {

@@ -48,6 +48,20 @@ void drawIcon(QPainter& painter, OpsIcon icon, const QColor& color) {
         painter.drawLine(QPointF(12, 4.5), QPointF(12, 19));
         painter.drawPolyline(QPolygonF({{6, 13}, {12, 19}, {18, 13}}));
         break;
+    case OpsIcon::Bookmark: {
+        // A ribbon with a notch at its foot.
+        QPainterPath ribbon;
+        ribbon.moveTo(6.5, 20.5);
+        ribbon.lineTo(6.5, 5);
+        ribbon.quadTo(6.5, 3.5, 8, 3.5);
+        ribbon.lineTo(16, 3.5);
+        ribbon.quadTo(17.5, 3.5, 17.5, 5);
+        ribbon.lineTo(17.5, 20.5);
+        ribbon.lineTo(12, 16.5);
+        ribbon.closeSubpath();
+        painter.drawPath(ribbon);
+        break;
+    }
     case OpsIcon::Close:
         painter.drawLine(QPointF(6.5, 6.5), QPointF(17.5, 17.5));
         painter.drawLine(QPointF(17.5, 6.5), QPointF(6.5, 17.5));
@@ -153,6 +167,12 @@ void drawIcon(QPainter& painter, OpsIcon icon, const QColor& color) {
         painter.drawRoundedRect(QRectF(3, 4.5, 18, 15), 2, 2);
         painter.drawPolyline(QPolygonF({{5.5, 17}, {10, 11.5}, {13, 14.5}, {15.5, 12}, {18.5, 17}}));
         painter.drawEllipse(QPointF(8.5, 8.8), 1.4, 1.4);
+        break;
+    case OpsIcon::Library:
+        // Two books standing and one leaning against them.
+        painter.drawRoundedRect(QRectF(3.5, 4, 4.5, 16), 1, 1);
+        painter.drawRoundedRect(QRectF(9.5, 4, 4.5, 16), 1, 1);
+        painter.drawPolygon(QPolygonF({{14.8, 6.6}, {18.6, 5.4}, {22.2, 18.6}, {18.4, 19.8}}));
         break;
     case OpsIcon::Magnifier:
         painter.drawEllipse(QPointF(10.5, 10.5), 6, 6);

@@ -6,7 +6,6 @@
 #include "website-editor/trips/trip-dates.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 
 namespace {
@@ -44,14 +43,7 @@ template <typename Draft> void changeOrRestore(Draft& draft, const std::function
 } // namespace
 
 EditorState::EditorState(Clock today, QObject* parent)
-    : EditorState(
-          std::move(today),
-          [] {
-              return std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                  .count();
-          },
-          secureRandomBytes, parent) {}
+    : EditorState(std::move(today), systemMicroseconds, secureRandomBytes, parent) {}
 
 EditorState::EditorState(Clock today, MicrosecondClock now, RandomBytes random, QObject* parent)
     : QObject(parent), m_today(std::move(today)), m_now(std::move(now)), m_random(std::move(random)) {

@@ -2,6 +2,7 @@
 
 #include "foundation/browser-launcher.h"
 #include "foundation/errors.h"
+#include "foundation/request-id.h"
 #include "media/media-store.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-state.h"
@@ -18,16 +19,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
-#include <chrono>
 
 namespace {
 
 // The export's folder inside `parent`: "tarnwick-deployment-" and the time in microseconds.
 QString deploymentFolder(const QString& parent) {
-    const qint64 micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    return QDir(parent).filePath(QStringLiteral("tarnwick-deployment-") + QString::number(micros));
+    return QDir(parent).filePath(QStringLiteral("tarnwick-deployment-") + QString::number(systemMicroseconds()));
 }
 
 // Renders the working drafts into `outputFolder` with the saved catalogue. Ends
