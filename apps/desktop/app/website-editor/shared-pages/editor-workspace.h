@@ -58,6 +58,18 @@ struct TripEditorBindings {
     // The trip's waitlist for the Waitlist tab (see workspace-trip-bindings).
     std::function<QCoro::Task<Json>(std::optional<QString> before)> loadTripWaitlist;
     std::function<QCoro::Task<>(QString submissionId, Json file)> downloadFormAttachment;
+
+    // The trip's payment schedule, preparation notes and intake forms, and the
+    // shared intake templates, for the Timeline & Automation tab (see
+    // workspace-trip-bindings). Each save takes the version its load gave.
+    std::function<QCoro::Task<Json>()> loadTripPaymentSchedule;
+    std::function<QCoro::Task<Json>(qint64 expectedVersion, Json schedule)> saveTripPaymentSchedule;
+    std::function<QCoro::Task<Json>()> loadTripPreparation;
+    std::function<QCoro::Task<Json>(qint64 expectedVersion, Json notes)> saveTripPreparation;
+    std::function<QCoro::Task<Json>()> loadTripIntake;
+    std::function<QCoro::Task<Json>(qint64 expectedVersion, Json forms)> saveTripIntake;
+    std::function<QCoro::Task<Json>()> loadIntakeTemplates;
+    std::function<QCoro::Task<Json>(Json intakeTemplate)> saveIntakeTemplate;
 };
 
 // What the workspace reaches beyond itself. An empty member takes the

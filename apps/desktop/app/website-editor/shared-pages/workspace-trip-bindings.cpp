@@ -3,32 +3,48 @@
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/editor-workspace.h"
 #include "website-editor/shared-pages/workspace-session.h"
+#include "website-editor/trips/trip-intake-store.h"
 #include "website-editor/trips/trip-participants-store.h"
+#include "website-editor/trips/trip-payment-schedule-store.h"
+#include "website-editor/trips/trip-preparation-store.h"
 
 #include <QPointer>
 
 namespace {
 
-using FinanceOperation = std::function<QCoro::Task<Json>(const TripParticipantsStore& store)>;
+template <typename Store> using StoreOperation = std::function<QCoro::Task<Json>(const Store& store)>;
 
 template <typename T> QCoro::Task<T> withoutConnection() {
     throw StateError(QStringLiteral("An Ops connection is required."));
     co_return T();
 }
 
-// Runs `operation` on a new TripParticipantsStore with the session's token;
-// a rejected session is forgotten.
-QCoro::Task<Json> onFinanceStore(const QPointer<OpsConnection>& connection, const Settings& settings,
-                                 FinanceOperation operation) {
+// Runs `operation` on a new Store with the session's token; when
+// `forgetsSession`, a rejected session is forgotten.
+template <typename Store>
+QCoro::Task<Json> onStore(const QPointer<OpsConnection>& connection, const Settings& settings,
+                          StoreOperation<Store> operation, bool forgetsSession) {
     if (!connection)
         return withoutConnection<Json>();
     return connection->withToken<Json>(
         [settings, operation = std::move(operation)](QString token) -> QCoro::Task<Json> {
-            const TripParticipantsStore store(std::move(token), settings);
+            const Store store(std::move(token), settings);
             QCoro::Task<Json> result = operation(store);
             co_return co_await std::move(result);
         },
-        true);
+        forgetsSession);
+}
+
+QCoro::Task<Json> onFinanceStore(const QPointer<OpsConnection>& connection, const Settings& settings,
+                                 StoreOperation<TripParticipantsStore> operation) {
+    return onStore(connection, settings, std::move(operation), true);
+}
+
+// The trip record stores keep the session whatever they meet.
+template <typename Store>
+QCoro::Task<Json> onRecordStore(const QPointer<OpsConnection>& connection, const Settings& settings,
+                                StoreOperation<Store> operation) {
+    return onStore(connection, settings, std::move(operation), false);
 }
 
 // Runs `call` with the session's token, forgetting a rejected session; the
@@ -83,5 +99,44 @@ void bindTripStores(TripEditorBindings& bindings, OpsConnection* connection, con
         return onAnswersStore<void>(session, [settings, chooseSaveLocation, submissionId, file](QString token) {
             return FormAnswersStore(std::move(token), chooseSaveLocation, settings).download(submissionId, file);
         });
+    };
+
+    bindings.loadTripPaymentSchedule = [session, settings, tripId] {
+        return onRecordStore<TripPaymentScheduleStore>(
+            session, settings, [tripId](const TripPaymentScheduleStore& store) { return store.request(tripId); });
+    };
+    bindings.saveTripPaymentSchedule = [session, settings, tripId](qint64 expectedVersion, Json schedule) {
+        return onRecordStore<TripPaymentScheduleStore>(
+            session, settings, [tripId, expectedVersion, schedule](const TripPaymentScheduleStore& store) {
+                return store.save(tripId, expectedVersion, schedule);
+            });
+    };
+    bindings.loadTripPreparation = [session, settings, tripId] {
+        return onRecordStore<TripPreparationStore>(
+            session, settings, [tripId](const TripPreparationStore& store) { return store.request(tripId); });
+    };
+    bindings.saveTripPreparation = [session, settings, tripId](qint64 expectedVersion, Json notes) {
+        return onRecordStore<TripPreparationStore>(
+            session, settings, [tripId, expectedVersion, notes](const TripPreparationStore& store) {
+                return store.save(tripId, expectedVersion, notes);
+            });
+    };
+    bindings.loadTripIntake = [session, settings, tripId] {
+        return onRecordStore<TripIntakeStore>(session, settings,
+                                              [tripId](const TripIntakeStore& store) { return store.load(tripId); });
+    };
+    bindings.saveTripIntake = [session, settings, tripId](qint64 expectedVersion, Json forms) {
+        return onRecordStore<TripIntakeStore>(session, settings,
+                                              [tripId, expectedVersion, forms](const TripIntakeStore& store) {
+                                                  return store.save(tripId, expectedVersion, forms);
+                                              });
+    };
+    bindings.loadIntakeTemplates = [session, settings] {
+        return onRecordStore<TripIntakeStore>(session, settings,
+                                              [](const TripIntakeStore& store) { return store.templates(); });
+    };
+    bindings.saveIntakeTemplate = [session, settings](Json intakeTemplate) {
+        return onRecordStore<TripIntakeStore>(
+            session, settings, [intakeTemplate](const TripIntakeStore& store) { return store.saveTemplate(intakeTemplate); });
     };
 }

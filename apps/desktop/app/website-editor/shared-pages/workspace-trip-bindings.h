@@ -28,6 +28,19 @@ struct TripEditorBindings;
 //   downloadFormAttachment (submission id, file) -> the attachment saved where
 //                                                   `chooseSaveLocation` says
 //
+// The trip's records of the Timeline & Automation tab, each through a new
+// TripPaymentScheduleStore, TripPreparationStore or TripIntakeStore; every
+// failure, an OpsAuthException included, is passed on and the session kept:
+//   loadTripPaymentSchedule ()                  -> the payment schedule reply (with the start date)
+//   saveTripPaymentSchedule (version, schedule) -> the same after the save (null: no schedule)
+//   loadTripPreparation ()                      -> the preparation notes reply
+//   saveTripPreparation (version, notes)        -> the same after the save
+//   loadTripIntake ()                           -> the intake forms reply
+//   saveTripIntake (version, forms)             -> the same after the save
+// and, for any trip, the shared intake template library:
+//   loadIntakeTemplates ()                      -> the templates
+//   saveIntakeTemplate (template)               -> the template as saved
+//
 // A tab whose store arrives later adds its callbacks here, beside these.
 void bindTripStores(TripEditorBindings& bindings, OpsConnection* connection, const Settings& settings,
                     SaveLocationChooser chooseSaveLocation);

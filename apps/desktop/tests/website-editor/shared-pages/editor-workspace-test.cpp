@@ -9,6 +9,7 @@
 #include "support/run-task.h"
 #include "support/sample-website.h"
 #include "support/task-failure.h"
+#include "support/trip-record-fixtures.h"
 #include "support/workspace-fixtures.h"
 #include "website-editor/favicon-links/favicon-links-page.h"
 #include "website-editor/shared-pages/editor-state.h"
@@ -714,6 +715,78 @@ class EditorWorkspaceTest : public QObject {
         QVERIFY(!workspace->connection().session());
         taskFailure(bighorn.loadTripParticipants());
         QCOMPARE(fake.restores, restores + 1);
+    }
+
+    // The timeline's record callbacks reach the records of their own trip, and
+    // the template library, each with the session's token.
+    void tripRecordBindingsStayWithTheirTrip() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        EditorState& state = workspace->editorState();
+        const TripEditorBindings bighorn = workspace->tripEditorBindings(QStringLiteral("trip-bighorn-2026"));
+        state.addTrip(QStringLiteral("Glacier Medicine")); // another trip is open now
+        const auto refused = [](const RecordedRequest&) { return FakeResponse::json(500, "{}"); };
+        for (const char* method : {"GET", "PUT", "POST"}) {
+            fake.api.routePrefix(method, QStringLiteral("/sandbox/trips/"), refused);
+            fake.api.routePrefix(method, QStringLiteral("/sandbox/intake-templates"), refused);
+        }
+        const QStringList failures{
+            taskFailure(bighorn.loadTripPaymentSchedule()),
+            taskFailure(bighorn.saveTripPaymentSchedule(4, nullptr)),
+            taskFailure(bighorn.loadTripPreparation()),
+            taskFailure(bighorn.saveTripPreparation(2, Json::array())),
+            taskFailure(bighorn.loadTripIntake()),
+            taskFailure(bighorn.saveTripIntake(7, Json::array())),
+            taskFailure(bighorn.loadIntakeTemplates()),
+            taskFailure(bighorn.saveIntakeTemplate(intakeTemplate("intake-template-1")))};
+        QCOMPARE(failures[0], QStringLiteral("Bad state: Payment settings service failed (500). Your edits are kept here."));
+        QCOMPARE(failures[2], QStringLiteral("Bad state: Preparation service failed (500). Your edits are kept here."));
+        QCOMPARE(failures[4], QStringLiteral("Bad state: Intake service failed (500). Your edits are retained."));
+        QCOMPARE(failures[7], QStringLiteral("Bad state: Intake service failed (500). Your edits are retained."));
+        const QString trip = QStringLiteral("/sandbox/trips/trip-bighorn-2026");
+        QStringList sent;
+        for (const RecordedRequest& request : fake.api.requests()) {
+            if (request.path.startsWith(trip) || request.path.startsWith(QStringLiteral("/sandbox/intake-templates"))) {
+                sent << QString::fromLatin1(request.method) + u' ' + request.path;
+                QCOMPARE(request.header("authorization"), QByteArray("Bearer workspace-token"));
+                if (request.method == "PUT")
+                    QCOMPARE_JSON(parseJson(request.body)["expected_version"],
+                                  sent.size() == 2 ? 4 : sent.size() == 4 ? 2 : 7);
+            }
+        }
+        QCOMPARE(sent, QStringList({"GET " + trip + "/payment-schedule", "PUT " + trip + "/payment-schedule",
+                                    "GET " + trip + "/preparation", "PUT " + trip + "/preparation",
+                                    "GET " + trip + "/intake", "PUT " + trip + "/intake",
+                                    "GET /sandbox/intake-templates", "POST /sandbox/intake-templates"}));
+    }
+
+    // Without a session each callback fails before any store is made; a
+    // rejected session is passed on and kept.
+    void tripRecordBindingsKeepTheSession() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        const TripEditorBindings bighorn = workspace->tripEditorBindings(QStringLiteral("trip-bighorn-2026"));
+        fake.api.route("PUT", QStringLiteral("/sandbox/trips/trip-bighorn-2026/intake"), FakeResponse::json(401, "{}"));
+        QVERIFY(runTask(workspace->connectOps()));
+        const int restores = fake.restores;
+        QCOMPARE(taskFailure(bighorn.saveTripIntake(0, Json::array())),
+                 QStringLiteral("An active Ops connection is required."));
+        QVERIFY(workspace->connection().session());
+        QCOMPARE(fake.restores, restores);
+
+        workspace->connection().forgetSession();
+        fake.stored.reset(); // and the dialog is dismissed
+        fake.api.clearRequests();
+        const QString required = QStringLiteral("Bad state: An Ops connection is required.");
+        QCOMPARE(taskFailure(bighorn.loadTripPaymentSchedule()), required);
+        QCOMPARE(taskFailure(bighorn.saveTripPaymentSchedule(0, nullptr)), required);
+        QCOMPARE(taskFailure(bighorn.loadTripPreparation()), required);
+        QCOMPARE(taskFailure(bighorn.saveTripPreparation(0, Json::array())), required);
+        QCOMPARE(taskFailure(bighorn.loadTripIntake()), required);
+        QCOMPARE(taskFailure(bighorn.saveTripIntake(0, Json::array())), required);
+        QCOMPARE(taskFailure(bighorn.loadIntakeTemplates()), required);
+        QCOMPARE(taskFailure(bighorn.saveIntakeTemplate(intakeTemplate("intake-template-1"))), required);
+        QVERIFY(fake.api.requests().isEmpty());
     }
 
     void mediaStoreCarriesTheSessionToken() {
