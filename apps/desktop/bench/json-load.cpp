@@ -2,6 +2,10 @@
 // figure beside the one it is held against, as a ratio:
 //   - parsing a 4 MiB object of distinct keys against the same bytes as an
 //     array of strings (target at most 2×);
+//   - parsing an object of 20,000 keys chosen to collide in the members
+//     index under an unkeyed hash (made by the build's colliding-keys
+//     generator) against an object of as many ordinary keys of the same
+//     length (target at most 2×);
 //   - the whole load (website and catalogue replies from a loopback service
 //     through WebsiteStore::load, TripCatalogStore::load and loadSavedSnapshot
 //     into the editor state) of 1,000 pages, trips and catalogue rows against
@@ -18,6 +22,7 @@
 // counts a tenth of its time. Memory is what the heap holds above what it
 // held before, counted by the allocation functions below in one more run.
 #include "foundation/json.h"
+#include "support/colliding-keys.h"
 #include "support/fake-http-service.h"
 #include "support/run-task.h"
 #include "support/sample-website.h"
@@ -28,6 +33,7 @@
 #include "website-editor/trips/trip-catalog-store.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -388,6 +394,26 @@ int main(int argc, char* argv[]) {
         std::printf("parse of %.1f MiB:\n", double(object.size()) / 1048576.0);
         printRatio("object of distinct keys / array of strings", objectParse.milliseconds,
                    arrayParse.milliseconds, "ms", 2);
+    }
+
+    {
+        QFile file(QStringLiteral(TARNWICK_COLLIDING_KEYS_FILE));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "json-load: cannot read %s: %s\n", TARNWICK_COLLIDING_KEYS_FILE,
+                         qPrintable(file.errorString()));
+            return 1;
+        }
+        const QByteArray colliding = file.readAll();
+        const Json collidingObject = parseJson(colliding);
+        const int count = int(collidingObject.size());
+        const QByteArray ordinary = objectOfKeys(ordinaryKeys(count));
+        Json parsed;
+        const auto release = [&parsed] { parsed = Json(); };
+        const auto [collidingParse, ordinaryParse] = compare({[&] { parsed = parseJson(colliding); }, release},
+                                                             {[&] { parsed = parseJson(ordinary); }, release});
+        std::printf("parse of %d keys (%.1f MiB):\n", count, double(colliding.size()) / 1048576.0);
+        printRatio("keys chosen to collide / ordinary keys", collidingParse.milliseconds,
+                   ordinaryParse.milliseconds, "ms", 2);
     }
 
     LoadBench thousand(1000, 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/qhashfunctions.h>
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -18,6 +20,11 @@
 // replaces a member in constant time, so an object of many keys parses in
 // linear time. Removing a member moves the later ones up and rebuilds the
 // index, as rare in documents as it is cheap for small objects.
+//
+// The index hashes a key's bytes with a seed drawn at random once per process
+// (Qt's global hash seed), so keys cannot be prepared elsewhere to share a
+// slot: with an unkeyed hash, an outside document of keys chosen to collide
+// would make every insert walk one long cluster and the parse quadratic.
 //
 // basic_json hands it a comparator, which it does not use, and calls only the
 // members below besides the vector's reading ones; the vector's own inserting
@@ -145,7 +152,7 @@ class InsertionOrderedMap
             return {npos, 0};
         }
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t slot = std::hash<KeyView>{}(key)&mask;; slot = (slot + 1) & mask) {
+        for (std::size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
             const std::uint32_t entry = m_slots[slot];
             if (entry == 0)
                 return {npos, slot};
@@ -155,6 +162,14 @@ class InsertionOrderedMap
     }
 
     size_type position(KeyView key) const { return locate(key).at; }
+
+    // The key's bytes hashed with the process's seed, the same for every map
+    // for as long as the process runs (read once: a later change of Qt's
+    // global seed must not move the members of a map that already exists).
+    static std::size_t hashOf(KeyView key) {
+        static const std::size_t seed = QHashSeed::globalSeed();
+        return qHashBits(key.data(), key.size() * sizeof(typename KeyView::value_type), seed);
+    }
 
     // Adds the member made of `member` (what makes a key and a value), unless
     // there is one of `key`: one search finds the member or the slot the new
@@ -187,7 +202,7 @@ class InsertionOrderedMap
     void place(size_type at) {
         const KeyView key = (*this)[at].first;
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t slot = std::hash<KeyView>{}(key)&mask;; slot = (slot + 1) & mask) {
+        for (std::size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
             std::uint32_t& entry = m_slots[slot];
             if (entry == 0) {
                 entry = std::uint32_t(at + 1);

@@ -1,11 +1,30 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
+#include "support/colliding-keys.h"
 #include "support/json-compare.h"
 
 #include <QTest>
+#include <functional>
 #include <limits>
+#include <string>
+#include <string_view>
 
 Q_DECLARE_METATYPE(Json)
+
+namespace {
+
+// Character traits that count the key comparisons a members index makes.
+struct CountingTraits : std::char_traits<char> {
+    static inline std::size_t comparisons = 0;
+    static int compare(const char* a, const char* b, std::size_t count) {
+        ++comparisons;
+        return std::char_traits<char>::compare(a, b, count);
+    }
+};
+using CountedKey = std::basic_string<char, CountingTraits>;
+using CountedKeyView = std::basic_string_view<char, CountingTraits>;
+
+} // namespace
 
 class JsonTest : public QObject {
     Q_OBJECT
@@ -168,6 +187,42 @@ class JsonTest : public QObject {
         QVERIFY(copy != object);
         copy["new"] = true;
         QVERIFY(copy == object);
+    }
+
+    // Keys prepared to share a slot under an unkeyed hash do not share one in
+    // the members index, whose hash is seeded anew in each process: adding and
+    // finding them compares about as many keys as there are members, where an
+    // unkeyed index would compare each new key with every one before it
+    // (about 8 million comparisons for these 4,000).
+    void keysPreparedToCollideStayApart() {
+        const int count = 4000;
+        const std::size_t indexSlots = indexSlotsFor(count);
+        const QList<QByteArray> keys = keysCollidingUnderStdHash(count, indexSlots);
+        QCOMPARE(keys.size(), count);
+        for (const QByteArray& key : keys) // the fixture: one cluster at the front of an unkeyed index
+            QVERIFY(std::hash<std::string_view>{}(std::string_view(key.constData(), std::size_t(key.size()))) %
+                        indexSlots < 32);
+
+        InsertionOrderedMap<CountedKey, int> map;
+        CountingTraits::comparisons = 0;
+        for (int i = 0; i < count; ++i)
+            map.emplace(CountedKey(keys[i].constData(), std::size_t(keys[i].size())), int(i));
+        QVERIFY2(CountingTraits::comparisons < std::size_t(count) * 16,
+                 qPrintable(QString::number(CountingTraits::comparisons)));
+        CountingTraits::comparisons = 0;
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(map.at(CountedKeyView(keys[i].constData(), std::size_t(keys[i].size()))), i);
+        QVERIFY2(CountingTraits::comparisons < std::size_t(count) * 16,
+                 qPrintable(QString::number(CountingTraits::comparisons)));
+
+        // The same keys as a document: every member read, in order, found again.
+        const Json object = parseJson(objectOfKeys(keys));
+        QCOMPARE(object.size(), std::size_t(count));
+        int at = 0;
+        for (const auto& [key, value] : object.items())
+            QCOMPARE(QByteArray::fromStdString(key), keys[at++]);
+        for (const QByteArray& key : keys)
+            QVERIFY(object.contains(std::string_view(key.constData(), std::size_t(key.size()))));
     }
 
     void copiesAreDeep() {
