@@ -48,12 +48,16 @@ QString sha256FileHex(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw PlatformError(file.errorString());
+    return sha256DeviceHex(file);
+}
+
+QString sha256DeviceHex(QIODevice& device) {
     const DigestContext context = startDigest();
     QByteArray block(fileBlockBytes, Qt::Uninitialized);
     for (;;) {
-        const qint64 read = file.read(block.data(), fileBlockBytes);
+        const qint64 read = device.read(block.data(), fileBlockBytes);
         if (read < 0)
-            throw PlatformError(file.errorString());
+            throw PlatformError(device.errorString());
         if (read == 0)
             break;
         addToDigest(context.get(), block.constData(), std::size_t(read));

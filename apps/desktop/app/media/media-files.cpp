@@ -1,11 +1,11 @@
 #include "media/media-files.h"
 
 #include "foundation/errors.h"
+#include "foundation/regular-file.h"
 #include "foundation/sha256.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <optional>
@@ -74,21 +74,21 @@ QCoro::Task<QString> mediaDigest(QByteArray bytes) {
     co_return co_await offThread(std::move(work));
 }
 
-QCoro::Task<QString> mediaFileDigest(QString path) {
-    auto work = [path] { return sha256FileHex(path); };
+QCoro::Task<std::optional<QString>> mediaFileDigest(QString path) {
+    auto work = [path] {
+        const std::unique_ptr<QFile> file = openRegularFile(path);
+        return file ? std::optional<QString>(sha256DeviceHex(*file)) : std::nullopt;
+    };
     co_return co_await offThread(std::move(work));
 }
 
 QCoro::Task<> saveMediaFile(QString folder, QString name, QByteArray bytes, bool keepExisting) {
     auto work = [folder, name, bytes, keepExisting] {
-        if (!QDir().mkpath(folder))
-            throw PlatformError(QStringLiteral("Cannot create the folder %1.").arg(folder));
+        makeFolder(folder);
         const QString path = QDir(folder).filePath(name);
-        if (keepExisting && QFile::exists(path))
+        if (keepExisting && isRegularFile(path))
             return true;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw PlatformError(file.errorString());
+        replaceFile(path, bytes);
         return true;
     };
     co_await offThread(std::move(work));

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 // File work of the media cache and its imports, run on a worker thread so that
@@ -18,11 +19,15 @@ QCoro::Task<QByteArray> readMediaFile(QString path, qint64 limit = -1);
 // The lower-case hexadecimal SHA-256 of `bytes`.
 QCoro::Task<QString> mediaDigest(QByteArray bytes);
 
-// The lower-case hexadecimal SHA-256 of the file at `path`, read in large blocks.
-QCoro::Task<QString> mediaFileDigest(QString path);
+// The lower-case hexadecimal SHA-256 of the regular file at `path`, read in
+// large blocks; none when no regular file is there (nothing, or a link, a
+// folder, a device or a FIFO, which is not opened: foundation/regular-file.h).
+QCoro::Task<std::optional<QString>> mediaFileDigest(QString path);
 
 // Writes `bytes` as the file `name` in `folder` (made with its parents when
-// missing) through a QSaveFile, flushed to disk before it takes the name, so
-// that no interrupted or concurrent write leaves a partial file under it. With
-// `keepExisting` a file already of that name is left as it is.
+// missing): a new file, flushed to disk, takes the name (replaceFile), so that
+// no interrupted or concurrent write leaves a partial file under it and an
+// entry of that name that is not a regular file is replaced itself, never
+// written through. With `keepExisting` a regular file already of that name is
+// left as it is.
 QCoro::Task<> saveMediaFile(QString folder, QString name, QByteArray bytes, bool keepExisting);

@@ -242,8 +242,11 @@ QCoro::Task<QString> MediaStore::materializeWith(MediaStore self, QString name) 
         fail("Invalid media reference.");
     const QString stem = name.section(QLatin1Char('.'), 0, 0);
     const QString file = QDir(self.m_workingMedia).filePath(name);
-    if (QFileInfo::exists(file)) {
-        if (co_await mediaFileDigest(file) != stem)
+    // Only a regular file is a cached copy: anything else of that name (a link,
+    // a folder, a FIFO, a device) is not read, and the download replaces it.
+    const std::optional<QString> cached = co_await mediaFileDigest(file);
+    if (cached) {
+        if (*cached != stem)
             fail("Cached media failed its integrity check.");
         co_return file;
     }

@@ -3,7 +3,8 @@ import { createHash } from 'node:crypto';
 import * as fs from 'node:fs';
 import * as path from 'node:path';
 import { test } from 'node:test';
-import { filesBelow, mediaFolderFor, render, sampleSnapshot, temporaryFolder } from '../test-support/renderer-runs.mjs';
+import { spawnSync } from 'node:child_process';
+import { filesBelow, mediaFolderFor, render, renderScript, sampleSnapshot, temporaryFolder } from '../test-support/renderer-runs.mjs';
 
 const richText = (...nodes) => ({ format: 'tiptap-v1', document: { type: 'doc', content: nodes } });
 const textNode = (text, marks) => (marks ? { type: 'text', text, marks } : { type: 'text', text });
@@ -193,17 +194,27 @@ for (const [name, change, named] of clashes) {
   });
 }
 
-test('a missing medium fails naming it', (t) => {
-  const snapshot = sampleSnapshot();
-  const work = temporaryFolder(t);
-  const media = mediaFolderFor(snapshot, path.join(work, 'media'));
-  const missing = heroName(snapshot);
-  fs.rmSync(path.join(media, missing));
-  const { status, stderr } = render(snapshot, { work, output: path.join(work, 'out'), media, makeMedia: false });
-  assert.equal(status, 1);
-  assert.equal(stderr, `Medium "${missing}" is missing from the media folder.\n`);
-  assert.ok(!fs.existsSync(path.join(work, 'out')));
-});
+for (const [kind, replace] of [
+  ['missing', () => {}],
+  ['a link to a file', (file, work) => {
+    fs.writeFileSync(path.join(work, 'outside'), 'a file of the user\'s');
+    fs.symlinkSync(path.join(work, 'outside'), file);
+  }],
+  ['a FIFO', (file) => spawnSync('mkfifo', [file])],
+]) {
+  test(`a medium that is ${kind} fails naming it`, (t) => {
+    const snapshot = sampleSnapshot();
+    const work = temporaryFolder(t);
+    const media = mediaFolderFor(snapshot, path.join(work, 'media'));
+    const missing = heroName(snapshot);
+    fs.rmSync(path.join(media, missing));
+    replace(path.join(media, missing), work);
+    const { status, stderr } = render(snapshot, { work, output: path.join(work, 'out'), media, makeMedia: false });
+    assert.equal(status, 1);
+    assert.equal(stderr, `Medium "${missing}" is missing from the media folder.\n`);
+    assert.ok(!fs.existsSync(path.join(work, 'out')));
+  });
+}
 
 test('a media reference that is no media name fails', (t) => {
   const snapshot = sampleSnapshot();
@@ -224,6 +235,34 @@ test('nothing is written through a link in the output folder', (t) => {
   assert.equal(status, 1);
   assert.match(stderr, /through a link/);
   assert.deepEqual(fs.readdirSync(outside), []);
+});
+
+test('an output folder that cannot be made gives the system\'s reason', (t) => {
+  const work = temporaryFolder(t);
+  fs.writeFileSync(path.join(work, 'a-file'), '');
+  const { status, stderr } = render(sampleSnapshot(), { work, output: path.join(work, 'a-file', 'site') });
+  assert.equal(status, 1);
+  assert.match(stderr, /^Cannot create the output folder ".*a-file\/site": ENOTDIR\.\n$/);
+});
+
+test('an output folder on a read-only disk says so rather than ENOENT', (t) => {
+  // A read-only tmpfs mounted in a mount namespace of the run's own.
+  if (spawnSync('unshare', ['--map-root-user', '--mount', 'true']).status !== 0) {
+    t.skip('no mount namespace can be made here');
+    return;
+  }
+  const work = temporaryFolder(t);
+  const readOnly = path.join(work, 'read-only');
+  fs.mkdirSync(readOnly);
+  const snapshot = sampleSnapshot();
+  const input = path.join(work, 'snapshot.json');
+  fs.writeFileSync(input, JSON.stringify(snapshot));
+  const media = mediaFolderFor(snapshot, path.join(work, 'media'));
+  const script = 'mount -t tmpfs -o ro tmpfs "$1" && exec "$2" "$3" --input "$4" --output "$1/export/site"';
+  const result = spawnSync('unshare', ['--map-root-user', '--mount', 'sh', '-c', script, 'sh', readOnly,
+    process.execPath, renderScript, input], { env: { ...process.env, TARNWICK_MEDIA_PATH: media }, encoding: 'utf8' });
+  assert.equal(result.status, 1, result.stderr);
+  assert.match(result.stderr, /^Cannot create the output folder ".*read-only\/export\/site": EROFS\.\n$/);
 });
 
 test('a snapshot of another contract is refused', (t) => {

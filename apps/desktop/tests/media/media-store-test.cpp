@@ -12,6 +12,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -103,6 +108,95 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 QStringList entriesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
+
+// What can stand in the working-media folder under a media name besides a
+// regular file. Each is made at `path`; `outside` is a file outside the folder.
+enum class Entry { DanglingLink, LinkToFile, LinkToItsBytes, LinkToZero, Fifo, Folder, Device };
+
+// Makes the entry; false when this system does not let the test make it.
+bool makeEntry(Entry entry, const QString& path, const QString& outside, const QByteArray& bytes) {
+    const QByteArray target = QFile::encodeName(path);
+    switch (entry) {
+    case Entry::DanglingLink:
+        return QFile::link(outside + QStringLiteral(".missing"), path);
+    case Entry::LinkToFile:
+        writeFile(outside, "a file of the user's");
+        return QFile::link(outside, path);
+    case Entry::LinkToItsBytes:
+        writeFile(outside, bytes);
+        return QFile::link(outside, path);
+    case Entry::LinkToZero:
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    case Entry::Fifo:
+        return ::mkfifo(target.constData(), 0600) == 0;
+    case Entry::Folder:
+        return QDir().mkpath(path + QStringLiteral("/inside")) && QFile::link(outside, path + QStringLiteral("/link"));
+    case Entry::Device:
+        return ::mknod(target.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0; // /dev/zero's numbers
+    }
+    return false;
+}
+
+void addEntryRows() {
+    QTest::addColumn<int>("entry");
+    QTest::newRow("dangling link") << int(Entry::DanglingLink);
+    QTest::newRow("link to a file") << int(Entry::LinkToFile);
+    QTest::newRow("link to a file of the right bytes") << int(Entry::LinkToItsBytes);
+    QTest::newRow("link to /dev/zero") << int(Entry::LinkToZero);
+    QTest::newRow("FIFO") << int(Entry::Fifo);
+    QTest::newRow("folder") << int(Entry::Folder);
+    QTest::newRow("device") << int(Entry::Device);
+}
+
+// The entry at `path` is a regular file (not a link) holding `bytes`.
+bool isRegularFileOf(const QString& path, const QByteArray& bytes) {
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0 && S_ISREG(entry.st_mode) &&
+           readFile(path) == bytes;
+}
+
+// A working-media folder "cache" in a temporary folder, with the entry of the
+// row under `name`, and beside it the file "outside.jpg" a link may name.
+struct CacheWithEntry {
+    QTemporaryDir temporary;
+    QString cache = temporary.filePath(QStringLiteral("cache"));
+    QString outside = temporary.filePath(QStringLiteral("outside.jpg"));
+    QString name;
+    QByteArray outsideBefore;
+    bool made = false;
+
+    CacheWithEntry(int entry, QString mediaName, const QByteArray& bytes) : name(std::move(mediaName)) {
+        made = QDir().mkpath(cache) && makeEntry(Entry(entry), QDir(cache).filePath(name), outside, bytes);
+        outsideBefore = readFile(outside);
+    }
+    // The entry is now a regular file of `bytes`, alone in the folder, and
+    // nothing outside was written.
+    bool replacedBy(const QByteArray& bytes) const {
+        return isRegularFileOf(QDir(cache).filePath(name), bytes) && entriesOf(cache) == QStringList{name} &&
+               readFile(outside) == outsideBefore && !QFileInfo::exists(outside + QStringLiteral(".missing"));
+    }
+};
+
+// Files written past `bytes` fail with EFBIG ("File too large") while it lives,
+// a write error injected without filling a disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+  private:
+    rlimit m_before{};
+    void (*m_signal)(int) = nullptr;
+};
 
 QByteArray receiptFor(const QString& name) {
     return encodeJson(Json{{"contract_version", "tarnwick-media-v1"},
@@ -344,6 +438,70 @@ class MediaStoreTest : public QObject {
                  stateError(QStringLiteral("Cached media failed its integrity check.")));
         QCOMPARE(readFile(cache.filePath(name)), QByteArray("altered by hand"));
         QCOMPARE(service.requests().size(), 0);
+    }
+
+    // An entry of the working-media folder that is not a regular file is never
+    // read as the cached copy (a FIFO or /dev/zero would hang or never end
+    // the hashing): the medium is downloaded and its file replaces the entry
+    // itself, never what a link names.
+    void materializeReplacesWhatIsNotARegularFile_data() { addEntryRows(); }
+    void materializeReplacesWhatIsNotARegularFile() {
+        QFETCH(int, entry);
+        const QByteArray good("downloaded photo");
+        FakeHttpService service;
+        serveAssets(service, {{nameOf(good), good}});
+        const CacheWithEntry folder(entry, nameOf(good), good);
+        if (!folder.made)
+            QSKIP("this system does not let the test make that entry");
+
+        QCOMPARE(runTask(storeOf(service, folder.cache).materialize(folder.name)),
+                 QDir(folder.cache).filePath(folder.name));
+        QCOMPARE(assetRequests(service), QStringList{"GET " + folder.name});
+        QVERIFY(folder.replacedBy(good));
+    }
+
+    // An upload keeps its copy as a new regular file in place of the entry.
+    void uploadReplacesWhatIsNotARegularFile_data() { addEntryRows(); }
+    void uploadReplacesWhatIsNotARegularFile() {
+        QFETCH(int, entry);
+        const QByteArray jpeg("uploaded photo");
+        FakeHttpService service;
+        service.routePrefix("PUT", assetsPath, [](const RecordedRequest& request) {
+            return FakeResponse::json(200, receiptFor(request.path.mid(assetsPath.size())));
+        });
+        const CacheWithEntry folder(entry, nameOf(jpeg), jpeg);
+        if (!folder.made)
+            QSKIP("this system does not let the test make that entry");
+        const QString chosen = folder.temporary.filePath(QStringLiteral("chosen.jpg"));
+        writeFile(chosen, jpeg);
+
+        QCOMPARE(runTask(storeOf(service, folder.cache).upload(chosen, std::nullopt)), "/media/uploads/" + folder.name);
+        QVERIFY(folder.replacedBy(jpeg));
+    }
+
+    // A write the file system refuses says why, in the system's words, and
+    // leaves nothing under the name or beside it.
+    void aRefusedWriteSaysWhy() {
+        const QByteArray good(4096, 'p');
+        const QString name = nameOf(good);
+        FakeHttpService service;
+        serveAssets(service, {{name, good}});
+        service.routePrefix("PUT", assetsPath, [](const RecordedRequest& request) {
+            return FakeResponse::json(200, receiptFor(request.path.mid(assetsPath.size())));
+        });
+        QTemporaryDir temporary;
+        const QString cache = temporary.filePath(QStringLiteral("cache"));
+        writeFile(temporary.filePath(QStringLiteral("chosen.jpg")), good);
+        const MediaStore store = storeOf(service, cache);
+        const QString reason = QStringLiteral("Cannot write %1: File too large.").arg(QDir(cache).filePath(name));
+        {
+            const FileSizeLimit limit(1024);
+            QCOMPARE(taskFailure(store.materialize(name)), reason);
+            QCOMPARE(entriesOf(cache), QStringList());
+            QCOMPARE(taskFailure(store.upload(temporary.filePath(QStringLiteral("chosen.jpg")), std::nullopt)), reason);
+            QCOMPARE(entriesOf(cache), QStringList());
+        }
+        QCOMPARE(runTask(store.materialize(name)), QDir(cache).filePath(name));
     }
 
     void synchronizeStopsAtTheFirstFailure() {

@@ -1,14 +1,13 @@
 #include "website-editor/shared-pages/photo-converter.h"
 
+#include "foundation/child-process.h"
 #include "foundation/errors.h"
 #include "media/media-files.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <qcoro/qcoroprocess.h>
 
 namespace {
 
@@ -29,21 +28,13 @@ struct ProgramRun {
 
 // Runs `program` with `arguments` to its end; fails only when it cannot start.
 QCoro::Task<ProgramRun> runProgram(QString program, QStringList arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setProgram(program);
-    process.setArguments(arguments);
-    const bool started = co_await qCoro(process).start();
-    if (!started)
-        throw PlatformError(process.errorString());
-    const bool finished = co_await qCoro(process).waitForFinished(programTimeLimit);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished();
-        co_return ProgramRun{};
-    }
-    co_return ProgramRun{process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-                         process.readAll()};
+    ChildProgram child;
+    child.program = std::move(program);
+    child.arguments = std::move(arguments);
+    child.timeLimit = programTimeLimit;
+    child.mergedOutput = true;
+    const ChildRun run = co_await runChildProgram(std::move(child));
+    co_return ProgramRun{run.succeeded(), run.standardOutput.tail};
 }
 
 // The position (from 1) of the primary image among the top-level images that

@@ -1,6 +1,7 @@
 #include "website-editor/shared-pages/website-media.h"
 
 #include "foundation/errors.h"
+#include "foundation/regular-file.h"
 #include "media/media-files.h"
 #include "media/media-store.h"
 #include "website-editor/shared-pages/website-renderer.h"
@@ -94,8 +95,7 @@ QCoro::Task<std::optional<QString>> importWebsitePhoto(PhotoFileChooser chooser,
     QByteArray bytes = co_await readMediaFile(*path, largestPhoto);
     if (bytes.size() > largestPhoto)
         throw StateError(QStringLiteral("Choose a photo smaller than 30 MB."));
-    if (!QDir().mkpath(workingMedia))
-        throw PlatformError(QStringLiteral("Cannot create the folder %1.").arg(workingMedia));
+    makeFolder(workingMedia);
 
     QString extension = MediaStore::extensionOf(QFileInfo(*path).fileName());
     if (!importablePhotoExtensions().contains(extension))

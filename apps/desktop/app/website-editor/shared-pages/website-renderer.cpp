@@ -1,15 +1,15 @@
 #include "website-editor/shared-pages/website-renderer.h"
 
+#include "foundation/child-process.h"
 #include "foundation/errors.h"
+#include "foundation/regular-file.h"
 #include "website-editor/trips/trip-publication.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <qcoro/qcoroprocess.h>
 
 namespace {
 
@@ -17,42 +17,17 @@ const char* const renderFailedPrefix = "Website rendering failed (";
 const char* const renderTooLong = "Website rendering took longer than 10 minutes and was stopped.";
 const char* const preparationFailed = "Sandbox publication preparation failed. No public website was changed.";
 
-// How a script run ended.
-struct ScriptRun {
-    enum class End { Exited, Crashed, TimedOut } end = End::Exited;
-    int exitCode = 0;
-    QString standardOutput;
-    QString errorOutput;
-
-    bool succeeded() const { return end == End::Exited && exitCode == 0; }
-};
-
-// Runs the runtime with `arguments` and waits for its end without blocking the
-// event loop; past `limit` the process is killed. A runtime that cannot start
-// raises PlatformError with the platform's description.
-QCoro::Task<ScriptRun> runScript(QString runtime, QStringList arguments, QString workingDirectory,
-                                 QProcessEnvironment environment, std::chrono::milliseconds limit) {
-    QProcess process;
-    if (!workingDirectory.isEmpty())
-        process.setWorkingDirectory(workingDirectory);
-    process.setProcessEnvironment(environment);
-    const bool started = co_await qCoro(process).start(runtime, arguments, QIODevice::ReadOnly);
-    if (!started)
-        throw PlatformError(process.errorString());
-
-    ScriptRun run;
-    const bool finished = co_await qCoro(process).waitForFinished(limit);
-    if (!finished && process.state() != QProcess::NotRunning) {
-        process.kill();
-        co_await qCoro(process).waitForFinished(std::chrono::seconds(10));
-        run.end = ScriptRun::End::TimedOut;
-    } else if (process.exitStatus() == QProcess::CrashExit) {
-        run.end = ScriptRun::End::Crashed;
-    }
-    run.exitCode = process.exitCode();
-    run.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
-    run.errorOutput = QString::fromUtf8(process.readAllStandardError());
-    co_return run;
+// Runs the runtime with `arguments` to its end; past `limit` it is killed.
+// A runtime that cannot start raises PlatformError with the platform's description.
+QCoro::Task<ChildRun> runScript(QString runtime, QStringList arguments, QString workingDirectory,
+                                QProcessEnvironment environment, std::chrono::milliseconds limit) {
+    ChildProgram script;
+    script.program = std::move(runtime);
+    script.arguments = std::move(arguments);
+    script.workingDirectory = std::move(workingDirectory);
+    script.environment = std::move(environment);
+    script.timeLimit = limit;
+    co_return co_await runChildProgram(std::move(script));
 }
 
 QProcessEnvironment scriptEnvironment() {
@@ -91,19 +66,19 @@ QCoro::Task<void> renderWebsiteOutput(QString workFolder, QString outputFolder, 
     const WebsitePackage& package = rendering.package;
     const QStringList arguments{package.renderScript, QStringLiteral("--input"), snapshotFile,
                                 QStringLiteral("--output"), outputFolder};
-    const ScriptRun run =
+    const ChildRun run =
         co_await runScript(package.runtime, arguments, package.rendererRoot, environment, rendering.timeLimit);
+    // Each output is at most its last 64 KiB, marked when shortened.
+    const QString outputs = run.errorOutput.text() + QLatin1Char('\n') + run.standardOutput.text();
     switch (run.end) {
-    case ScriptRun::End::TimedOut:
+    case ChildRun::End::TimedOut:
         throw PlatformError(QString::fromUtf8(renderTooLong));
-    case ScriptRun::End::Crashed:
-        throw PlatformError(QString::fromUtf8(renderFailedPrefix) + QStringLiteral("stopped by a signal): ") +
-                            run.errorOutput + QLatin1Char('\n') + run.standardOutput);
-    case ScriptRun::End::Exited:
-        if (run.exitCode != 0) {
+    case ChildRun::End::Crashed:
+        throw PlatformError(QString::fromUtf8(renderFailedPrefix) + QStringLiteral("stopped by a signal): ") + outputs);
+    case ChildRun::End::Exited:
+        if (run.exitCode != 0)
             throw PlatformError(QString::fromUtf8(renderFailedPrefix) + QString::number(run.exitCode) +
-                                QStringLiteral("): ") + run.errorOutput + QLatin1Char('\n') + run.standardOutput);
-        }
+                                QStringLiteral("): ") + outputs);
         break;
     }
 }
@@ -132,6 +107,10 @@ QCoro::Task<QString> prepareWebsiteDeployment(Json trips, QString outputFolder, 
                                               Json pages, TripCatalog catalog, std::optional<Json> sandboxCatalog,
                                               WebsiteRendering rendering) {
     Json publicTrips = publicWebsiteTrips(trips, catalog);
+    // Made here, before anything is rendered, so that a folder that cannot be
+    // written is reported with the system's reason (a read-only disk, no
+    // permission) rather than the runtime's.
+    makeFolder(outputFolder);
 
     // Removed with its contents when this call ends, a failure included.
     QTemporaryDir workFolder(QDir::tempPath() + QStringLiteral("/tarnwick-prepare-XXXXXX"));
@@ -146,7 +125,7 @@ QCoro::Task<QString> prepareWebsiteDeployment(Json trips, QString outputFolder, 
         writeFile(catalogFile, encodeJson(*sandboxCatalog));
         const QStringList arguments{rendering.package.preparationScript, outputFolder,
                                     workFolder.filePath(QStringLiteral("snapshot.json")), catalogFile};
-        const ScriptRun run = co_await runScript(rendering.package.runtime, arguments, QString(), scriptEnvironment(),
+        const ChildRun run = co_await runScript(rendering.package.runtime, arguments, QString(), scriptEnvironment(),
                                                  rendering.timeLimit);
         if (!run.succeeded())
             throw PlatformError(QString::fromUtf8(preparationFailed));

@@ -42,10 +42,14 @@ struct WebsiteRendering {
 // the render script runs in the renderer project with the media folder in its
 // environment. With a sandbox catalogue the preparation script runs after it.
 //
+// The output folder is made (with its parents) before the render starts.
+//
 // Failures: PlatformError "Website rendering failed (<exit code>): <error output>\n<standard
-// output>", "Website rendering took longer than 10 minutes and was stopped.", "Sandbox
-// publication preparation failed. No public website was changed.", or the platform's own
-// description when a file cannot be written or the runtime cannot start.
+// output>" (each output at most its last 64 KiB, a first line saying so when it was
+// shortened), "Website rendering took longer than 10 minutes and was stopped.", "Sandbox
+// publication preparation failed. No public website was changed.", "Cannot create the
+// folder <output folder>: <the system's reason>.", or the platform's own description when
+// a file cannot be written or the runtime cannot start (reported as soon as it fails).
 QCoro::Task<QString> prepareWebsiteDeployment(Json trips, QString outputFolder, Json frame, Json home, Json listings,
                                               Json pages, TripCatalog catalog,
                                               std::optional<Json> sandboxCatalog = std::nullopt,

@@ -8,6 +8,8 @@
 //
 // TARNWICK_FAKE_RUNTIME_PLAN tells it how to end, per script file name:
 //   {"render-publication.mjs": {"exit": 1, "stderr": "boom", "stdout": "", "sleep_ms": 0, "crash": false}}
+// "stdout_bytes" and "stderr_bytes" make it write that many bytes to the stream
+// first, in blocks of 64 KiB: "x" repeated, the last ones "<end of output>\n".
 // A script without an entry exits 0; a render that exits 0 creates its output folder,
 // and a preparation that exits 0 writes a prepared revision ("fake-revision") and the
 // host file into the folder it was given.
@@ -77,6 +79,20 @@ void writeFile(const QString& path, const QByteArray& bytes) {
         std::fprintf(stderr, "fake-runtime: cannot write %s\n", qPrintable(path));
 }
 
+// Writes `count` bytes to `stream`: "x"s, and the last of them "<end of output>\n".
+void writeBytes(FILE* stream, qint64 count) {
+    const QByteArray end = "<end of output>\n";
+    const QByteArray block(64 * 1024, 'x');
+    qint64 left = count;
+    while (left > end.size()) {
+        const qint64 part = qMin<qint64>(left - end.size(), block.size());
+        std::fwrite(block.constData(), 1, std::size_t(part), stream);
+        left -= part;
+    }
+    std::fwrite(end.right(left).constData(), 1, std::size_t(left), stream);
+    std::fflush(stream);
+}
+
 void writePreparedSite(const QString& folder) {
     writeFile(folder + QStringLiteral("/website-revision.json"),
               R"({"state":"prepared","revision_id":"fake-revision"})");
@@ -95,6 +111,8 @@ int main(int argc, char* argv[]) {
     const QJsonObject end = plan.value(script).toObject();
     if (const int sleep = end.value(QStringLiteral("sleep_ms")).toInt(); sleep > 0)
         QThread::msleep(sleep);
+    writeBytes(stdout, end.value(QStringLiteral("stdout_bytes")).toInteger());
+    writeBytes(stderr, end.value(QStringLiteral("stderr_bytes")).toInteger());
     std::fputs(end.value(QStringLiteral("stdout")).toString().toUtf8().constData(), stdout);
     std::fputs(end.value(QStringLiteral("stderr")).toString().toUtf8().constData(), stderr);
     std::fflush(nullptr);

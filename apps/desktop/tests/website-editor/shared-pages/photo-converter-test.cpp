@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -137,7 +138,10 @@ class PhotoConverterTest : public QObject {
         PhotoConverter converter;
         converter.convertProgram = QStringLiteral("/nonexistent/heif-convert");
         const QString prefix = uniquePrefix();
+        QElapsedTimer timer;
+        timer.start();
         QVERIFY_THROWS_EXCEPTION(PlatformError, runTask(converter.toJpeg("heic", QStringLiteral("heic"), prefix)));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()))); // at once, not after a wait
         QCOMPARE(foldersWithPrefix(prefix), QStringList());
     }
 };

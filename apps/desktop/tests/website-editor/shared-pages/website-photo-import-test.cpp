@@ -130,6 +130,43 @@ class WebsitePhotoImportTest : public QObject {
         QCOMPARE(entriesOf(media).size(), 1);
     }
 
+    // Only a regular file of the name counts as the photo being there: a link
+    // (to a file of the same bytes, too) is replaced by the photo's own file,
+    // and the file it names stays as it was.
+    void aLinkInPlaceOfThePhotoIsReplaced_data() {
+        QTest::addColumn<bool>("sameBytes");
+        QTest::newRow("link to another file") << false;
+        QTest::newRow("link to a file of the same bytes") << true;
+    }
+    void aLinkInPlaceOfThePhotoIsReplaced() {
+        QFETCH(bool, sameBytes);
+        QTemporaryDir dir;
+        const QByteArray bytes("\x89PNG a linked picture");
+        const QString photo = dir.filePath(QStringLiteral("chosen.png"));
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const QString media = dir.filePath(QStringLiteral("media"));
+        QVERIFY(QDir().mkpath(media));
+        const QString name = sha256Hex(bytes) + QStringLiteral(".png");
+        const QString outside = dir.filePath(QStringLiteral("outside.png"));
+        QFile other(outside);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(sameBytes ? bytes : QByteArray("the user's own file"));
+        other.close();
+        const QByteArray outsideBefore = readFile(outside);
+        QVERIFY(QFile::link(outside, QDir(media).filePath(name)));
+
+        QCOMPARE(runTask(importWebsitePhoto(choosing(photo), media)), "/media/uploads/" + name);
+        const QFileInfo stored(QDir(media).filePath(name));
+        QVERIFY(!stored.isSymLink());
+        QVERIFY(stored.isFile());
+        QCOMPARE(readFile(stored.filePath()), bytes);
+        QCOMPARE(readFile(outside), outsideBefore);
+        QCOMPARE(entriesOf(media), QStringList{name});
+    }
+
     void cancellingGivesNothing() {
         QTemporaryDir dir;
         const QString media = dir.filePath(QStringLiteral("media"));

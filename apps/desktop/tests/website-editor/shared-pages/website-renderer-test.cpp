@@ -276,10 +276,48 @@ class WebsiteRendererTest : public QObject {
         QVERIFY(!QFileInfo::exists(fake.outputFolder()));
     }
 
+    // The output folder is made before anything runs, so a folder that cannot
+    // be made is reported with the system's reason.
+    void outputFolderThatCannotBeMade() {
+        FakeWebsitePackage fake;
+        QTemporaryDir parent;
+        QFile file(parent.filePath(QStringLiteral("a-file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString output = parent.filePath(QStringLiteral("a-file/site"));
+        QCOMPARE(taskFailure(prepareWebsiteDeployment(twoTripRecords(), output, frame, home, listings, pages,
+                                                      twoTripCatalog(), std::nullopt, fake.rendering())),
+                 QStringLiteral("Cannot create the folder %1: Not a directory.").arg(output));
+        QVERIFY(fake.runs().isEmpty());
+        QCOMPARE(temporaryEntries(), QStringList());
+    }
+
+    // A render that writes without end costs only the last 64 KiB of each
+    // output, and its message says the rest was left out.
+    void endlessOutputIsShortened() {
+        FakeWebsitePackage fake;
+        fake.setPlan(QStringLiteral(
+            R"({"render-publication.mjs": {"exit": 1, "stderr_bytes": 104857600, "stdout_bytes": 70000}})"));
+        const QString failed = taskFailure(prepareWebsiteDeployment(
+            twoTripRecords(), fake.outputFolder(), frame, home, listings, pages, twoTripCatalog(), std::nullopt,
+            fake.rendering()));
+        const QString start = QStringLiteral("Website rendering failed (1): [Shortened: the last 64.0 KiB of 100.0 "
+                                             "MiB follow.]\nxxx");
+        QVERIFY2(failed.startsWith(start), qPrintable(failed.left(200)));
+        const QString between = QStringLiteral("<end of output>\n\n[Shortened: the last 64.0 KiB of 68.4 KiB "
+                                               "follow.]\nxxx");
+        QVERIFY(failed.contains(between));
+        QVERIFY(failed.endsWith(QStringLiteral("xxx<end of output>\n")));
+        QVERIFY(failed.size() < 2 * 65536 + 200);
+        QCOMPARE(temporaryEntries(), QStringList());
+    }
+
     void unstartableRuntime() {
         FakeWebsitePackage fake;
         WebsiteRendering rendering = fake.rendering();
         rendering.package.runtime += QStringLiteral("-missing");
+        QElapsedTimer timer;
+        timer.start();
         try {
             runTask(prepareWebsiteDeployment(twoTripRecords(), fake.outputFolder(), frame, home, listings, pages,
                                              twoTripCatalog(), std::nullopt, rendering));
@@ -287,6 +325,7 @@ class WebsiteRendererTest : public QObject {
         } catch (const PlatformError& error) {
             QVERIFY(!error.message().isEmpty());
         }
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()))); // at once, not after a wait
         QVERIFY(fake.runs().isEmpty());
         QCOMPARE(temporaryEntries(), QStringList());
     }

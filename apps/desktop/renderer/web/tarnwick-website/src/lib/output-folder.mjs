@@ -8,13 +8,30 @@ import * as path from 'node:path';
 import { RenderFailure, quoted } from './failure.mjs';
 import { isSegment } from './site-address.mjs';
 
+// Why `folder` could not be made. A recursive mkdir in a folder that cannot be
+// written reports ENOENT for the part it could not make; making that part
+// alone gives the system's real reason (EROFS, EACCES, ...).
+function creationFailure(folder, error) {
+  let missing = path.resolve(folder);
+  while (!fs.existsSync(path.dirname(missing)) && path.dirname(missing) !== missing)
+    missing = path.dirname(missing);
+  try {
+    fs.mkdirSync(missing);
+    fs.rmdirSync(missing);
+  } catch (direct) {
+    if (direct.code !== 'EEXIST')
+      return direct.code ?? direct.message;
+  }
+  return error.code ?? error.message;
+}
+
 export class OutputFolder {
   // Creates the folder (with its parents) when it does not exist yet.
   static create(folder) {
     try {
       fs.mkdirSync(folder, { recursive: true });
     } catch (error) {
-      throw new RenderFailure(`Cannot create the output folder ${quoted(folder)}: ${error.code ?? error.message}.`);
+      throw new RenderFailure(`Cannot create the output folder ${quoted(folder)}: ${creationFailure(folder, error)}.`);
     }
     return OutputFolder.open(folder);
   }

@@ -89,7 +89,8 @@ export function planPages(snapshot) {
 }
 
 // The media folder's file of each media name the pages use; fails naming a
-// missing medium.
+// missing medium. Only a regular file is a medium: a link there is not
+// followed, and a FIFO or a device is not read.
 function mediaFiles(names, mediaFolder) {
   const files = new Map();
   for (const name of names) {
@@ -98,7 +99,7 @@ function mediaFiles(names, mediaFolder) {
     const file = path.join(mediaFolder, name);
     let stat = null;
     try {
-      stat = fs.statSync(file);
+      stat = fs.lstatSync(file);
     } catch {
       stat = null;
     }
