@@ -2,10 +2,10 @@
 
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/photo-file-dialog.h"
+#include "website-editor/shared-pages/preview-images.h"
 
 #include <QDesktopServices>
 #include <QDialog>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -64,20 +64,22 @@ QCoro::Task<std::optional<QString>> askMediaFolderName(QWidget* parent) {
 }
 
 QCoro::Task<> showMediaImage(QWidget* parent, QString name, QString file) {
+    // Decoded at the size shown, on a worker thread; the operation waits meanwhile.
+    QPointer<QWidget> owner(parent);
+    const qreal ratio = parent ? parent->devicePixelRatioF() : 1.0;
+    QCoro::Task<QPixmap> decoding = previewOf(file, PreviewShape{previewArea, PreviewFit::Shrink, ratio});
+    const QPixmap picture = co_await std::move(decoding);
+    if (parent && !owner)
+        co_return;
     QDialog* dialog = dialogFrame(parent, QStringLiteral("MediaPreviewDialog"), name, previewArea.width() + 48);
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
     QLabel* shown = nullptr;
-    if (image.isNull()) {
+    if (picture.isNull()) {
         shown = plainLabel(QStringLiteral("This format cannot be previewed here."),
                            QStringLiteral("MediaPreviewUnavailable"), dialog);
     } else {
         shown = new QLabel(dialog);
         shown->setObjectName(QStringLiteral("MediaPreviewImage"));
-        const bool fits = image.width() <= previewArea.width() && image.height() <= previewArea.height();
-        const QSize size = fits ? image.size() : image.size().scaled(previewArea, Qt::KeepAspectRatio);
-        shown->setPixmap(QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        shown->setPixmap(picture);
         shown->setAccessibleName(name);
     }
     shown->setAlignment(Qt::AlignCenter);

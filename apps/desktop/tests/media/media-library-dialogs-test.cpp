@@ -4,6 +4,7 @@
 #include "media/media-library.h"
 #include "support/fake-media-library.h"
 #include "support/find-widgets.h"
+#include "support/large-photo.h"
 #include "website-editor/shared-pages/photo-file-dialog.h"
 
 #include <QApplication>
@@ -32,9 +33,9 @@ QCoro::Task<> show(QWidget* parent, QString name, QString file, std::shared_ptr<
     *closed = true;
 }
 
-QDialog* waitForDialog(const QString& objectName) {
+QDialog* waitForDialog(const QString& objectName, int milliseconds = 5000) {
     QDialog* dialog = nullptr;
-    QTest::qWaitFor([&] { return (dialog = shownDialog(objectName)); }, 5000);
+    QTest::qWaitFor([&] { return (dialog = shownDialog(objectName)); }, milliseconds);
     return dialog;
 }
 
@@ -76,6 +77,22 @@ class MediaLibraryDialogsTest : public QObject {
             QTest::mouseClick(buttonNamed(dialog, pressed), Qt::LeftButton);
         QTRY_VERIFY(answer->done);
         QCOMPARE(answer->name, given ? std::optional<QString>(expected) : std::nullopt);
+    }
+
+    // A phone's 48-megapixel photo, which Qt will not decode whole, shows
+    // decoded at the viewer's size.
+    void imageViewerShowsAPhoneSizedPhoto() {
+        QWidget window;
+        window.show();
+        auto closed = std::make_shared<bool>(false);
+        show(&window, QStringLiteral("Phone.jpg"), largePhotoFile(), closed);
+        QDialog* viewer = waitForDialog(QStringLiteral("MediaPreviewDialog"), 20000);
+        QVERIFY(viewer);
+        auto* image = viewer->findChild<QLabel*>(QStringLiteral("MediaPreviewImage"));
+        QVERIFY(image);
+        QCOMPARE(image->pixmap().deviceIndependentSize().toSize(), QSize(640, 480));
+        QTest::mouseClick(buttonNamed(viewer, QStringLiteral("Close")), Qt::LeftButton);
+        QTRY_VERIFY(*closed);
     }
 
     void imageViewer_data() {

@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStringList>
@@ -165,7 +164,7 @@ void PageEditing::preview() const {
 
 // ---------------------------------------------------------------- PhotoPreview
 
-PhotoPreview::PhotoPreview(PhotoFit fit, QWidget* parent) : QLabel(parent), m_fit(fit) {
+PhotoPreview::PhotoPreview(PreviewFit fit, QWidget* parent) : QLabel(parent), m_fit(fit) {
     setObjectName(QStringLiteral("PhotoPreview"));
     setFixedSize(side, side);
     setAlignment(Qt::AlignCenter);
@@ -178,14 +177,20 @@ void PhotoPreview::setReference(const QString& reference) {
     if (m_reference == reference)
         return;
     m_reference = reference;
-    QImage image;
+    // Until a large photo is decoded the box stays empty.
+    setPixmap(QPixmap());
+    setText(QString());
+    setAccessibleName(QStringLiteral("Loading photo preview"));
     const QString file = reference.isEmpty() ? QString() : websiteMediaFile(reference);
-    if (!file.isEmpty()) {
-        QImageReader reader(file);
-        reader.setAutoTransform(true);
-        image = reader.read();
-    }
-    m_unavailable = image.isNull();
+    const PreviewShape shape{QSize(side, side), m_fit, qMax<qreal>(1.0, devicePixelRatioF())};
+    requestPreview(file, shape, this, [this, reference](const QPixmap& pixmap) {
+        if (m_reference == reference)
+            showPicture(pixmap);
+    });
+}
+
+void PhotoPreview::showPicture(const QPixmap& pixmap) {
+    m_unavailable = pixmap.isNull();
     setProperty("unavailable", m_unavailable);
     style()->unpolish(this);
     style()->polish(this);
@@ -195,18 +200,6 @@ void PhotoPreview::setReference(const QString& reference) {
         setAccessibleName(QStringLiteral("Photo unavailable"));
         return;
     }
-    const qreal ratio = qMax<qreal>(1.0, devicePixelRatioF());
-    const QSize box = QSize(side, side) * ratio;
-    QImage scaled;
-    if (m_fit == PhotoFit::Fill) {
-        scaled = image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        scaled = scaled.copy((scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2,
-                             box.width(), box.height());
-    } else {
-        scaled = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    QPixmap pixmap = QPixmap::fromImage(scaled);
-    pixmap.setDevicePixelRatio(ratio);
     setText(QString());
     setPixmap(pixmap);
     setAccessibleName(QStringLiteral("Photo preview"));
@@ -349,7 +342,7 @@ QPushButton* ContentBindings::richButton(const QString& label, ContentPath path,
     return button;
 }
 
-PhotoPreview* ContentBindings::photo(ContentPath path, PhotoFit fit, QWidget* parent) {
+PhotoPreview* ContentBindings::photo(ContentPath path, PreviewFit fit, QWidget* parent) {
     auto* preview = new PhotoPreview(fit, parent);
     const std::function<Json&()> content = m_content;
     add(preview, [content, path](QWidget* control) {
@@ -448,7 +441,7 @@ void addPhotoEntry(QVBoxLayout* layout, QWidget* body, ContentBindings& bindings
     layout->addSpacing(8);
     auto* row = new QHBoxLayout();
     row->setSpacing(16);
-    row->addWidget(bindings.photo(at("src"), PhotoFit::Inside, body), 0, Qt::AlignTop);
+    row->addWidget(bindings.photo(at("src"), PreviewFit::Inside, body), 0, Qt::AlignTop);
     auto* fields = new QVBoxLayout();
     fields->setSpacing(0);
     fields->addWidget(bindings.textField(label + QStringLiteral(" URL"), at("src"), body));

@@ -4,6 +4,7 @@
 #include "foundation/settings.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/preview-images.h"
 
 #include <QLabel>
 #include <QList>
@@ -101,26 +102,24 @@ class PageEditing {
     Settings m_settings;
 };
 
-// How a photo fills its 120 by 120 preview.
-enum class PhotoFit {
-    Inside, // scaled to fit inside the box
-    Fill,   // scaled to fill the box, the overflow cropped
-};
-
-// The preview of a photo reference from its local file (websiteMediaFile), or
-// the placeholder "Photo unavailable" when the file cannot be read or decoded.
+// The 120 by 120 preview of a photo reference from its local file
+// (websiteMediaFile), scaled to fit inside the box (PreviewFit::Inside) or to
+// cover it (PreviewFit::Cover), or the placeholder "Photo unavailable" when the
+// file cannot be read or decoded. A large photo shows once it is decoded.
 class PhotoPreview : public QLabel {
     Q_OBJECT
   public:
     static constexpr int side = 120;
 
-    explicit PhotoPreview(PhotoFit fit, QWidget* parent = nullptr);
-    // Shows the photo of `reference`; the file is read again only when the reference changes.
+    explicit PhotoPreview(PreviewFit fit, QWidget* parent = nullptr);
+    // Shows the photo of `reference`, when it changed (the preview images keep what it decoded).
     void setReference(const QString& reference);
     bool unavailable() const { return m_unavailable; }
 
   private:
-    PhotoFit m_fit;
+    void showPicture(const QPixmap& pixmap);
+
+    PreviewFit m_fit;
     std::optional<QString> m_reference;
     bool m_unavailable = true;
 };
@@ -175,7 +174,7 @@ class ContentBindings {
     DraftField* optionalTextField(const QString& label, ContentPath path, std::function<QString()> absent,
                                   QWidget* parent);
     // A photo preview of the text at `path`.
-    PhotoPreview* photo(ContentPath path, PhotoFit fit, QWidget* parent);
+    PhotoPreview* photo(ContentPath path, PreviewFit fit, QWidget* parent);
 
     // Shows the current values of every bound control.
     void refresh();

@@ -184,7 +184,7 @@ std::function<std::function<void()>(QWidget*)> TeamEditor::profileMaker(int grou
         auto bindings = std::make_shared<ContentBindings>(m_editing, [this]() -> Json& { return team(); });
         auto* top = new QHBoxLayout();
         top->setSpacing(16);
-        PhotoPreview* first = bindings->photo(subPath(subPath(subPath(path, "photos"), 0), "src"), PhotoFit::Fill, block);
+        PhotoPreview* first = bindings->photo(subPath(subPath(subPath(path, "photos"), 0), "src"), PreviewFit::Cover, block);
         top->addWidget(first, 0, Qt::AlignVCenter);
         QLabel* name = plainLabel(QString(), QStringLiteral("TeamProfileName"), block);
         name->setWordWrap(true);
@@ -437,7 +437,7 @@ std::function<void()> TeamEditor::addPhotos(QVBoxLayout* layout, QWidget* block,
                 const ContentPath photo = subPath(path, i);
                 auto* row = new QHBoxLayout();
                 row->setSpacing(12);
-                row->addWidget(bindings->photo(subPath(photo, "src"), PhotoFit::Fill, photos));
+                row->addWidget(bindings->photo(subPath(photo, "src"), PreviewFit::Cover, photos));
                 row->addWidget(plainLabel(QStringLiteral("Photo ") + n, QStringLiteral("PhotoEntryLabel"), photos), 0,
                                Qt::AlignVCenter);
                 row->addStretch(1);

@@ -3,11 +3,10 @@
 #include "foundation/assets.h"
 #include "foundation/http-exchange.h"
 #include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/preview-images.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QStackedLayout>
@@ -25,18 +24,6 @@ constexpr std::chrono::milliseconds webTimeout{15000};
 constexpr qint64 webImageCap = 10 * 1024 * 1024;
 // Typing an address fetches only once the typing pauses.
 constexpr std::chrono::milliseconds webDelay{300};
-
-QImage readImage(QImageReader& reader) {
-    reader.setAutoTransform(true);
-    return reader.read();
-}
-
-QImage fileImage(const QString& file) {
-    if (file.isEmpty())
-        return {};
-    QImageReader reader(file);
-    return readImage(reader);
-}
 
 bool inside(const QString& path, const QString& folder) {
     return path.startsWith(folder + QLatin1Char('/'));
@@ -90,12 +77,16 @@ void HomeImagePreview::setValue(const QString& value) {
     m_value = value;
     ++m_generation; // a fetch of an earlier value is dropped when it ends
     m_webDelay->stop();
-    if (value.startsWith(templatePrefix)) {
-        showImage(fileImage(homeTemplateImageFile(value, m_sources.templateFolder)));
-        return;
-    }
-    if (value.startsWith(mediaPrefix)) {
-        showImage(fileImage(websiteMediaFile(value, m_sources.media)));
+    if (value.startsWith(templatePrefix) || value.startsWith(mediaPrefix)) {
+        const QString file = value.startsWith(templatePrefix)
+                                 ? homeTemplateImageFile(value, m_sources.templateFolder)
+                                 : websiteMediaFile(value, m_sources.media);
+        showLoading();
+        const quint64 generation = m_generation;
+        requestPreview(file, shape(), this, [this, generation](const QPixmap& picture) {
+            if (generation == m_generation)
+                showPicture(picture);
+        });
         return;
     }
     const QUrl url(value, QUrl::StrictMode);
@@ -105,23 +96,27 @@ void HomeImagePreview::setValue(const QString& value) {
         showUnavailable();
         return;
     }
+    showLoading();
+    m_webDelay->start();
+}
+
+PreviewShape HomeImagePreview::shape() const {
+    return {QSize(previewWidth, previewHeight), PreviewFit::Inside, qMax<qreal>(1.0, devicePixelRatioF())};
+}
+
+void HomeImagePreview::showLoading() {
     m_shown = Shown::Loading;
     m_image->setPixmap(QPixmap());
     m_image->setAccessibleName(QStringLiteral("Loading image preview"));
     m_stack->setCurrentWidget(m_image);
-    m_webDelay->start();
 }
 
-void HomeImagePreview::showImage(const QImage& image) {
-    if (image.isNull()) {
+void HomeImagePreview::showPicture(const QPixmap& picture) {
+    if (picture.isNull()) {
         showUnavailable();
         return;
     }
-    const qreal ratio = qMax<qreal>(1.0, devicePixelRatioF());
-    QPixmap pixmap = QPixmap::fromImage(
-        image.scaled(QSize(previewWidth, previewHeight) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    pixmap.setDevicePixelRatio(ratio);
-    m_image->setPixmap(pixmap);
+    m_image->setPixmap(picture);
     m_image->setAccessibleName(QStringLiteral("Image preview"));
     m_stack->setCurrentWidget(m_image);
     m_shown = Shown::Image;
@@ -136,7 +131,7 @@ void HomeImagePreview::showUnavailable() {
 }
 
 QCoro::Task<> HomeImagePreview::fetch(QPointer<HomeImagePreview> self, quint64 generation, QString address) {
-    QImage image;
+    QPixmap picture;
     try {
         HttpRequest request;
         request.url = QUrl(address, QUrl::StrictMode);
@@ -146,17 +141,15 @@ QCoro::Task<> HomeImagePreview::fetch(QPointer<HomeImagePreview> self, quint64 g
         limits.overallTimeout = webTimeout;
         limits.replyCap = webImageCap;
         const HttpReply reply = co_await httpExchange(std::move(request), limits);
-        if (reply.status == 200) {
-            QBuffer bytes;
-            bytes.setData(reply.body);
-            bytes.open(QIODevice::ReadOnly);
-            QImageReader reader(&bytes);
-            image = readImage(reader);
+        if (reply.status == 200 && self && self->m_generation == generation) {
+            // Named before the co_await: GCC 12 destroys a temporary of a co_await expression twice.
+            QCoro::Task<QPixmap> decoding = previewOfBytes(reply.body, self->shape());
+            picture = co_await std::move(decoding);
         }
     } catch (const std::exception&) {
         // Time-out, refusal, a reply over the cap: the placeholder stands in.
     }
     if (!self || self->m_generation != generation)
         co_return;
-    self->showImage(image);
+    self->showPicture(picture);
 }

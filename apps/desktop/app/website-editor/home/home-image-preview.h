@@ -1,8 +1,8 @@
 #pragma once
 
+#include "website-editor/shared-pages/preview-images.h"
 #include "website-editor/shared-pages/website-media.h"
 
-#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -33,6 +33,7 @@ QString homeTemplateImageFile(const QString& value, const QString& templateFolde
 // file of the media reference; any other http or https address is fetched from
 // the web (no token, 15 seconds in all, at most 10 MB, redirects not followed).
 // Whatever cannot be shown gives the placeholder "Image preview unavailable".
+// Each picture is decoded at the preview's size (requestPreview).
 class HomeImagePreview : public QWidget {
     Q_OBJECT
   public:
@@ -56,7 +57,9 @@ class HomeImagePreview : public QWidget {
     void settled();
 
   private:
-    void showImage(const QImage& image);
+    PreviewShape shape() const;
+    void showLoading();
+    void showPicture(const QPixmap& picture);
     void showUnavailable();
     static QCoro::Task<> fetch(QPointer<HomeImagePreview> self, quint64 generation, QString address);
 

@@ -5,6 +5,7 @@
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/notice.h"
+#include "website-editor/shared-pages/preview-images.h"
 #include "website-editor/shared-pages/site-preview.h"
 #include "website-editor/trips/trip-booking-editor.h"
 #include "website-editor/trips/trip-content-editor.h"
@@ -14,7 +15,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -47,21 +47,11 @@ QWidget* unbuiltTab(const QString& title, const QString& identity, QWidget* pare
 
 } // namespace
 
-QPixmap galleryPhoto(const QString& reference, const WebsiteMediaFolders& folders, qreal ratio) {
-    const QString file = websiteMediaFile(reference, folders);
-    if (file.isEmpty())
-        return {};
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    const QSize box = QSize(photoWidth, photoHeight) * ratio;
-    const QImage scaled = image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    QPixmap pixmap = QPixmap::fromImage(scaled.copy(
-        (scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2, box.width(), box.height()));
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
+void requestGalleryPhoto(const QString& reference, const WebsiteMediaFolders& folders, qreal ratio,
+                         QObject* receiver, std::function<void(const QPixmap&)> show) {
+    const QString file = reference.isEmpty() ? QString() : websiteMediaFile(reference, folders);
+    requestPreview(file, PreviewShape{QSize(photoWidth, photoHeight), PreviewFit::Cover, ratio}, receiver,
+                   std::move(show));
 }
 
 const QStringList& TripEditor::tabLabels() {
@@ -353,11 +343,13 @@ void TripEditor::refreshSummary() {
     const QString reference = photos.isEmpty() ? QString() : photos.first();
     if (reference != m_photoReference) {
         m_photoReference = reference;
-        const QPixmap picture =
-            reference.isEmpty() ? QPixmap() : galleryPhoto(reference, m_folders, devicePixelRatioF());
-        m_photo->setPixmap(picture);
-        m_photo->setVisible(!picture.isNull());
-        m_noPhoto->setVisible(picture.isNull());
+        requestGalleryPhoto(reference, m_folders, devicePixelRatioF(), this, [this, reference](const QPixmap& picture) {
+            if (reference != m_photoReference)
+                return;
+            m_photo->setPixmap(picture);
+            m_photo->setVisible(!picture.isNull());
+            m_noPhoto->setVisible(picture.isNull());
+        });
     }
     m_summaryTitle->setText(trip.title);
     m_summaryDates->setText(trip.dates());

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -16,11 +17,13 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
-// The picture of a media reference for the trip summary: its local file
-// (websiteMediaFile) scaled to cover 190 by 125 and cropped; null when the file
-// cannot be read as an image.
-QPixmap galleryPhoto(const QString& reference,
-                     const WebsiteMediaFolders& folders = defaultWebsiteMediaFolders(), qreal ratio = 1.0);
+// Shows through `show` the picture of a media reference for the trip summary
+// and the gallery cards: its local file (websiteMediaFile) scaled to cover 190
+// by 125 and cropped, or a null pixmap when the file cannot be read as an
+// image; at once, or once a large photo is decoded while `receiver` lives
+// (requestPreview).
+void requestGalleryPhoto(const QString& reference, const WebsiteMediaFolders& folders, qreal ratio,
+                         QObject* receiver, std::function<void(const QPixmap&)> show);
 
 // The screen of one open trip: the header (back to the list, title, preview,
 // Save & publish), seven tabs of which only the shown one has a view, the

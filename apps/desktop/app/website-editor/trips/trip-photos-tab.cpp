@@ -111,7 +111,8 @@ QWidget* TripPhotosTab::photoCard(const QString& reference, int index) {
     auto* picture = new QLabel(card);
     picture->setObjectName(QStringLiteral("PhotoCardPicture"));
     picture->setFixedSize(cardWidth, pictureHeight);
-    picture->setPixmap(galleryPhoto(reference, m_folders, devicePixelRatioF()));
+    requestGalleryPhoto(reference, m_folders, devicePixelRatioF(), picture,
+                        [picture](const QPixmap& pixmap) { picture->setPixmap(pixmap); });
     picture->setToolTip(reference);
     column->addWidget(picture);
 

@@ -5,12 +5,12 @@
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/notice.h"
+#include "website-editor/shared-pages/preview-images.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -143,26 +143,6 @@ class TripRowDelegate : public QStyledItemDelegate {
     }
 };
 
-// The picture of `file` scaled to cover the thumbnail box and cropped to it;
-// a null pixmap when the file cannot be read as an image.
-QPixmap coverThumbnail(const QString& file, qreal ratio) {
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    const QSize box = QSize(TripListModel::thumbnailWidth, TripListModel::thumbnailHeight) * ratio;
-    const QSize size = reader.size();
-    if (size.isValid() && !size.isEmpty())
-        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatioByExpanding));
-    const QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    const QImage scaled = image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QRect crop((scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2, box.width(),
-                     box.height());
-    QPixmap pixmap = QPixmap::fromImage(scaled.copy(crop));
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
-}
-
 // The text of a menu entry, or the entry itself when it is selected.
 void showEntries(QComboBox* menu, const QStringList& entries, const QString& current) {
     QStringList shown;
@@ -244,10 +224,34 @@ QVariant TripListModel::data(const QModelIndex& index, int role) const {
 }
 
 QPixmap TripListModel::thumbnail(const QString& file) const {
-    auto found = m_thumbnails.constFind(file);
-    if (found == m_thumbnails.constEnd())
-        found = m_thumbnails.insert(file, coverThumbnail(file, qApp ? qApp->devicePixelRatio() : 1.0));
-    return *found;
+    if (m_decoding.contains(file))
+        return {};
+    // A thumbnail at hand comes while requestPreview runs; a later one is announced to the rows.
+    struct Answer {
+        bool waiting = true;
+        QPixmap pixmap;
+    };
+    auto answer = std::make_shared<Answer>();
+    auto* self = const_cast<TripListModel*>(this);
+    const PreviewShape shape{QSize(thumbnailWidth, thumbnailHeight), PreviewFit::Cover,
+                             qApp ? qApp->devicePixelRatio() : 1.0};
+    m_decoding.insert(file);
+    requestPreview(file, shape, self, [self, file, answer](const QPixmap& pixmap) {
+        self->m_decoding.remove(file);
+        if (answer->waiting)
+            answer->pixmap = pixmap;
+        else
+            self->thumbnailArrived(file);
+    });
+    answer->waiting = false;
+    return answer->pixmap;
+}
+
+void TripListModel::thumbnailArrived(const QString& file) {
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].imageFile == file)
+            emit dataChanged(index(row), index(row), {Qt::DecorationRole});
+    }
 }
 
 // ---- TripsPage

@@ -3,7 +3,7 @@
 #include "website-editor/shared-pages/website-media.h"
 
 #include <QAbstractListModel>
-#include <QHash>
+#include <QSet>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -20,8 +20,10 @@ class QPushButton;
 class TripDraft;
 
 // The visible trips of the editor state as list rows: title, activity, date
-// label and thumbnail. A thumbnail is read from its file once, on first show,
-// and kept, so searching through hundreds of trips never decodes a photo again.
+// label and thumbnail. A thumbnail is decoded at its size once, on first show,
+// and kept until its file changes (requestPreview), so searching through
+// hundreds of trips never decodes a photo again; a large photo's row shows its
+// thumbnail once it was decoded off the window's thread.
 class TripListModel : public QAbstractListModel {
     Q_OBJECT
   public:
@@ -48,10 +50,12 @@ class TripListModel : public QAbstractListModel {
         bool operator==(const Row&) const = default;
     };
     QPixmap thumbnail(const QString& file) const;
+    // The thumbnail of `file` was decoded: its rows are drawn again.
+    void thumbnailArrived(const QString& file);
 
     WebsiteMediaFolders m_folders;
     QList<Row> m_rows;
-    mutable QHash<QString, QPixmap> m_thumbnails; // file → thumbnail, null when unreadable
+    mutable QSet<QString> m_decoding; // files whose thumbnail is being decoded
 };
 
 // The Trips section's list of trips: search, the status, activity and year

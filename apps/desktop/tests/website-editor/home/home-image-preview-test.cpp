@@ -3,6 +3,7 @@
 // cannot be shown.
 #include "support/fake-http-service.h"
 #include "support/fake-photo-converter.h"
+#include "support/large-photo.h"
 #include "website-editor/home/home-image-preview.h"
 
 #include <QDir>
@@ -27,13 +28,14 @@ class HomeImagePreviewTest : public QObject {
 
   private slots:
     void valuesShowTheirImageOrThePlaceholder_data() {
-        QTest::addColumn<QString>("value"); // "{web}" stands for the fake service's address
+        QTest::addColumn<QString>("value"); // "{web}" stands for the fake service's address, "{large}" for the large photo
         QTest::addColumn<bool>("shown");
         QTest::newRow("template image of the installed assets") << "assets/tile-ski-winter.svg" << true;
         QTest::newRow("template path leaving the template folder") << "assets/../../ops-login.png" << false;
         QTest::newRow("template path leaving twice") << "assets/../../x" << false;
         QTest::newRow("missing template image") << "assets/none.png" << false;
         QTest::newRow("media file in the working-media folder") << "/media/uploads/" + mediaName << true;
+        QTest::newRow("a phone's 48-megapixel photo in the working-media folder") << "{large}" << true;
         QTest::newRow("media reference whose file is missing")
             << "/media/uploads/" + QString(64, QLatin1Char('b')) + ".jpg" << false;
         QTest::newRow("web image") << "{web}/photo.jpg" << true;
@@ -63,6 +65,8 @@ class HomeImagePreviewTest : public QObject {
         file.close();
         HomeImageSources sources = HomeImageSources::installed();
         sources.media.workingMedia = media.path();
+        if (value == QLatin1String("{large}"))
+            value = largePhotoInto(media.path());
 
         HomeImagePreview preview(sources);
         QSignalSpy settled(&preview, &HomeImagePreview::settled);

@@ -2,6 +2,7 @@
 // the Timeline pointer, the summary column, removal and Save & publish.
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
+#include "support/large-photo.h"
 #include "support/trip-fixtures.h"
 #include "support/workspace-fixtures.h"
 #include "website-editor/form-answers/form-answers.h"
@@ -189,6 +190,17 @@ class TripEditorTest : public QObject {
             QCOMPARE(panel->width() + TripEditor::summaryWidth + 24, body->width());
         }
         qApp->setStyleSheet(QString());
+    }
+
+    void theSummaryShowsAPhoneSizedPhoto() {
+        const QString reference = largePhotoInto(m_media.path());
+        Fixture fixture;
+        fixture.state = stateWithTrips(Json::array({tripRecord("trip-a", "Alpine Medicine", "Spring 2027", {}, reference)}));
+        auto editor = fixture.editor("trip-a", m_folders);
+        auto* photo = editor->findChild<QLabel*>("GalleryPhoto");
+        QTRY_VERIFY_WITH_TIMEOUT(!photo->pixmap().isNull(), 20000);
+        QVERIFY(photo->isVisibleTo(editor.get()));
+        QCOMPARE(photo->pixmap().deviceIndependentSize().toSize(), QSize(190, 125));
     }
 
     void theSummaryShowsPhotoTitleDatesAndListings() {

@@ -3,14 +3,17 @@
 #include "foundation/errors.h"
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
+#include "support/large-photo.h"
 #include "support/trip-fixtures.h"
 #include "support/workspace-fixtures.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/trip-draft.h"
+#include "website-editor/shared-pages/website-media.h"
 #include "website-editor/trips/trip-photos-tab.h"
 
+#include <QLabel>
 #include <QTest>
 #include <algorithm>
 
@@ -98,6 +101,31 @@ class TripPhotosTabTest : public QObject {
         QCOMPARE(cards[0]->findChild<QLabel*>("PhotoCardPicture")->toolTip(), photo('c'));
         QVERIFY(!buttonNamed(cards[0], "Show first in gallery"));
         QVERIFY(buttonNamed(cards[1], "Show first in gallery"));
+    }
+
+    // A phone's 48-megapixel photo added as a user adds it shows on its card
+    // once decoded; when the gallery changes, the cards are made again from
+    // the decoded picture, at once.
+    void aPhoneSizedPhotoAddedShowsOnItsCard() {
+        const QString reference = largePhotoInto(websiteWorkingMedia());
+        Fixture fixture({'a'});
+        FakePhotoChooser chooser;
+        chooser.answer = reference;
+        chooser.install();
+        QTest::mouseClick(buttonNamed(fixture.tab.get(), QStringLiteral("Add photo")), Qt::LeftButton);
+        QTRY_COMPARE(fixture.cards().size(), 2);
+        auto* picture = fixture.cards()[1]->findChild<QLabel*>("PhotoCardPicture");
+        QCOMPARE(picture->toolTip(), reference);
+        QTRY_VERIFY_WITH_TIMEOUT(!picture->pixmap().isNull(), 20000);
+        QCOMPARE(picture->pixmap().deviceIndependentSize().toSize(), QSize(190, 125));
+
+        QTest::mouseClick(buttonNamed(fixture.cards()[1], "Show first in gallery"), Qt::LeftButton);
+        const auto firstPicture = [&fixture]() -> QLabel* {
+            const QList<QWidget*> cards = fixture.cards();
+            return cards.isEmpty() ? nullptr : cards[0]->findChild<QLabel*>("PhotoCardPicture");
+        };
+        QTRY_VERIFY(firstPicture() && firstPicture()->toolTip() == reference);
+        QVERIFY(!firstPicture()->pixmap().isNull());
     }
 
     void removingTheOnlyPhotoKeepsOverviewAndArtwork() {

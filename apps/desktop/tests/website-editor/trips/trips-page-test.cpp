@@ -1,6 +1,7 @@
 // The trips list, driven as a user would: menus, the search field, the rows and
 // the "Add a trip" dialog, on a small website with a fixed clock.
 #include "support/find-widgets.h"
+#include "support/large-photo.h"
 #include "support/trip-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/trips/trips-page.h"
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QListView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -161,6 +163,20 @@ class TripsPageTest : public QObject {
         // A missing file and no image at all both leave the row to its landscape icon.
         QVERIFY(model->index(1, 0).data(Qt::DecorationRole).value<QPixmap>().isNull());
         QVERIFY(model->index(2, 0).data(Qt::DecorationRole).value<QPixmap>().isNull());
+    }
+
+    // A phone's 48-megapixel photo gets its thumbnail once it is decoded off
+    // the window's thread; its row is told and draws it.
+    void aPhoneSizedPhotoShowsAsItsThumbnail() {
+        const QString reference = largePhotoInto(m_media.path());
+        auto state = stateWithTrips(Json::array({tripRecord("trip-big", "Big Photo", "Spring 2027", {}, reference)}));
+        TripsPage page(*state, m_folders);
+        page.show();
+        QSignalSpy drawn(page.tripModel(), &QAbstractItemModel::dataChanged);
+        const QModelIndex row = page.tripModel()->index(0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!row.data(Qt::DecorationRole).value<QPixmap>().isNull(), 20000);
+        QVERIFY(!drawn.isEmpty());
+        QCOMPARE(row.data(Qt::DecorationRole).value<QPixmap>().deviceIndependentSize().toSize(), QSize(54, 48));
     }
 
     void clickAndReturnOpenTheTrip() {
