@@ -242,17 +242,24 @@ class Exchange : public QObject {
     void readMore() {
         if (m_stage == Stage::Ended || m_stage == Stage::Connecting)
             return;
-        if (m_socket->bytesAvailable() > 0)
+        // Bytes of the body restart the inactivity time-out, those of a head only
+        // once the final head is complete: a peer cannot hold the call open with
+        // interim (1xx) replies.
+        const bool inBody = m_stage == Stage::Body;
+        if (inBody && m_socket->bytesAvailable() > 0)
             stillActive();
-        if (m_stage == Stage::Body && m_mode == BodyMode::Length && m_buffer.isEmpty()) {
+        if (inBody && m_mode == BodyMode::Length && m_buffer.isEmpty()) {
             readBodyFromSocket();
             return;
         }
         m_buffer.append(m_socket->readAll());
         while (m_stage == Stage::Head && readHead()) {
         }
-        if (m_stage == Stage::Body)
+        if (m_stage == Stage::Body) {
+            if (!inBody)
+                stillActive();
             readBody();
+        }
     }
 
     // The peer closed the connection: what arrived decides between a reply and a failure.

@@ -30,8 +30,8 @@ struct HttpLimits {
     std::chrono::milliseconds overallTimeout{25000};
     // Largest accepted reply body in bytes; a negative value means no cap.
     qint64 replyCap = -1;
-    // Longest pause once connected, restarted by every byte written or read; a
-    // negative value means none.
+    // Longest pause once connected, restarted by every byte written or read
+    // (but those of interim 1xx replies); a negative value means none.
     std::chrono::milliseconds inactivityTimeout{-1};
 };
 

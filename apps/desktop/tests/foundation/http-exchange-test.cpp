@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
@@ -308,6 +309,34 @@ class HttpExchangeTest : public QObject {
         if (!kind)
             QCOMPARE(outcome.reply->body, response.body);
         QCOMPARE(service.requests().size(), 1);
+    }
+
+    // Interim replies are no activity: a peer that sends "100 Continue" every
+    // 10 ms and never a final reply is given up after the pause limit.
+    void interimRepliesDoNotHoldTheCallOpen() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTimer interim;
+        interim.setInterval(10);
+        QList<QTcpSocket*> peers;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                peers.append(socket);
+            interim.start();
+        });
+        QObject::connect(&interim, &QTimer::timeout, [&] {
+            for (QTcpSocket* socket : peers)
+                socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        });
+        HttpLimits limits = shortLimits();
+        limits.overallTimeout = -1ms;
+        limits.inactivityTimeout = 400ms;
+        QElapsedTimer timer;
+        timer.start();
+        const Outcome outcome =
+            run(get(QUrl(QStringLiteral("http://127.0.0.1:%1/interim").arg(server.serverPort()))), limits);
+        QCOMPARE(outcome.failure, std::optional(HttpFailure::Kind::TimedOut));
+        QVERIFY2(timer.elapsed() >= 400 && timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     }
 
     // Without an inactivity limit only the overall limit ends a stalled reply.
