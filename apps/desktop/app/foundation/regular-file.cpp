@@ -137,11 +137,8 @@ void replaceFile(const QString& path, QByteArrayView bytes) {
     if (const int closed = file.close(); closed != 0)
         failWriting(path, closed);
 
-    const QByteArray target = QFile::encodeName(path);
-    struct stat entry {};
-    if (::lstat(target.constData(), &entry) == 0 && S_ISDIR(entry.st_mode))
-        QDir(path).removeRecursively(); // a link inside is removed, never followed
-    if (::rename(file.path().constData(), target.constData()) != 0)
+    // A folder of that name is not removed: the rename fails ("Is a directory").
+    if (::rename(file.path().constData(), QFile::encodeName(path).constData()) != 0)
         failWriting(path, errno);
     file.keep();
 }

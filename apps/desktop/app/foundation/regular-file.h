@@ -29,6 +29,7 @@ void makeFolder(const QString& folder);
 
 // Puts `bytes` at `path` as a new regular file: they are written to a new
 // file beside it and flushed to disk, and that file is renamed over the entry,
-// so the entry itself is replaced (a link, not the file it names; a folder of
-// that name is removed first) and no reader ever finds a partial file there.
+// so the entry itself is replaced (a link, not the file it names; a FIFO, a
+// device) and no reader ever finds a partial file there. A folder of that name
+// is left as it is, and the write fails ("Is a directory").
 void replaceFile(const QString& path, QByteArrayView bytes);

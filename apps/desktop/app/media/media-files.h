@@ -28,6 +28,6 @@ QCoro::Task<std::optional<QString>> mediaFileDigest(QString path);
 // missing): a new file, flushed to disk, takes the name (replaceFile), so that
 // no interrupted or concurrent write leaves a partial file under it and an
 // entry of that name that is not a regular file is replaced itself, never
-// written through. With `keepExisting` a regular file already of that name is
-// left as it is.
+// written through (a folder of that name fails the write). With `keepExisting`
+// a regular file already of that name is left as it is.
 QCoro::Task<> saveMediaFile(QString folder, QString name, QByteArray bytes, bool keepExisting);

@@ -173,7 +173,20 @@ struct CacheWithEntry {
     // nothing outside was written.
     bool replacedBy(const QByteArray& bytes) const {
         return isRegularFileOf(QDir(cache).filePath(name), bytes) && entriesOf(cache) == QStringList{name} &&
-               readFile(outside) == outsideBefore && !QFileInfo::exists(outside + QStringLiteral(".missing"));
+               untouchedOutside();
+    }
+    bool untouchedOutside() const {
+        return readFile(outside) == outsideBefore && !QFileInfo::exists(outside + QStringLiteral(".missing"));
+    }
+    // A folder under the name is not removed: the write fails saying why, and
+    // the folder keeps what it held.
+    QString folderFailure() const {
+        return QStringLiteral("Cannot write %1: Is a directory.").arg(QDir(cache).filePath(name));
+    }
+    bool folderKept() const {
+        const QDir kept(QDir(cache).filePath(name));
+        return entriesOf(cache) == QStringList{name} && QFileInfo(kept.filePath(QStringLiteral("inside"))).isDir() &&
+               QFileInfo(kept.filePath(QStringLiteral("link"))).isSymLink() && untouchedOutside();
     }
 };
 
@@ -443,7 +456,8 @@ class MediaStoreTest : public QObject {
     // An entry of the working-media folder that is not a regular file is never
     // read as the cached copy (a FIFO or /dev/zero would hang or never end
     // the hashing): the medium is downloaded and its file replaces the entry
-    // itself, never what a link names.
+    // itself, never what a link names. A folder is not removed: the write
+    // fails saying so.
     void materializeReplacesWhatIsNotARegularFile_data() { addEntryRows(); }
     void materializeReplacesWhatIsNotARegularFile() {
         QFETCH(int, entry);
@@ -454,8 +468,13 @@ class MediaStoreTest : public QObject {
         if (!folder.made)
             QSKIP("this system does not let the test make that entry");
 
-        QCOMPARE(runTask(storeOf(service, folder.cache).materialize(folder.name)),
-                 QDir(folder.cache).filePath(folder.name));
+        const MediaStore store = storeOf(service, folder.cache);
+        if (Entry(entry) == Entry::Folder) {
+            QCOMPARE(taskFailure(store.materialize(folder.name)), folder.folderFailure());
+            QVERIFY(folder.folderKept());
+            return;
+        }
+        QCOMPARE(runTask(store.materialize(folder.name)), QDir(folder.cache).filePath(folder.name));
         QCOMPARE(assetRequests(service), QStringList{"GET " + folder.name});
         QVERIFY(folder.replacedBy(good));
     }
@@ -475,7 +494,13 @@ class MediaStoreTest : public QObject {
         const QString chosen = folder.temporary.filePath(QStringLiteral("chosen.jpg"));
         writeFile(chosen, jpeg);
 
-        QCOMPARE(runTask(storeOf(service, folder.cache).upload(chosen, std::nullopt)), "/media/uploads/" + folder.name);
+        const MediaStore store = storeOf(service, folder.cache);
+        if (Entry(entry) == Entry::Folder) {
+            QCOMPARE(taskFailure(store.upload(chosen, std::nullopt)), folder.folderFailure());
+            QVERIFY(folder.folderKept());
+            return;
+        }
+        QCOMPARE(runTask(store.upload(chosen, std::nullopt)), "/media/uploads/" + folder.name);
         QVERIFY(folder.replacedBy(jpeg));
     }
 
