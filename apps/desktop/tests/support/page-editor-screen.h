@@ -4,7 +4,7 @@
 #include "support/fake-rich-editor.h"
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
-#include "website-editor/about-us/page-editor-routines.h"
+#include "website-editor/shared-pages/page-editing.h"
 #include "website-editor/shared-pages/editor-state.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "website-editor/home/home-editor.h"
 
 #include "foundation/errors.h"
-#include "website-editor/about-us/page-editor-routines.h"
+#include "website-editor/shared-pages/editor-buttons.h"
 #include "website-editor/home/home-preview.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"

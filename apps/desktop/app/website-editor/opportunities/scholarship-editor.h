@@ -2,7 +2,7 @@
 
 #include "foundation/json.h"
 #include "foundation/settings.h"
-#include "website-editor/about-us/page-editor-routines.h"
+#include "website-editor/shared-pages/page-editor-layout.h"
 
 class ApplicationFieldsEditor;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
-#include "website-editor/about-us/page-editor-routines.h"
+#include "website-editor/shared-pages/content-bindings.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/settings.h"
-#include "website-editor/about-us/page-editor-routines.h"
+#include "website-editor/shared-pages/page-editor-layout.h"
 #include "website-editor/shared-pages/editor-state.h"
 
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
-#include "website-editor/about-us/page-editor-routines.h"
+#include "website-editor/shared-pages/editor-buttons.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 

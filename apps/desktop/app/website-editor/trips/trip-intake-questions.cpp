@@ -1,6 +1,7 @@
 #include "website-editor/trips/trip-intake-questions.h"
 
-#include "website-editor/about-us/page-editor-routines.h"
+#include "website-editor/shared-pages/editor-buttons.h"
+#include "website-editor/shared-pages/keyed-blocks.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 

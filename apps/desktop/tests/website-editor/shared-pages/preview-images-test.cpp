@@ -3,7 +3,7 @@
 // kept until their file changes, and read from regular files only.
 #include "support/large-photo.h"
 #include "support/run-task.h"
-#include "website-editor/about-us/page-editor-routines.h"
+#include "website-editor/shared-pages/photo-preview.h"
 #include "website-editor/shared-pages/preview-images.h"
 #include "website-editor/shared-pages/website-media.h"
 
