@@ -1,5 +1,6 @@
 #include "api-routes.h"
 
+#include "email-templates-routes.h"
 #include "form-submissions-routes.h"
 #include "media-library-routes.h"
 #include "publication-routes.h"
@@ -12,7 +13,8 @@
 void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
                   WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media,
                   PublicationState& publication, bool publishNeedsCredential, TripFinanceState& finances,
-                  const FormSubmissionsState& submissions, TripRecordState& records) {
+                  const FormSubmissionsState& submissions, TripRecordState& records,
+                  EmailTemplatesState& emails) {
     addTripCatalogRoutes(routes, state, trips, kept);
     addTripRecordRoutes(routes, state, trips, records, kept);
     addTripFinanceRoutes(routes, state, trips, finances, kept);
@@ -20,4 +22,5 @@ void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
     addMediaLibraryRoutes(routes, state, media);
     addPublicationRoutes(routes, state, publication, publishNeedsCredential);
     addFormSubmissionsRoutes(routes, state, submissions);
+    addEmailTemplateRoutes(routes, state, emails, kept);
 }

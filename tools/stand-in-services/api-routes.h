@@ -1,6 +1,7 @@
 #pragma once
 
 class AuthState;
+class EmailTemplatesState;
 class FormSubmissionsState;
 class MediaLibraryState;
 class PublicationState;
@@ -15,4 +16,5 @@ class WebsiteDocumentState;
 void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
                   WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media,
                   PublicationState& publication, bool publishNeedsCredential, TripFinanceState& finances,
-                  const FormSubmissionsState& submissions, TripRecordState& records);
+                  const FormSubmissionsState& submissions, TripRecordState& records,
+                  EmailTemplatesState& emails);

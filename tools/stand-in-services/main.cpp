@@ -8,8 +8,9 @@
 //
 // With --state, the saved website documents, the trip catalogue, the trips'
 // intake forms, preparation notes and payment schedules with the intake
-// templates, and the trip finances are read from that folder when it holds them
-// and written there after each change, so they outlive the run; without it (as in the tests) every run starts from the
+// templates, the trip finances and the e-mail templates are read from that
+// folder when it holds them and written there after each change, so they
+// outlive the run; without it (as in the tests) every run starts from the
 // sample. Sessions are never kept: a new run asks for a new sign-in. The media
 // library always starts from the sample; its uploads and folders last for the run.
 // The form submissions and their attachments are the sample's, only read.
@@ -26,6 +27,7 @@
 #include "api-routes.h"
 #include "auth-routes.h"
 #include "auth-state.h"
+#include "email-templates-state.h"
 #include "form-submissions-state.h"
 #include "media-library-state.h"
 #include "ops-users-routes.h"
@@ -120,7 +122,8 @@ int main(int argc, char* argv[]) {
             "Print the e-mail and password (tab between) of each active sample Ops account, then exit."));
     const QCommandLineOption stateFolder(
         QStringLiteral("state"),
-        QStringLiteral("Folder that keeps the saved website, trip catalogue, trip records and trip finances "
+        QStringLiteral("Folder that keeps the saved website, trip catalogue, trip records, trip finances and "
+                       "e-mail templates "
                        "between runs (made when missing; without it every run starts from the sample)."),
         QStringLiteral("folder"));
     parser.addOptions({authPort, apiPort, sitePort, sample, stateFolder, showAccounts, publishNeedsCredential});
@@ -141,6 +144,7 @@ int main(int argc, char* argv[]) {
     std::optional<WebsiteDocumentState> website;
     std::optional<MediaLibraryState> media;
     std::optional<FormSubmissionsState> submissions;
+    std::optional<EmailTemplatesState> emails;
     StateFolder kept;
     try {
         const QString sampleDir = parser.value(sample);
@@ -153,6 +157,7 @@ int main(int argc, char* argv[]) {
         website = WebsiteDocumentState::load(kept.sourceOf(sampleDir, WebsiteDocumentState::fileName));
         media = MediaLibraryState::load(sampleDir);
         submissions = FormSubmissionsState::load(sampleDir);
+        emails = EmailTemplatesState::load(kept.sourceOf(sampleDir, EmailTemplatesState::fileName));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "stand-in-services: %s\n", e.what());
         return 2;
@@ -178,7 +183,7 @@ int main(int argc, char* argv[]) {
     addAuthRoutes(authRoutes, *state);
     addOpsUsersRoutes(authRoutes, *state);
     addApiRoutes(apiRoutes, *state, *trips, *website, kept, *media, publication,
-                 parser.isSet(publishNeedsCredential), *finances, *submissions, *records);
+                 parser.isSet(publishNeedsCredential), *finances, *submissions, *records, *emails);
     addPublicSiteRoutes(siteRoutes, publication, *media);
 
     HttpServerCore authServer([&](const HttpServerRequest& request) { return authRoutes.dispatch(request); });

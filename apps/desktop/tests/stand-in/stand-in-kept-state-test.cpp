@@ -14,6 +14,7 @@ namespace {
 
 const QString documentsPath = QStringLiteral("/website/documents");
 const QString tripsPath = QStringLiteral("/sandbox/trips");
+const QString emailTemplatesPath = QStringLiteral("/email-templates");
 
 } // namespace
 
@@ -41,10 +42,13 @@ class StandInKeptStateTest : public QObject {
         return reply.status == 200 ? parseJson(reply.body) : Json();
     }
 
-    // The website documents and the trip catalogue, as the API gives them.
-    Json everything() { return {{"documents", get(documentsPath)}, {"trips", get(tripsPath)}}; }
+    // The website documents, the trip catalogue and the e-mail templates, as the API gives them.
+    Json everything() {
+        return {{"documents", get(documentsPath)}, {"trips", get(tripsPath)}, {"emails", get(emailTemplatesPath)}};
+    }
 
-    // Saves a new home subtitle and one more filled spot on the first trip; the reply statuses.
+    // Saves a new home subtitle, one more filled spot on the first trip and
+    // `subtitle` as the first e-mail template's subject; the reply statuses.
     QList<int> saveChanges(const char* subtitle) {
         const Json documents = get(documentsPath)["documents"];
         Json home = documents[0];
@@ -67,10 +71,21 @@ class StandInKeptStateTest : public QObject {
                           {"mode", "sandbox"},
                           {"expected_version", version},
                           {"trip", trip}};
+        const Json emails = get(emailTemplatesPath);
+        Json email = emails["templates"][0];
+        const Json emailVersion = email["version"];
+        email.erase("version");
+        email["subject"] = subtitle;
+        const Json emailSave = {{"contract_version", "tarnwick-email-templates-v1"},
+                                {"mode", "live"},
+                                {"expected_version", emailVersion},
+                                {"selection_version", emails["selection_version"]},
+                                {"template", email}};
         const QUrl api = m_standIn.apiUrl();
         const QString tripPath = tripsPath + u'/' + textOf(trip["trip_id"]);
         return {m_standIn.exchange(api, "POST", documentsPath, encodeJson(save), m_token).status,
-                m_standIn.exchange(api, "PUT", tripPath, encodeJson(put), m_token).status};
+                m_standIn.exchange(api, "PUT", tripPath, encodeJson(put), m_token).status,
+                m_standIn.exchange(api, "PUT", emailTemplatesPath, encodeJson(emailSave), m_token).status};
     }
 
     // A run with the state folder `folder` that is expected to end at once: its exit code and stderr.
@@ -95,26 +110,30 @@ class StandInKeptStateTest : public QObject {
 
         QVERIFY2(startKeeping(), m_standIn.output().constData());
         QCOMPARE_JSON(everything(), sample);
-        QCOMPARE(saveChanges("Kept between runs"), (QList<int>{200, 200}));
+        QCOMPARE(saveChanges("Kept between runs"), (QList<int>{200, 200, 200}));
         const Json saved = everything();
         QCOMPARE_JSON(saved["documents"]["documents"][0]["content"]["subtitle"], "Kept between runs");
         QVERIFY(QFile::exists(stateDir() + QStringLiteral("/website-documents.json")));
         QVERIFY(QFile::exists(stateDir() + QStringLiteral("/sandbox-trips.json")));
+        QVERIFY(QFile::exists(stateDir() + QStringLiteral("/email-templates.json")));
+        QCOMPARE_JSON(saved["emails"]["templates"][0]["subject"], "Kept between runs");
 
         // The next run with the same folder starts where this one stopped, versions and all.
         QVERIFY2(startKeeping(), m_standIn.output().constData());
         QCOMPARE_JSON(everything(), saved);
-        QCOMPARE(saveChanges("Changed again"), (QList<int>{200, 200}));
+        QCOMPARE(saveChanges("Changed again"), (QList<int>{200, 200, 200}));
         const Json again = everything();
         QCOMPARE_JSON(again["documents"]["documents"][0]["content_version"],
                       saved["documents"]["documents"][0]["content_version"].get<qint64>() + 1);
         QCOMPARE_JSON(again["trips"]["trips"][0]["version"],
                       saved["trips"]["trips"][0]["version"].get<qint64>() + 1);
+        QCOMPARE_JSON(again["emails"]["templates"][0]["version"],
+                      saved["emails"]["templates"][0]["version"].get<qint64>() + 1);
 
         // Without the option a run starts from the sample, and leaves the folder alone.
         QVERIFY2(startRun(), m_standIn.output().constData());
         QCOMPARE_JSON(everything(), sample);
-        QCOMPARE(saveChanges("Not kept"), (QList<int>{200, 200}));
+        QCOMPARE(saveChanges("Not kept"), (QList<int>{200, 200, 200}));
         QVERIFY2(startKeeping(), m_standIn.output().constData());
         QCOMPARE_JSON(everything(), again);
 
