@@ -1,6 +1,7 @@
 // The console without a working web engine plugin beside it: it starts and
 // signs in as ever, and an editor shows why it cannot work. This program is
 // built in a folder of its own, where no plugin is staged.
+#include "emails/html-preview.h"
 #include "support/console-start.h"
 #include "website-editor/shared-pages/rich-text-editor.h"
 
@@ -78,6 +79,14 @@ class MissingEditorPluginTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&input));
         QCOMPARE(shownTextStartingWith(&input, QStringLiteral("Editor error: ")), shown);
         QVERIFY(!changed);
+
+        // An e-mail preview shows the same reason in place of its view.
+        EmailHtmlPreview preview(QStringLiteral("<p>Hello</p>"));
+        preview.resize(400, 300);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QVERIFY(!preview.view());
+        QCOMPARE(QStringLiteral("Editor error: ") + preview.error().value_or(QString()), shown);
 
         QVERIFY(!webEngineLoaded());
         QVERIFY(window.isVisible());

@@ -53,26 +53,6 @@ class CoverImage : public QWidget {
     int m_radius;
 };
 
-// A one-line label cut with an ellipsis when its text is too long.
-class ElidedLabel : public QLabel {
-  public:
-    ElidedLabel(const QString& text, const QString& objectName, QWidget* parent) : QLabel(text, parent) {
-        setObjectName(objectName);
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(0);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QRect area = contentsRect();
-        painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
-    }
-};
-
 // The favicon at `side` points on a dark rounded tile of `tile` points.
 QLabel* faviconTile(int side, int tile, int radius, const QString& objectName, QWidget* parent) {
     auto* label = new QLabel(parent);

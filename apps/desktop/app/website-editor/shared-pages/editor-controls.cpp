@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QAbstractItemView>
@@ -141,6 +142,21 @@ Note::Note(const QString& text, QWidget* parent) : QFrame(parent) {
     auto* label = plainLabel(text, QStringLiteral("NoteText"), this);
     label->setWordWrap(true);
     layout->addWidget(label, 1);
+}
+
+ElidedLabel::ElidedLabel(const QString& text, const QString& objectName, QWidget* parent) : QLabel(text, parent) {
+    setObjectName(objectName);
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(0);
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRect area = contentsRect();
+    painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
 }
 
 Eyebrow::Eyebrow(const QString& text, QWidget* parent) : QLabel(text, parent) {

@@ -72,6 +72,17 @@ class Note : public QFrame {
     explicit Note(const QString& text, QWidget* parent = nullptr);
 };
 
+// A one-line label that shows its text as plain text, cut with an ellipsis
+// when it is too long for its width.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+  public:
+    ElidedLabel(const QString& text, const QString& objectName, QWidget* parent);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // A small caption above a group of fields or a table column: small, bold,
 // grey and widely spaced, drawn in capitals by its font while its text (what
 // assistive technology reads) keeps the words as written.

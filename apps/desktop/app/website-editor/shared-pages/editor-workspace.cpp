@@ -1,5 +1,6 @@
 #include "website-editor/shared-pages/editor-workspace.h"
 
+#include "emails/email-templates-store.h"
 #include "foundation/errors.h"
 #include "ops-auth/ops-auth.h"
 #include "settings/ops-users-store.h"
@@ -297,6 +298,11 @@ QCoro::Task<> EditorWorkspace::openTool(QPointer<EditorWorkspace> self, Workspac
         if (tool == WorkspaceTool::Forms)
             self->m_formAnswers = std::make_shared<FormAnswersStore>(*token, attachmentSaveDialog(self),
                                                                      self->m_services.settings);
+        if (tool == WorkspaceTool::Email) {
+            auto store = std::make_shared<const EmailTemplatesStore>(*token, self->m_services.settings);
+            if (!self->m_emailTemplates)
+                self->m_emailTemplates = std::move(store);
+        }
         self->m_activeTool = tool;
         self->showPlace();
     } catch (...) {

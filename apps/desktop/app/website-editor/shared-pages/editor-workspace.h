@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 class EditorState;
+class EmailTemplatesStore;
 class FormAnswersStore;
 class OpsUsersStore;
 class PagesPanel;
@@ -139,6 +140,9 @@ class EditorWorkspace : public QWidget {
     QCoro::Task<> openOpsUsers();
     // The Email screen, made at its first opening and kept for the workspace's life.
     QWidget* emailsPage() const { return m_emailsPage; }
+    // The store of the Email screen: the one made at the Email tool's first
+    // opening (later openings make one and drop it unused); null before it.
+    std::shared_ptr<const EmailTemplatesStore> emailTemplatesStore() const { return m_emailTemplates; }
     // The store of the Ops Users tool, made with the token at each of its openings; null before the first.
     const OpsUsersStore* opsUsersStore() const { return m_opsUsers.get(); }
     // The same store, shared with the Ops Users screen's calls.
@@ -220,4 +224,5 @@ class EditorWorkspace : public QWidget {
     QPointer<QWidget> m_emailsPage;
     std::shared_ptr<OpsUsersStore> m_opsUsers;
     std::shared_ptr<FormAnswersStore> m_formAnswers;
+    std::shared_ptr<const EmailTemplatesStore> m_emailTemplates;
 };

@@ -4,41 +4,12 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/rich-editor-engine.h"
 #include "website-editor/shared-pages/rich-text-editor.h"
+#include "website-editor/shared-pages/web-engine-plugin.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
-#include <QPluginLoader>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <exception>
-#include <memory>
-
-namespace {
-
-// The web engine plugin, staged beside the program by the build. It is
-// loaded the first time an editor opens and stays for the rest of the run; a
-// failed load is tried again by the next editor.
-RichEditorEngine& richEditorEngine() {
-    static RichEditorEngine* engine = nullptr;
-    if (engine)
-        return *engine;
-    const QString path =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TARNWICK_RICH_EDITOR_PLUGIN));
-    auto loader = std::make_unique<QPluginLoader>(path);
-    QObject* instance = loader->instance();
-    if (!instance)
-        throw PlatformError(QStringLiteral("The web editor plugin could not be loaded: %1").arg(loader->errorString()));
-    engine = qobject_cast<RichEditorEngine*>(instance);
-    if (!engine) {
-        loader->unload();
-        throw PlatformError(QStringLiteral("%1 is not the web editor plugin.").arg(path));
-    }
-    // The loader may go: the plugin stays loaded until the program ends.
-    return *engine;
-}
-
-} // namespace
 
 NativeRichEditor::NativeRichEditor(Json document, bool inlineEditing,
                                    std::function<void(std::optional<Json>)> onAnswer, QWidget* parent)

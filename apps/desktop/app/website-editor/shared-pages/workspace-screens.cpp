@@ -1,5 +1,6 @@
 #include "website-editor/shared-pages/workspace-screens.h"
 
+#include "emails/emails-page.h"
 #include "foundation/errors.h"
 #include "media/media-library.h"
 #include "settings/ops-users-page.h"
@@ -20,13 +21,6 @@
 #include <utility>
 
 namespace {
-
-// The unavailable panel of `title`, named `objectName` when one is given.
-QWidget* unavailableNamed(const QString& title, QWidget* parent, const QString& objectName) {
-    QWidget* page = unavailableScreen(title, parent);
-    page->setObjectName(objectName);
-    return page;
-}
 
 // ---- the makers, one per kind
 
@@ -90,7 +84,22 @@ QWidget* formsScreen(const ScreenKey&, const ScreenContext& context) {
 }
 
 QWidget* emailScreen(const ScreenKey&, const ScreenContext& context) {
-    return unavailableNamed(QStringLiteral("Email"), context.parent, QStringLiteral("ops-email-page"));
+    // Bound for good to the store of the first opening; its calls go straight
+    // to the store, so a rejected session is shown and never forgotten here.
+    const std::shared_ptr<const EmailTemplatesStore> store = context.workspace.emailTemplatesStore();
+    const auto bound = [store] {
+        if (!store)
+            throw StateError(QStringLiteral("An Ops connection is required."));
+        return store;
+    };
+    auto* page = new EmailsPage([bound] { return bound()->load(); },
+                                [bound](qint64 expectedVersion, qint64 selectionVersion, EmailTemplate draft) {
+                                    return bound()->save(expectedVersion, selectionVersion, std::move(draft));
+                                },
+                                [bound](Json request) { return bound()->preview(std::move(request)); }, {},
+                                secureRandomBytes, context.parent);
+    page->setObjectName(QStringLiteral("ops-email-page"));
+    return page;
 }
 
 QWidget* opsUsersScreen(const ScreenKey&, const ScreenContext& context) {

@@ -1,5 +1,7 @@
 // The workspace driven as a user would: it loads the saved website and the trip
 // catalogue from fake services, navigates, and saves through "Save & publish".
+#include "emails/email-templates-store.h"
+#include "emails/emails-page.h"
 #include "foundation/errors.h"
 #include "settings/ops-users-store.h"
 #include "support/fake-browser-path.h"
@@ -625,6 +627,55 @@ class EditorWorkspaceTest : public QObject {
         QTest::mouseClick(buttonNamed(page, QStringLiteral("Refresh")), Qt::LeftButton);
         QTRY_COMPARE(auth.requests("GET", "/auth/ops/users").size(), 2);
         QCOMPARE(auth.requests().at(1).header("authorization"), QByteArray("Bearer second-token"));
+    }
+
+    // The Email screen is bound to the store of the tool's first opening: it
+    // lives on with its open template and typed text, and never reloads by itself.
+    void emailToolKeepsTheStoreOfItsFirstOpening() {
+        FakeServices fake;
+        fake.api.route("GET", "/email-templates", FakeResponse::json(200, R"({
+            "contract_version": "tarnwick-email-templates-v1", "mode": "live", "selection_version": 0,
+            "templates": [{"id": "welcome", "kind": "trip", "name": "Welcome", "subject": "Welcome aboard",
+                           "body": "Hello", "format": "text", "version": 1, "days_before_due": null,
+                           "payment_confirmation": false}],
+            "variables": []})"));
+        const auto templateLoads = [&fake] { return fake.api.requests("GET", "/email-templates"); };
+        auto workspace = openWorkspace(fake);
+        QVERIFY(!workspace->emailTemplatesStore());
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Email")), Qt::LeftButton);
+        QTRY_COMPARE(workspace->activeTool(), WorkspaceTool::Email);
+        QCOMPARE(workspace->emailTemplatesStore()->token(), session.token());
+        QPointer<EmailsPage> page = qobject_cast<EmailsPage*>(workspace->emailsPage());
+        QVERIFY(page);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->listedTemplates().size(), 1);
+        QCOMPARE(templateLoads().at(0).header("authorization"), QByteArray("Bearer workspace-token"));
+        page->openTemplate(0);
+        QTest::keyClicks(fieldLabelled(page->editor(), QStringLiteral("Subject")), QStringLiteral(" typed"));
+
+        // Trips, a new session, then Email again: the same page as it was left.
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Trips")), Qt::LeftButton);
+        QVERIFY(!page->isVisible());
+        workspace->connection().forgetSession();
+        fake.stored = OpsSession(QStringLiteral("second-token"), QStringLiteral("ops.admin@tarnwick.test"));
+        const int restores = fake.restores;
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Email")), Qt::LeftButton);
+        QTRY_COMPARE(fake.restores, restores + 1);
+        QTRY_COMPARE(workspace->activeTool(), WorkspaceTool::Email);
+        QCOMPARE(workspace->emailsPage(), page.data());
+        QVERIFY(page->isVisible());
+        QCOMPARE(fieldLabelled(page->editor(), QStringLiteral("Subject"))->text(),
+                 QStringLiteral("Welcome aboard typed"));
+        QCOMPARE(templateLoads().size(), 1);
+        QCOMPARE(workspace->emailTemplatesStore()->token(), session.token()); // the second store went unused
+
+        // The page's calls still go with the first opening's token.
+        QTest::mouseClick(buttonNamed(page->editor(), QStringLiteral("All templates")), Qt::LeftButton);
+        QTest::mouseClick(buttonNamed(page->editor(), QStringLiteral("Discard changes")), Qt::LeftButton);
+        QTRY_VERIFY(buttonNamed(page, QStringLiteral("Refresh templates")));
+        QTest::mouseClick(buttonNamed(page, QStringLiteral("Refresh templates")), Qt::LeftButton);
+        QTRY_COMPARE(templateLoads().size(), 2);
+        QCOMPARE(templateLoads().at(1).header("authorization"), QByteArray("Bearer workspace-token"));
     }
 
     void narrowWindowScrollsSideways() {

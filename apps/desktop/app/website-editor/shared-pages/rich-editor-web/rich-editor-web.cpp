@@ -1,12 +1,14 @@
 #include "website-editor/shared-pages/rich-editor-web/rich-editor-web.h"
 
-#include <QBuffer>
+#include "website-editor/shared-pages/rich-editor-web/email-preview-web.h"
+#include "website-editor/shared-pages/rich-editor-web/served-pages.h"
+#include "website-editor/shared-pages/rich-editor-web/web-engine-start.h"
+#include "website-editor/shared-pages/rich-editor-web/web-settings.h"
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QHash>
 #include <QPointer>
 #include <QTimer>
-#include <QUuid>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -14,9 +16,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <optional>
@@ -25,81 +25,20 @@ namespace {
 
 const QByteArray kPageScheme = QByteArrayLiteral("tarnwick-editor");
 
-// QWebEnginePage::setHtml loads the page as a percent-encoded data: URL, and
-// the engine refuses URLs longer than 2 MB. A longer page is served through
-// kPageScheme instead.
-bool fitsInHtmlString(const QByteArray& html) {
-    constexpr qsizetype maxUrlLength = 2 * 1024 * 1024;
-    static const QByteArray prefix = QByteArrayLiteral("data:text/html;charset=UTF-8,");
-    return prefix.size() + html.toPercentEncoding().size() <= maxUrlLength;
-}
-
-// Serves each offered page once, at an address nobody can guess, to the
-// navigation that loads it; then forgets it.
-class EditorPageServer : public QWebEngineUrlSchemeHandler {
-  public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-
-    QUrl offer(QByteArray html) {
-        QUrl url;
-        url.setScheme(QString::fromLatin1(kPageScheme));
-        url.setPath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-        m_pages.insert(url, std::move(html));
-        return url;
-    }
-
-    void withdraw(const QUrl& url) { m_pages.remove(url); }
-
-    void requestStarted(QWebEngineUrlRequestJob* job) override {
-        const auto it = m_pages.find(job->requestUrl());
-        if (it == m_pages.end() || job->requestMethod() != QByteArrayLiteral("GET")) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        auto* body = new QBuffer(job);
-        body->setData(*it);
-        body->open(QIODevice::ReadOnly);
-        m_pages.erase(it);
-        job->reply(QByteArrayLiteral("text/html"), body);
-    }
-
-  private:
-    QHash<QUrl, QByteArray> m_pages;
-};
-
-// What the web engine needs before it starts, which is with the first
-// profile, the editors' own, made just below. Qt 6.4 wants an OpenGL context
-// shared with the engine's, made here: the usual way, the attribute
-// Qt::AA_ShareOpenGLContexts before the QApplication, would make it while the
-// console starts. Qt warns that this late call is deprecated, and the engine
-// warns that it was loaded from a plugin; both are expected. The editor's
-// scheme must be known before the engine starts too.
-void prepareWebEngine() {
-    QtWebEngineQuick::initialize();
-    QWebEngineUrlScheme scheme(kPageScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    // Secure (like https), unreachable from any other page, and no access
-    // from its pages to anything else.
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
-                    QWebEngineUrlScheme::NoAccessAllowed);
-    QWebEngineUrlScheme::registerScheme(scheme);
-}
-
 // The editors' own web profile: off the record (nothing is written to disk),
 // shared by every editor, made when the first editor needs it, and its page
 // server.
 QPointer<QWebEngineProfile> g_profile;
-QPointer<EditorPageServer> g_pageServer;
+QPointer<PageServer> g_pageServer;
 
 QWebEngineProfile* editorProfile() {
     if (!g_profile) {
-        static const bool prepared = (prepareWebEngine(), true);
-        Q_UNUSED(prepared);
+        prepareWebEngine();
         g_profile = new QWebEngineProfile(QCoreApplication::instance());
         g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         g_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         g_profile->setSpellCheckEnabled(false);
-        g_pageServer = new EditorPageServer(g_profile);
+        g_pageServer = new PageServer(kPageScheme, QString(), g_profile);
         g_profile->installUrlSchemeHandler(kPageScheme, g_pageServer);
     }
     return g_profile;
@@ -175,23 +114,8 @@ class NativeContentChannel : public QObject {
 };
 
 void configure(QWebEngineSettings* settings, bool inlineEditing) {
+    denyPageExtras(settings);
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
-    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
-    settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
     // In the dialog the user can type at once; inline, the screen keeps its focus.
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, !inlineEditing);
 }
@@ -280,6 +204,27 @@ class EditorWebView : public QWebEngineView {
 };
 
 } // namespace
+
+// Qt 6.4 wants an OpenGL context shared with the engine's, made here: the
+// usual way, the attribute Qt::AA_ShareOpenGLContexts before the QApplication,
+// would make it while the console starts. Qt warns that this late call is
+// deprecated, and the engine warns that it was loaded from a plugin; both are
+// expected. The plugin's schemes must be known before the engine starts too.
+void prepareWebEngine() {
+    static const bool prepared = [] {
+        QtWebEngineQuick::initialize();
+        QWebEngineUrlScheme scheme(kPageScheme);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        // Secure (like https), unreachable from any other page, and no access
+        // from its pages to anything else.
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
+                        QWebEngineUrlScheme::NoAccessAllowed);
+        QWebEngineUrlScheme::registerScheme(scheme);
+        registerEmailPreviewScheme();
+        return true;
+    }();
+    Q_UNUSED(prepared);
+}
 
 QWidget* RichEditorWeb::createView(const QString& html, bool inlineEditing, Handlers handlers, QWidget* parent) {
     auto* view = new EditorWebView(inlineEditing, std::move(handlers), parent);

@@ -1,17 +1,22 @@
 #pragma once
 
+#include "website-editor/shared-pages/email-preview-engine.h"
 #include "website-editor/shared-pages/rich-editor-engine.h"
 
 #include <QObject>
 
-// The web engine side of the rich-text editor, built as a Qt plugin: editor
-// views in Qt WebEngine with their QWebChannel bridge. Only this plugin links
-// Qt WebEngine and Qt WebChannel.
-class RichEditorWeb : public QObject, public RichEditorEngine {
+// The web engine side of the console, built as a Qt plugin: the rich-text
+// editor's views in Qt WebEngine with their QWebChannel bridge, and the
+// e-mail preview's views (email-preview-web.cpp). Only this plugin links Qt
+// WebEngine and Qt WebChannel.
+class RichEditorWeb : public QObject, public RichEditorEngine, public EmailPreviewEngine {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID RichEditorEngine_iid)
-    Q_INTERFACES(RichEditorEngine)
+    Q_INTERFACES(RichEditorEngine EmailPreviewEngine)
 
   public:
     QWidget* createView(const QString& html, bool inlineEditing, Handlers handlers, QWidget* parent) override;
+
+    QWidget* createPreviewView(std::function<void(const QString& description)> failure, QWidget* parent) override;
+    void loadPreview(QWidget* view, const QString& html) override;
 };

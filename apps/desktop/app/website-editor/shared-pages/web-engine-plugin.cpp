@@ -1,0 +1,43 @@
+#include "website-editor/shared-pages/web-engine-plugin.h"
+
+#include "foundation/errors.h"
+#include "website-editor/shared-pages/email-preview-engine.h"
+#include "website-editor/shared-pages/rich-editor-engine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPluginLoader>
+#include <memory>
+
+namespace {
+
+// The plugin's instance, which offers both interfaces; loaded on first use.
+QObject& webEnginePlugin() {
+    static QObject* plugin = nullptr;
+    if (plugin)
+        return *plugin;
+    const QString path =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TARNWICK_RICH_EDITOR_PLUGIN));
+    auto loader = std::make_unique<QPluginLoader>(path);
+    QObject* instance = loader->instance();
+    if (!instance)
+        throw PlatformError(
+            QStringLiteral("The web editor plugin could not be loaded: %1").arg(loader->errorString()));
+    if (!qobject_cast<RichEditorEngine*>(instance) || !qobject_cast<EmailPreviewEngine*>(instance)) {
+        loader->unload();
+        throw PlatformError(QStringLiteral("%1 is not the web editor plugin.").arg(path));
+    }
+    // The loader may go: the plugin stays loaded until the program ends.
+    plugin = instance;
+    return *plugin;
+}
+
+} // namespace
+
+RichEditorEngine& richEditorEngine() {
+    return *qobject_cast<RichEditorEngine*>(&webEnginePlugin());
+}
+
+EmailPreviewEngine& emailPreviewEngine() {
+    return *qobject_cast<EmailPreviewEngine*>(&webEnginePlugin());
+}

@@ -1,0 +1,496 @@
+// The e-mail template editor driven as a user would: typing, selecting with
+// the keyboard, choosing from the "Insert variable" menu and clicking, with
+// save and preview callbacks whose completion the test holds back.
+#include "emails/email-template-editor.h"
+#include "emails/html-preview.h"
+#include "foundation/errors.h"
+#include "support/email-fixtures.h"
+#include "support/find-widgets.h"
+#include "support/json-compare.h"
+#include "support/manual-gate.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+const QString boundsFailure =
+    QStringLiteral("Bad state: Enter a template name, subject and content before saving.");
+
+Json receiptTemplate(const char* format = "html") {
+    Json entry = parseJson(R"({"id": "receipt-main", "kind": "receipt", "name": "Receipt",
+        "subject": "Your receipt", "body": "Hello world", "format": "html", "version": 3,
+        "days_before_due": null, "payment_confirmation": false})");
+    entry["format"] = format;
+    return entry;
+}
+
+// The callbacks of the page, recording what they are given; each call waits
+// for the test's gate when one is set, then answers as told.
+struct FakeCalls {
+    QList<Json> saved;
+    QList<Json> previewed;
+    std::unique_ptr<ManualGate> gate;
+    // Fails the next calls with this error; none answers.
+    std::optional<QString> failure;
+    // The service's answer to a save: the draft with its new version, by
+    // default; `serviceTexts` replaces the three texts.
+    std::optional<Json> serviceTexts;
+    bool closed = false;
+
+    void holdBack() { gate = std::make_unique<ManualGate>(); }
+    void release() {
+        const auto held = std::move(gate);
+        held->open();
+    }
+
+    QCoro::Task<Json> save(Json draft) {
+        saved.append(draft);
+        if (gate)
+            co_await gate->opened();
+        if (failure)
+            throw StateError(*failure);
+        Json result = draft;
+        result["version"] = 4;
+        if (serviceTexts)
+            result.update(*serviceTexts);
+        co_return result;
+    }
+
+    QCoro::Task<Json> preview(Json request) {
+        previewed.append(request);
+        if (gate)
+            co_await gate->opened();
+        if (failure)
+            throw StateError(*failure);
+        co_return Json{{"contract_version", "tarnwick-email-templates-v1"},
+                       {"mode", "live"},
+                       {"subject", "Your receipt"},
+                       {"html", "<p>Hello Avery</p>"}};
+    }
+
+    std::unique_ptr<EmailTemplateEditor> editor(Json templ = receiptTemplate()) {
+        auto made = std::make_unique<EmailTemplateEditor>(
+            std::move(templ), sampleEmailCatalogue()["variables"],
+            [this](Json draft) { return save(std::move(draft)); },
+            [this](Json request) { return preview(std::move(request)); }, [this] { closed = true; });
+        made->resize(1000, 640);
+        made->show();
+        if (!QTest::qWaitForWindowExposed(made.get()))
+            return nullptr;
+        return made;
+    }
+};
+
+QLineEdit* nameField(QWidget* editor) {
+    return fieldLabelled(editor, QStringLiteral("Template name"));
+}
+QLineEdit* subjectField(QWidget* editor) {
+    return fieldLabelled(editor, QStringLiteral("Subject"));
+}
+QPlainTextEdit* messageField(QWidget* editor) {
+    for (auto* field : editor->findChildren<QPlainTextEdit*>()) {
+        if (field->accessibleName() == QStringLiteral("Message"))
+            return field;
+    }
+    return nullptr;
+}
+QToolButton* insertButton(QWidget* editor) {
+    for (auto* button : editor->findChildren<QToolButton*>()) {
+        if (button->accessibleName() == QStringLiteral("Insert variable"))
+            return button;
+    }
+    return nullptr;
+}
+
+// Opens the "Insert variable" menu with a click, as a user would, and chooses
+// `entry` in it (none: closes it); returns the entries it listed.
+QStringList chooseVariable(QWidget* editor, const QString& entry) {
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            listed << action->text();
+            if (action->text() == entry)
+                chosen = action;
+        }
+        if (chosen)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        else
+            menu->close();
+    });
+    QTest::mouseClick(insertButton(editor), Qt::LeftButton);
+    if (!QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }))
+        listed << QStringLiteral("(the menu stayed open)");
+    return listed;
+}
+
+// Clicks into `field` and puts its cursor at `start` with the selection up to `end`, by keyboard.
+void selectByKeyboard(QWidget* field, int start, int end) {
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::keyClick(field, Qt::Key_Home);
+    for (int i = 0; i < start; ++i)
+        QTest::keyClick(field, Qt::Key_Right);
+    for (int i = start; i < end; ++i)
+        QTest::keyClick(field, Qt::Key_Right, Qt::ShiftModifier);
+}
+
+// Replaces the whole text of `field` by pasting `text`, as a user would.
+void pasteInto(QWidget* field, const QString& text) {
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+}
+
+QString shownText(QWidget* editor, const char* objectName) {
+    auto* label = editor->findChild<QLabel*>(QString::fromLatin1(objectName));
+    return label && label->isVisibleTo(editor) ? label->text() : QString();
+}
+
+int cursorOf(QWidget* field) {
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        return line->cursorPosition();
+    return static_cast<QPlainTextEdit*>(field)->textCursor().position();
+}
+
+QString textOfField(QWidget* field) {
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        return line->text();
+    return static_cast<QPlainTextEdit*>(field)->toPlainText();
+}
+
+} // namespace
+
+class EmailTemplateEditorTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { m_calls = std::make_unique<FakeCalls>(); }
+    void cleanup() {
+        if (m_calls->gate)
+            m_calls->release();
+        QApplication::processEvents();
+        m_calls.reset();
+    }
+
+    // ---- inserting variables
+
+    void insertsVariables_data() {
+        QTest::addColumn<QString>("field"); // "Subject", "Message", or "" for none focused yet
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("cursor");
+        const QString section = QStringLiteral("{{#payments}}\nworld\n{{/payments}}");
+        QTest::newRow("section around the selected word") << "Message" << 6 << 11 << "Payments"
+                                                          << "Hello " + section << int(6 + section.size());
+        const QString empty = QStringLiteral("{{#payments}}\n\n{{/payments}}");
+        QTest::newRow("section at the cursor") << "Message" << 5 << 5 << "Payments"
+                                               << "Hello" + empty + " world" << int(5 + empty.size());
+        QTest::newRow("value in place of the selection") << "Message" << 0 << 5 << "First name"
+                                                         << "{{first_name}} world" << 14;
+        QTest::newRow("item as a value") << "Message" << 11 << 11 << "Payment amount"
+                                         << "Hello world{{payment_amount}}" << 29;
+        QTest::newRow("before any field had focus") << "" << 0 << 0 << "First name"
+                                                    << "Hello world{{first_name}}" << 25;
+        QTest::newRow("value in the subject") << "Subject" << 5 << 12 << "First name"
+                                              << "Your {{first_name}}" << 19;
+        QTest::newRow("value at the subject's cursor") << "Subject" << 0 << 0 << "First name"
+                                                       << "{{first_name}}Your receipt" << 14;
+    }
+    void insertsVariables() {
+        QFETCH(QString, field);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(QString, variable);
+        QFETCH(QString, expected);
+        QFETCH(int, cursor);
+        auto editor = m_calls->editor();
+        QVERIFY(editor);
+        QWidget* target = field == QLatin1String("Subject")
+                              ? static_cast<QWidget*>(subjectField(editor.get()))
+                              : messageField(editor.get());
+        if (!field.isEmpty())
+            selectByKeyboard(target, start, end);
+        chooseVariable(editor.get(), variable);
+        QCOMPARE(textOfField(target), expected);
+        QCOMPARE(cursorOf(target), cursor);
+        QCOMPARE(editor->focusWidget(), target); // the field has the focus again
+        QVERIFY(editor->isDirty());
+        QCOMPARE(shownText(editor.get(), "EmailEditorUnsaved"), QStringLiteral("Unsaved changes"));
+    }
+
+    void menuFollowsTheFieldLastFocused() {
+        auto editor = m_calls->editor();
+        QVERIFY(editor);
+        const QStringList all{QStringLiteral("First name"), QStringLiteral("Payments"),
+                              QStringLiteral("Payment amount")};
+        QCOMPARE(chooseVariable(editor.get(), {}), all);
+        QTest::mouseClick(subjectField(editor.get()), Qt::LeftButton);
+        QCOMPARE(editor->target(), QStringLiteral("Subject"));
+        QCOMPARE(chooseVariable(editor.get(), {}), QStringList{QStringLiteral("First name")});
+        // The name field does not move the target.
+        QTest::mouseClick(nameField(editor.get()), Qt::LeftButton);
+        QCOMPARE(chooseVariable(editor.get(), {}), QStringList{QStringLiteral("First name")});
+        QTest::mouseClick(messageField(editor.get())->viewport(), Qt::LeftButton);
+        QCOMPARE(editor->target(), QStringLiteral("Content"));
+        QCOMPARE(chooseVariable(editor.get(), {}), all);
+    }
+
+    // ---- the bounds of a save
+
+    void draftBounds_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("sent");
+        const QString face = QStringLiteral("😀");
+        QTest::newRow("name of spaces") << "   "
+                                        << "Hi"
+                                        << "Body" << false;
+        QTest::newRow("name 160 long") << QString(160, u'n') << "Hi"
+                                       << "Body" << true;
+        QTest::newRow("name with spaces around") << "  Receipt "
+                                                 << "Hi"
+                                                 << "Body" << true;
+        QTest::newRow("empty subject") << "Name"
+                                       << ""
+                                       << "Body" << false;
+        QTest::newRow("subject 200 long") << "Name" << QString(200, u's') << "Body" << true;
+        QTest::newRow("message of line breaks") << "Name"
+                                                << "Hi"
+                                                << "\n\n\n"
+                                                << false;
+        QTest::newRow("message 10000 long") << "Name"
+                                            << "Hi" << QString(10000, u'b') << true;
+        QTest::newRow("message 10001 long") << "Name"
+                                            << "Hi" << QString(10001, u'b') << false;
+        QTest::newRow("160 faces") << QString(160, u'x').replace(u'x', face) << "Hi"
+                                   << "Body" << false;
+        QTest::newRow("80 faces") << QString(80, u'x').replace(u'x', face) << "Hi"
+                                  << "Body" << true;
+    }
+    void draftBounds() {
+        QFETCH(QString, name);
+        QFETCH(QString, subject);
+        QFETCH(QString, body);
+        QFETCH(bool, sent);
+        auto editor = m_calls->editor();
+        QVERIFY(editor);
+        pasteInto(nameField(editor.get()), name);
+        QCOMPARE(nameField(editor.get())->text(), name); // pasting stays within the typing limit
+        pasteInto(subjectField(editor.get()), subject);
+        pasteInto(messageField(editor.get()), body);
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Save template")), Qt::LeftButton);
+        QTRY_VERIFY(!editor->isSaving());
+        QCOMPARE(m_calls->saved.size(), sent ? 1 : 0);
+        QCOMPARE(shownText(editor.get(), "EmailEditorError"), sent ? QString() : boundsFailure);
+        QCOMPARE(editor->isDirty(), !sent);
+        if (!sent) // nothing typed is lost
+            QCOMPARE(nameField(editor.get())->text(), name);
+    }
+
+    void typingIsLimitedButInsertionIsNot() {
+        auto editor = m_calls->editor();
+        QVERIFY(editor);
+        QLineEdit* name = nameField(editor.get());
+        pasteInto(name, QString(170, u'n'));
+        QCOMPARE(name->text(), QString(160, u'n'));
+        QTest::keyClicks(name, QStringLiteral("xyz"));
+        QCOMPARE(name->text(), QString(160, u'n'));
+        // 160 characters outside the Basic Multilingual Plane can be typed (and fail at save).
+        pasteInto(name, QString(170, u'x').replace(u'x', QStringLiteral("😀")));
+        QCOMPARE(name->text(), QString(160, u'x').replace(u'x', QStringLiteral("😀")));
+
+        // A subject of 195 typed characters takes a variable past 200, and the save refuses it.
+        QLineEdit* subject = subjectField(editor.get());
+        pasteInto(subject, QString(195, u's'));
+        chooseVariable(editor.get(), QStringLiteral("First name"));
+        QCOMPARE(subject->text(), QString(195, u's') + QStringLiteral("{{first_name}}"));
+        QTest::keyClicks(subject, QStringLiteral("more")); // typing adds nothing past the limit
+        QCOMPARE(subject->text().size(), 209);
+        QTest::keyClick(subject, Qt::Key_Backspace);
+        QCOMPARE(subject->text().size(), 208);
+        pasteInto(name, QStringLiteral("Receipt"));
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Save template")), Qt::LeftButton);
+        QTRY_COMPARE(shownText(editor.get(), "EmailEditorError"), boundsFailure);
+        QVERIFY(m_calls->saved.isEmpty());
+    }
+
+    // ---- saving
+
+    void savesAndShowsTheServiceTexts() {
+        auto editor = m_calls->editor();
+        QVERIFY(editor);
+        pasteInto(nameField(editor.get()), QStringLiteral("  Receipt  "));
+        QCOMPARE(shownText(editor.get(), "EmailEditorTitle"), QStringLiteral("  Receipt  ")); // untrimmed
+        QTest::mouseClick(editor->findChild<QToolButton*>(QStringLiteral("AdvancedToggle")), Qt::LeftButton);
+        auto* payment = editor->findChild<QCheckBox*>(QStringLiteral("Switch"));
+        QVERIFY(payment->isVisible());
+        QTest::mouseClick(payment, Qt::LeftButton, {}, QPoint(10, payment->height() / 2));
+        QVERIFY(payment->isChecked());
+
+        m_calls->holdBack();
+        m_calls->serviceTexts =
+            Json{{"name", "Receipt (saved)"}, {"subject", "Your receipt!"}, {"body", "Hi"}};
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Save template")), Qt::LeftButton);
+        QVERIFY(buttonNamed(editor.get(), QStringLiteral("Saving…")));
+        QVERIFY(!buttonNamed(editor.get(), QStringLiteral("Saving…"))->isEnabled());
+        QVERIFY(!nameField(editor.get())->isEnabled());
+        QVERIFY(!insertButton(editor.get())->isEnabled());
+        QVERIFY(!buttonNamed(editor.get(), QStringLiteral("All templates"))->isEnabled());
+        QVERIFY(buttonNamed(editor.get(), QStringLiteral("Preview"))->isEnabled());
+        QCOMPARE(m_calls->saved.size(), 1);
+        QCOMPARE_JSON(m_calls->saved[0],
+                      parseJson(R"({"id": "receipt-main", "kind": "receipt", "name": "Receipt",
+            "subject": "Your receipt", "body": "Hello world", "format": "html", "days_before_due": null,
+            "payment_confirmation": true})"));
+
+        m_calls->release();
+        QTRY_VERIFY(!editor->isSaving());
+        QCOMPARE(nameField(editor.get())->text(), QStringLiteral("Receipt (saved)"));
+        QCOMPARE(subjectField(editor.get())->text(), QStringLiteral("Your receipt!"));
+        QCOMPARE(messageField(editor.get())->toPlainText(), QStringLiteral("Hi"));
+        QVERIFY(!editor->isDirty());
+        QCOMPARE(shownText(editor.get(), "EmailEditorUnsaved"), QString());
+        QCOMPARE(shownText(editor.get(), "EmailEditorNotice"), QStringLiteral("Template saved."));
+        QVERIFY(nameField(editor.get())->isEnabled());
+
+        // The next edit clears the notice; a variable then goes at the end of the message.
+        chooseVariable(editor.get(), QStringLiteral("First name"));
+        QCOMPARE(messageField(editor.get())->toPlainText(), QStringLiteral("Hi{{first_name}}"));
+        QCOMPARE(shownText(editor.get(), "EmailEditorNotice"), QString());
+        QVERIFY(editor->isDirty());
+    }
+
+    void failedSaveKeepsEverything() {
+        auto editor = m_calls->editor();
+        QVERIFY(editor);
+        QTest::keyClicks(subjectField(editor.get()), QStringLiteral(" now"));
+        m_calls->failure = QStringLiteral("This template or payment-email selection changed elsewhere.");
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Save template")), Qt::LeftButton);
+        QTRY_VERIFY(!editor->isSaving());
+        QCOMPARE(shownText(editor.get(), "EmailEditorError"),
+                 QStringLiteral("Bad state: This template or payment-email selection changed elsewhere."));
+        QCOMPARE(subjectField(editor.get())->text(), QStringLiteral("Your receipt now"));
+        QVERIFY(editor->isDirty());
+        // Nothing is retried; the next edit clears the error.
+        QCOMPARE(m_calls->saved.size(), 1);
+        QTest::keyClicks(subjectField(editor.get()), QStringLiteral("!"));
+        QCOMPARE(shownText(editor.get(), "EmailEditorError"), QString());
+    }
+
+    // ---- leaving
+
+    void leavingAsksAboutUnsavedChanges() {
+        auto editor = m_calls->editor();
+        QVERIFY(editor);
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("All templates")), Qt::LeftButton);
+        QVERIFY(m_calls->closed); // nothing changed: it leaves at once
+        m_calls->closed = false;
+
+        QTest::keyClicks(nameField(editor.get()), QStringLiteral(" 2"));
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("All templates")), Qt::LeftButton);
+        QVERIFY(!m_calls->closed);
+        QCOMPARE(shownText(editor.get(), "EmailDiscardText"), QStringLiteral("You have unsaved changes."));
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Keep editing")), Qt::LeftButton);
+        QCOMPARE(shownText(editor.get(), "EmailDiscardText"), QString());
+        QCOMPARE(nameField(editor.get())->text(), QStringLiteral("Receipt 2"));
+
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("All templates")), Qt::LeftButton);
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Discard changes")), Qt::LeftButton);
+        QVERIFY(m_calls->closed);
+        QVERIFY(m_calls->saved.isEmpty());
+    }
+
+    // ---- the two formats
+
+    void formats_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<bool>("monospace");
+        QTest::newRow("html") << "html"
+                              << "HTML"
+                              << "Write or paste your HTML here" << true;
+        QTest::newRow("text") << "text"
+                              << "Message"
+                              << "Write your message here" << false;
+    }
+    void formats() {
+        QFETCH(QString, format);
+        QFETCH(QString, tab);
+        QFETCH(QString, hint);
+        QFETCH(bool, monospace);
+        Json templ = receiptTemplate(format.toUtf8().constData());
+        templ["name"] = "";
+        auto editor = m_calls->editor(templ);
+        QVERIFY(editor);
+        QVERIFY(buttonNamed(editor.get(), tab));
+        QPlainTextEdit* message = messageField(editor.get());
+        QCOMPARE(message->placeholderText(), hint);
+        QCOMPARE(QFontInfo(message->font()).fixedPitch(), monospace);
+        QCOMPARE(shownText(editor.get(), "EmailEditorTitle"), QStringLiteral("New template"));
+        QTest::keyClicks(nameField(editor.get()), QStringLiteral("Welcome"));
+        QCOMPARE(shownText(editor.get(), "EmailEditorTitle"), QStringLiteral("Welcome"));
+    }
+
+    // ---- the preview tab
+
+    void previewShowsTheRenderedDraft() {
+        auto editor = m_calls->editor();
+        QVERIFY(editor);
+        QTest::keyClicks(subjectField(editor.get()), QStringLiteral("  "));
+        m_calls->holdBack();
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Preview")), Qt::LeftButton);
+        QVERIFY(editor->isPreviewLoading());
+        QCOMPARE_JSON(m_calls->previewed.value(0),
+                      parseJson(R"({"subject": "Your receipt", "body": "Hello world", "format": "html"})"));
+        // While it runs, the tab does nothing and Refresh preview waits.
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Preview")), Qt::LeftButton);
+        QCOMPARE(m_calls->previewed.size(), 1);
+        QVERIFY(!buttonNamed(editor.get(), QStringLiteral("Refresh preview"))->isEnabled());
+        QVERIFY(!insertButton(editor.get())->isVisible());
+        m_calls->release();
+        QTRY_VERIFY(!editor->isPreviewLoading());
+        QVERIFY(editor->htmlPreview());
+        QCOMPARE(editor->htmlPreview()->html(), QStringLiteral("<p>Hello Avery</p>"));
+        QVERIFY(editor->htmlPreview()->isVisible());
+
+        // A failed refresh shows its text and that the preview could not be loaded.
+        m_calls->failure = QStringLiteral("Invalid HTML preview.");
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Refresh preview")), Qt::LeftButton);
+        QTRY_VERIFY(!editor->isPreviewLoading());
+        QCOMPARE(shownText(editor.get(), "EmailEditorError"),
+                 QStringLiteral("Bad state: Invalid HTML preview."));
+        QCOMPARE(shownText(editor.get(), "EmailPreviewFailed"),
+                 QStringLiteral("Preview could not be loaded."));
+        QTRY_VERIFY(!editor->htmlPreview());
+
+        // The message is one click away, unchanged.
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("HTML")), Qt::LeftButton);
+        QVERIFY(messageField(editor.get())->isVisible());
+        QCOMPARE(messageField(editor.get())->toPlainText(), QStringLiteral("Hello world"));
+        QVERIFY(insertButton(editor.get())->isVisible());
+        QCOMPARE(m_calls->previewed.size(), 2);
+    }
+
+  private:
+    std::unique_ptr<FakeCalls> m_calls;
+};
+
+QTEST_MAIN(EmailTemplateEditorTest)
+#include "email-template-editor-test.moc"
