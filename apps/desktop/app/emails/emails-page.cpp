@@ -228,9 +228,15 @@ class EmailTemplatesModel : public QAbstractTableModel {
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        // The captions show in capitals; assistive technology reads their words.
         static const char* const headings[] = {"Template", "Subject", "Used for", ""};
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
-            return QString::fromLatin1(headings[section]).toUpper();
+        if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        const QString heading = QString::fromLatin1(headings[section]);
+        if (role == Qt::DisplayRole)
+            return heading.toUpper();
+        if (role == Qt::AccessibleTextRole)
+            return heading;
         return QAbstractTableModel::headerData(section, orientation, role);
     }
 
@@ -542,6 +548,7 @@ QWidget* EmailsPage::buildTemplatesTab(QWidget* parent) {
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->horizontalHeader()->setSectionsClickable(false);
     m_listBody->addWidget(m_table);
     m_empty = plainLabel(QStringLiteral("No templates match your search."), QStringLiteral("EmailsEmpty"),
                          m_listBody);
