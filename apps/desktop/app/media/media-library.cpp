@@ -4,7 +4,6 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/row-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
-#include "website-editor/shared-pages/website-media.h"
 
 #include <QAbstractTableModel>
 #include <QAction>

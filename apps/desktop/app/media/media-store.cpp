@@ -102,9 +102,7 @@ MediaStore::MediaStore(QString token, Settings settings, HttpLimits limits, QStr
       m_workingMedia(std::move(workingMedia)), m_converter(std::move(converter)) {}
 
 const QRegularExpression& MediaStore::idPattern() {
-    static const QRegularExpression pattern =
-        wholePattern(QStringLiteral("[a-f0-9]{64}\\.(jpg|jpeg|png|webp|gif|avif|mp4|webm)"));
-    return pattern;
+    return mediaNamePattern();
 }
 
 const QRegularExpression& MediaStore::folderPattern() {
@@ -160,8 +158,8 @@ QCoro::Task<QString> MediaStore::materialize(QString name) const {
     return materializeWith(*this, std::move(name));
 }
 
-QCoro::Task<> MediaStore::synchronize(Json values) const {
-    return synchronizeWith(*this, std::move(values));
+QCoro::Task<> MediaStore::synchronize(Json values, ProgressSink progress) const {
+    return synchronizeWith(*this, std::move(values), std::move(progress));
 }
 
 QCoro::Task<> MediaStore::move(QString id, std::optional<QString> folderId) const {
@@ -260,9 +258,15 @@ QCoro::Task<QString> MediaStore::materializeWith(MediaStore self, QString name) 
     co_return file;
 }
 
-QCoro::Task<> MediaStore::synchronizeWith(MediaStore self, Json values) {
-    for (const QString& name : referencedNames(values))
-        co_await materializeWith(self, name);
+QCoro::Task<> MediaStore::synchronizeWith(MediaStore self, Json values, ProgressSink progress) {
+    const QStringList names = referencedNames(values);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        reportProgress(progress,
+                       QStringLiteral("Fetching photos and videos %1 of %2")
+                           .arg(groupedNumber(i + 1), groupedNumber(names.size())),
+                       i + 1, names.size());
+        co_await materializeWith(self, names[i]);
+    }
 }
 
 QCoro::Task<> MediaStore::moveWith(MediaStore self, QString id, std::optional<QString> folderId) {

@@ -2,9 +2,10 @@
 
 #include "foundation/http-exchange.h"
 #include "foundation/json.h"
+#include "foundation/progress.h"
 #include "foundation/settings.h"
 #include "website-editor/shared-pages/photo-converter.h"
-#include "website-editor/shared-pages/website-media.h"
+#include "media/working-media.h"
 
 #include <QByteArray>
 #include <QList>
@@ -47,7 +48,8 @@ class MediaStore {
     const QString& token() const { return m_token; }
     const QString& workingMedia() const { return m_workingMedia; }
 
-    // Media names: 64 lower-case hexadecimal digits, a point and an extension of mediaType.
+    // Media names (mediaNamePattern): 64 lower-case hexadecimal digits, a point and an
+    // extension of mediaType.
     static const QRegularExpression& idPattern();
     // Folder ids the service makes: 36 lower-case hexadecimal digits or "-".
     static const QRegularExpression& folderPattern();
@@ -76,8 +78,10 @@ class MediaStore {
     // library first when it is not cached.
     QCoro::Task<QString> materialize(QString name) const;
     // Materialises every media reference found in the texts inside `values`, one at a
-    // time in the order they first appear; the first failure ends it.
-    QCoro::Task<> synchronize(Json values) const;
+    // time in the order they first appear, reporting "Fetching photos and videos <n>
+    // of <total>" (the counts grouped: 1,000) to `progress`; the first failure ends
+    // it. What the publication and Export website run before they render.
+    QCoro::Task<> synchronize(Json values, ProgressSink progress = {}) const;
     // Files the asset into the folder, or unfiles it when `folderId` is none.
     QCoro::Task<> move(QString id, std::optional<QString> folderId) const;
     // Uploads the file the user chose at `filePath` (HEIC and HEIF as JPEG), filed
@@ -90,13 +94,18 @@ class MediaStore {
     static QStringList referencedNames(const Json& values);
 
   private:
+    // Each public operation hands a copy of the store to a static coroutine
+    // (`…With`) that owns it for its whole run. A member coroutine would keep
+    // only `this` in its frame, and a store that is a temporary or goes away
+    // while a reply is awaited would leave the frame pointing at nothing; GCC 12
+    // says nothing of it. Keep these pairs; do not fold them back into members.
     static QCoro::Task<QByteArray> requestWith(MediaStore self, QString path, QByteArray method,
                                                QByteArray type, std::optional<QByteArray> data,
                                                QList<QPair<QByteArray, QByteArray>> headers);
     static QCoro::Task<Json> jsonWith(MediaStore self, QString path, QByteArray method, std::optional<Json> body);
     static QCoro::Task<Json> loadWith(MediaStore self);
     static QCoro::Task<QString> materializeWith(MediaStore self, QString name);
-    static QCoro::Task<> synchronizeWith(MediaStore self, Json values);
+    static QCoro::Task<> synchronizeWith(MediaStore self, Json values, ProgressSink progress);
     static QCoro::Task<> moveWith(MediaStore self, QString id, std::optional<QString> folderId);
     static QCoro::Task<QString> uploadWith(MediaStore self, QString filePath, std::optional<QString> folderId);
     static QCoro::Task<> createFolderWith(MediaStore self, QString name);

@@ -313,8 +313,14 @@ QCoro::Task<> EditorWorkspace::openTool(QPointer<EditorWorkspace> self, Workspac
 QCoro::Task<MediaStore> EditorWorkspace::mediaStore() {
     const Settings settings = m_services.settings;
     return m_connection->withToken<MediaStore>(
-        [settings](QString token) -> QCoro::Task<MediaStore> { co_return MediaStore(std::move(token), settings); },
+        [settings, folder = m_services.rendering.mediaFolder](QString token) -> QCoro::Task<MediaStore> {
+            co_return MediaStore(std::move(token), settings, mediaStoreLimits(), folder);
+        },
         false);
+}
+
+WebsiteMediaFolders EditorWorkspace::mediaFolders() const {
+    return {m_services.rendering.mediaFolder, m_services.rendering.package.publicFolder};
 }
 
 std::function<QCoro::Task<MediaStore>()> EditorWorkspace::mediaStoreGetter() {

@@ -3,6 +3,7 @@
 #include "foundation/json.h"
 #include "foundation/settings.h"
 #include "media/media-store.h"
+#include "website-editor/shared-pages/website-media.h"
 #include "website-editor/shared-pages/website-renderer.h"
 #include "website-editor/shared-pages/workspace-header.h"
 #include "website-editor/shared-pages/workspace-screens.h"
@@ -158,6 +159,10 @@ class EditorWorkspace : public QWidget {
     // "An Ops connection is required."): the store of the Media tool and of the
     // media library scope around the workspace's screen.
     std::function<QCoro::Task<MediaStore>()> mediaStoreGetter();
+    // The folders the workspace's screens show website images from: the
+    // working-media folder of its rendering (the one its media stores, the
+    // export and the publication use) and its renderer's public folder.
+    WebsiteMediaFolders mediaFolders() const;
 
     // Shows each step of a publication or an export in the progress strip at
     // the workspace's bottom; the strip goes when the run ends.

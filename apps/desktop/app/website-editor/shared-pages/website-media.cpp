@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -55,11 +54,6 @@ const QStringList& importablePhotoExtensions() {
     return extensions;
 }
 
-QString websiteWorkingMedia() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/TarnwickOps/WebsiteMedia");
-}
-
 QString defaultRendererPublicFolder() {
     return WebsitePackage::installed().publicFolder;
 }
@@ -67,10 +61,6 @@ QString defaultRendererPublicFolder() {
 const WebsiteMediaFolders& defaultWebsiteMediaFolders() {
     static const WebsiteMediaFolders folders{websiteWorkingMedia(), defaultRendererPublicFolder()};
     return folders;
-}
-
-bool isMediaName(const QString& name) {
-    return MediaStore::idPattern().match(name).hasMatch();
 }
 
 QString websiteMediaFile(const QString& reference, const WebsiteMediaFolders& folders) {

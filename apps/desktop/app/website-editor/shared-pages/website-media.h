@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/working-media.h"
 #include "website-editor/shared-pages/photo-converter.h"
 
 #include <QString>
@@ -21,21 +22,10 @@ struct WebsiteMediaFolders {
     QString rendererPublic;
 };
 
-// The working-media folder, the local cache of the shared media library: one
-// file per media name, whose bytes have the name's digest. "TarnwickOps/WebsiteMedia"
-// under the user's generic data folder; made with its parents at the first write,
-// not here. The default of every folder value that the media store, the photo
-// import and websiteMediaFile take.
-QString websiteWorkingMedia();
 // The public folder of the renderer project shipped beside the program.
 QString defaultRendererPublicFolder();
-// The folders above, read once.
+// The folders above (the working-media folder is websiteWorkingMedia), read once.
 const WebsiteMediaFolders& defaultWebsiteMediaFolders();
-
-// True for a media name: 64 lower-case hexadecimal digits, a point and one of
-// the media extensions (jpg, jpeg, png, webp, gif, avif, mp4, webm); see
-// MediaStore::idPattern.
-bool isMediaName(const QString& name);
 
 // The local file that shows a referenced image, which need not exist:
 // - "/media/uploads/<media name>" gives that name's file in the working-media folder;

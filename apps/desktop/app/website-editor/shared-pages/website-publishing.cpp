@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
-#include <QLocale>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
@@ -109,17 +108,8 @@ Json replyJson(const HttpReply& reply) {
     return parseJson(reply.body);
 }
 
-QString groupedNumber(qint64 count) {
-    return QLocale(QLocale::English).toString(count);
-}
-
 QString megabytes(qint64 bytes) {
     return QString::number(double(bytes) / 1e6, 'f', 1);
-}
-
-void report(const ProgressSink& progress, QString text, qint64 done = -1, qint64 total = -1) {
-    if (progress)
-        progress(ProgressStep{std::move(text), done, total});
 }
 
 // Standard Base64 of `bytes` written at `out`, which has room for it.
@@ -218,12 +208,12 @@ class Publication {
                 m_filesByHash.insert(digest.hash.toLatin1(), {batch[i].path, digest.size});
             }
             const qint64 done = start + batch.size();
-            report(m_progress,
+            reportProgress(m_progress,
                    QStringLiteral("Checking files %1 of %2").arg(groupedNumber(done), groupedNumber(files.size())),
                    done, files.size());
         }
 
-        report(m_progress, QStringLiteral("Announcing the website's files"));
+        reportProgress(m_progress, QStringLiteral("Announcing the website's files"));
         Json session = Json::object();
         session["operation"] = "session";
         session["manifest"] = std::move(manifest);
@@ -251,7 +241,7 @@ class Publication {
         for (std::size_t i = 0; i < buckets.size(); ++i)
             co_await upload(buckets[i], qint64(i) + 1, qint64(buckets.size()));
 
-        report(m_progress, QStringLiteral("Publishing the website"));
+        reportProgress(m_progress, QStringLiteral("Publishing the website"));
         Json commit = Json::object();
         commit["operation"] = "commit";
         commit["completion_token"] = m_completionToken.toStdString();
@@ -321,7 +311,7 @@ class Publication {
             parts.append({hash, file->path});
             bucketBytes += file->size;
         }
-        report(m_progress,
+        reportProgress(m_progress,
                QStringLiteral("Uploading files: group %1 of %2, %3 of %4 MB")
                    .arg(groupedNumber(group), groupedNumber(groups), megabytes(m_sentBytes), megabytes(m_totalBytes)),
                group - 1, groups);
@@ -355,7 +345,7 @@ class Publication {
         if (jwt.is_string())
             m_completionToken = toQString(jwt.get<std::string>());
         m_sentBytes += bucketBytes;
-        report(m_progress,
+        reportProgress(m_progress,
                QStringLiteral("Uploading files: group %1 of %2, %3 of %4 MB")
                    .arg(groupedNumber(group), groupedNumber(groups), megabytes(m_sentBytes), megabytes(m_totalBytes)),
                group, groups);
@@ -398,18 +388,8 @@ QCoro::Task<Json> publishSandboxWebsite(QString siteFolder, QString token, Setti
     co_return co_await publication.run(std::move(siteFolder));
 }
 
-QCoro::Task<> fetchReferencedMedia(const MediaStore& media, const Json& values, ProgressSink progress) {
-    const QStringList names = MediaStore::referencedNames(values);
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        report(progress,
-               QStringLiteral("Fetching photos and videos %1 of %2").arg(groupedNumber(i + 1), groupedNumber(names.size())),
-               i + 1, names.size());
-        co_await media.materialize(names[i]);
-    }
-}
-
 QCoro::Task<Json> publishSavedSandboxWebsite(QString token, PublicationRun run) {
-    report(run.progress, QStringLiteral("Reading the saved website"));
+    reportProgress(run.progress, QStringLiteral("Reading the saved website"));
     WebsiteStore websiteStore(run.settings);
     QList<Json> documents = co_await websiteStore.load(token);
     Json live = Json::array();
@@ -418,21 +398,21 @@ QCoro::Task<Json> publishSavedSandboxWebsite(QString token, PublicationRun run) 
             live.push_back(document);
     }
 
-    report(run.progress, QStringLiteral("Reading the trip catalogue"));
+    reportProgress(run.progress, QStringLiteral("Reading the trip catalogue"));
     TripCatalogStore catalogStore(run.settings);
     TripCatalog catalog = co_await catalogStore.load(token);
     Json sandboxCatalog = sandboxTripCatalog(catalog, catalogStore.versions());
 
     // Every medium of the live documents is cached and verified before anything is rendered.
     const MediaStore media(token, run.settings, mediaStoreLimits(), run.rendering.mediaFolder);
-    co_await fetchReferencedMedia(media, live, run.progress);
+    co_await media.synchronize(live, run.progress);
 
     // Removed with its contents when this call ends, a failure included.
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tarnwick-publish-XXXXXX"));
     if (!folder.isValid())
         throw PlatformError(folder.errorString());
     Json snapshot = savedWebsiteSnapshot(std::move(documents));
-    report(run.progress, QStringLiteral("Rendering the website"));
+    reportProgress(run.progress, QStringLiteral("Rendering the website"));
     const QString site = co_await prepareWebsiteDeployment(
         std::move(snapshot["trips"]), folder.filePath(QStringLiteral("site")), std::move(snapshot["frame"]),
         std::move(snapshot["home"]), std::move(snapshot["listings"]), std::move(snapshot["pages"]),

@@ -1,30 +1,13 @@
 #pragma once
 
 #include "foundation/json.h"
+#include "foundation/progress.h"
 #include "foundation/settings.h"
 #include "website-editor/shared-pages/website-renderer.h"
 
 #include <QString>
 #include <functional>
 #include <qcoro/qcorotask.h>
-
-// One step of a long run, for a progress display: its text and, where known,
-// how far it has come (`done` of `total`; both -1 when not counted).
-struct ProgressStep {
-    QString text;
-    qint64 done = -1;
-    qint64 total = -1;
-};
-// Receives each step as it starts and as its counts move; may be empty.
-using ProgressSink = std::function<void(const ProgressStep&)>;
-
-class MediaStore;
-
-// Brings every medium that `values` reference into the working-media folder of
-// `media`, verified, one by one, reporting "Fetching photos and videos <n> of
-// <total>" (the counts grouped: 1,000) to `progress`. Used by the publication
-// and by Export website.
-QCoro::Task<> fetchReferencedMedia(const MediaStore& media, const Json& values, ProgressSink progress);
 
 // What a publication of the saved website runs with; tests replace any of it.
 struct PublicationRun {

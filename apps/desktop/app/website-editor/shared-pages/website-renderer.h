@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
-#include "website-editor/shared-pages/website-media.h"
+#include "media/working-media.h"
 #include "website-editor/trips/trip-catalog-store.h"
 
 #include <QString>
@@ -30,7 +30,7 @@ struct WebsitePackage {
 struct WebsiteRendering {
     WebsitePackage package = WebsitePackage::installed();
     // The working-media folder: TARNWICK_MEDIA_PATH of the render.
-    QString mediaFolder = defaultWebsiteMediaFolders().workingMedia;
+    QString mediaFolder = websiteWorkingMedia();
     // Each script's longest run; past it the script is killed and the call fails.
     std::chrono::milliseconds timeLimit = std::chrono::minutes(10);
 };

@@ -45,7 +45,7 @@ QCoro::Task<> renderWorkingWebsite(QPointer<EditorWorkspace> workspace, QString 
     Json recordsJson = Json::array();
     for (Json& record : records)
         recordsJson.push_back(std::move(record));
-    co_await fetchReferencedMedia(media, recordsJson, progress);
+    co_await media.synchronize(std::move(recordsJson), progress);
     if (!workspace)
         co_return;
     const EditorState& drafts = workspace->editorState();

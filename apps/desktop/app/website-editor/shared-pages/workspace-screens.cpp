@@ -45,11 +45,11 @@ QWidget* faviconScreen(const ScreenKey&, const ScreenContext& context) {
 }
 
 QWidget* tripsScreen(const ScreenKey&, const ScreenContext& context) {
-    return new TripsPage(context.state, defaultWebsiteMediaFolders(), context.parent);
+    return new TripsPage(context.state, context.workspace.mediaFolders(), context.parent);
 }
 
 QWidget* tripScreen(const ScreenKey& key, const ScreenContext& context) {
-    auto* editor = new TripEditor(context.workspace.tripEditorBindings(key.tripId), defaultWebsiteMediaFolders(),
+    auto* editor = new TripEditor(context.workspace.tripEditorBindings(key.tripId), context.workspace.mediaFolders(),
                                   context.parent);
     QObject::connect(&context.workspace, &EditorWorkspace::workspaceChanged, editor, &TripEditor::refresh);
     return editor;

@@ -849,6 +849,18 @@ class EditorWorkspaceTest : public QObject {
         fake.stored.reset(); // and the dialog is dismissed
         QCOMPARE(taskFailure(workspace->mediaStore()), QStringLiteral("Bad state: An Ops connection is required."));
     }
+
+    void theRenderingsMediaFolderIsTheWorkspacesOne() {
+        FakeServices fake;
+        WorkspaceServices services = fake.services();
+        services.rendering.mediaFolder = QStringLiteral("/media/of/this/workspace");
+        auto workspace = openWorkspace(services);
+        // The media stores (the Media tool's, the export's) and the screens' previews use it.
+        QCOMPARE(runTask(workspace->mediaStore()).workingMedia(), QStringLiteral("/media/of/this/workspace"));
+        QCOMPARE(runTask(workspace->mediaStoreGetter()()).workingMedia(), QStringLiteral("/media/of/this/workspace"));
+        QCOMPARE(workspace->mediaFolders().workingMedia, QStringLiteral("/media/of/this/workspace"));
+        QCOMPARE(workspace->mediaFolders().rendererPublic, services.rendering.package.publicFolder);
+    }
 };
 
 QTEST_MAIN(EditorWorkspaceTest)

@@ -424,7 +424,7 @@ class WebsitePublishingTest : public QObject {
         FakeHttpService service;
         const MediaStore store(QStringLiteral("ops-token"), settingsFor(service), mediaStoreLimits(), media.path());
         QStringList steps;
-        runTask(fetchReferencedMedia(store, references, [&steps](const ProgressStep& step) {
+        runTask(store.synchronize(references, [&steps](const ProgressStep& step) {
             steps << QStringLiteral("%1 [%2/%3]").arg(step.text).arg(step.done).arg(step.total);
         }));
         QCOMPARE(steps.size(), 1200);
