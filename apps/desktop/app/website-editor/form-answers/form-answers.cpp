@@ -261,32 +261,15 @@ FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswe
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(1, 1, 1, 1);
     panelLayout->setSpacing(0);
-    m_table = new QTableView(panel);
-    m_table->setObjectName(QStringLiteral("FormAnswersTable"));
-    m_table->setAccessibleName(m_options.waitlist ? m_options.title : QStringLiteral("Form answers"));
-    m_table->setModel(m_model);
-    m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setShowGrid(false);
+    m_table = recordTable(m_model, QStringLiteral("FormAnswersTable"),
+                          m_options.waitlist ? m_options.title : QStringLiteral("Form answers"), panel);
     m_table->setWordWrap(true);
     m_table->setTextElideMode(Qt::ElideNone);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    QHeaderView* columns = m_table->horizontalHeader();
-    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    columns->setHighlightSections(false);
-    columns->setSectionsClickable(false);
-    columns->setSectionResizeMode(QHeaderView::Fixed);
     m_table->viewport()->installEventFilter(this);
-    // The headings are drawn in capitals by the font; they keep their words for assistive technology.
-    QFont caption = columns->font();
-    caption.setCapitalization(QFont::AllUppercase);
-    caption.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    columns->setFont(caption);
     m_table->setItemDelegate(new AnswerTextDelegate(m_table));
     m_attachments = new AttachmentButtonsDelegate(
         [this](const QModelIndex& index) {

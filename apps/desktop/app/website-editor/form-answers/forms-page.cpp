@@ -8,7 +8,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-FormsPage::FormsPage(FormAnswersState::Load load, FormAnswersState::Download download, QWidget* parent)
+FormsPage::FormsPage(EditorState& state, FormAnswersState::Load load, FormAnswersState::Download download,
+                     FormTemplates::ViewLiveForm viewLiveForm, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("ops-forms-page"));
     setAccessibleName(QStringLiteral("Forms"));
@@ -37,7 +38,7 @@ FormsPage::FormsPage(FormAnswersState::Load load, FormAnswersState::Download dow
 
     m_views = new QStackedWidget(this);
     m_submissions = new FormAnswers({.embedded = true}, std::move(load), std::move(download), m_views);
-    m_templates = makeTemplatesView();
+    m_templates = new FormTemplates(state, std::move(viewLiveForm), &utcToday, m_views);
     m_views->addWidget(m_submissions);
     m_views->addWidget(m_templates);
     layout->addWidget(m_views, 1);
@@ -50,12 +51,4 @@ void FormsPage::chooseTab(int tab) {
     for (int i = 0; i < m_tabs.size(); ++i)
         setStyleProperty(m_tabs[i], "selected", i == tab);
     m_views->setCurrentIndex(tab);
-}
-
-// The forms of the supporting pages and their editor are not part of this build yet.
-QWidget* FormsPage::makeTemplatesView() {
-    QWidget* view = unavailableScreen(QStringLiteral("Templates"), m_views);
-    view->setObjectName(QStringLiteral("FormTemplatesPlaceholder"));
-    view->layout()->setContentsMargins(0, 0, 0, 0);
-    return view;
 }

@@ -1,38 +1,43 @@
 #pragma once
 
 #include "website-editor/form-answers/form-answers-model.h"
+#include "website-editor/form-answers/form-templates.h"
 
 #include <QList>
 #include <QWidget>
 
+class EditorState;
 class FormAnswers;
 class QPushButton;
 class QStackedWidget;
 
 // The Forms tool: the heading "Forms" over two tabs, "Submissions" (the answers
 // visitors sent, FormAnswers embedded in forms mode) and "Templates" (the forms
-// of the supporting pages). Both tab views are made with the page and kept
-// while it lives, so switching tabs keeps each one's rows, filters and search
-// and never reloads; the submissions start loading when the page is made.
+// of the supporting pages and their editor, FormTemplates on the editor state).
+// Both tab views are made with the page and kept while it lives, so switching
+// tabs keeps each one's state (the rows, filters and search of the answers,
+// never reloaded; the search and open form of the templates); the submissions
+// start loading when the page is made.
 class FormsPage : public QWidget {
     Q_OBJECT
   public:
     enum Tab { Submissions, Templates };
 
-    // `load` reads a page of the form answers without waitlists; `download` saves an attachment.
-    FormsPage(FormAnswersState::Load load, FormAnswersState::Download download, QWidget* parent = nullptr);
+    // `load` reads a page of the form answers without waitlists; `download`
+    // saves an attachment; the templates edit the forms of `state`'s pages and
+    // open a live form through `viewLiveForm`.
+    FormsPage(EditorState& state, FormAnswersState::Load load, FormAnswersState::Download download,
+              FormTemplates::ViewLiveForm viewLiveForm, QWidget* parent = nullptr);
 
     int tab() const { return m_tab; }
     void chooseTab(int tab);
     FormAnswers* submissions() const { return m_submissions; }
-    QWidget* templates() const { return m_templates; }
+    FormTemplates* templates() const { return m_templates; }
 
   private:
-    QWidget* makeTemplatesView();
-
     int m_tab = Submissions;
     QList<QPushButton*> m_tabs;
     QStackedWidget* m_views = nullptr;
     FormAnswers* m_submissions = nullptr;
-    QWidget* m_templates = nullptr;
+    FormTemplates* m_templates = nullptr;
 };

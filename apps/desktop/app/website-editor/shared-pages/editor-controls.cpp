@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
+#include <QHeaderView>
 #include <QScreen>
 #include <QScrollArea>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStylePainter>
+#include <QTableView>
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -122,6 +124,55 @@ QFrame* dividerLine(QWidget* parent) {
     line->setObjectName(QStringLiteral("Divider"));
     line->setFixedHeight(1);
     return line;
+}
+
+namespace {
+
+// A table's column header whose captions its font draws in capitals, widely
+// spaced, whatever font the style sheet gives it (a style sheet's polish
+// replaces the widget's font).
+class CaptionHeader : public QHeaderView {
+  public:
+    explicit CaptionHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { capitalize(); }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        QHeaderView::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            capitalize();
+    }
+
+  private:
+    void capitalize() {
+        if (font().capitalization() == QFont::AllUppercase)
+            return;
+        QFont caption = font();
+        caption.setCapitalization(QFont::AllUppercase);
+        caption.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+        setFont(caption);
+    }
+};
+
+} // namespace
+
+QTableView* recordTable(QAbstractItemModel* model, const QString& objectName, const QString& accessibleName,
+                        QWidget* parent) {
+    auto* table = new QTableView(parent);
+    table->setHorizontalHeader(new CaptionHeader(table));
+    table->setObjectName(objectName);
+    table->setAccessibleName(accessibleName);
+    table->setModel(model);
+    table->setFrameShape(QFrame::NoFrame);
+    table->setShowGrid(false);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView* columns = table->horizontalHeader();
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setHighlightSections(false);
+    columns->setSectionsClickable(false);
+    columns->setSectionResizeMode(QHeaderView::Fixed);
+    return table;
 }
 
 Panel::Panel(QWidget* child, int padding, QWidget* parent) : QFrame(parent) {

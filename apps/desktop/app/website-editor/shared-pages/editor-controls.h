@@ -11,6 +11,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class QAbstractItemModel;
+class QTableView;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -55,6 +57,15 @@ QWidget* unavailableScreen(const QString& title, QWidget* parent = nullptr);
 
 // A thin horizontal line between groups of a panel.
 QFrame* dividerLine(QWidget* parent);
+
+// A table of records of `model`, as the console's lists of records look: no
+// frame, grid or row numbers, one selection at a time, sections of fixed size;
+// the column captions left-aligned, neither clickable nor highlighted, and
+// drawn in capitals by the header's font (their words kept for assistive
+// technology). The table's name is `objectName`, and `accessibleName` for
+// assistive technology.
+QTableView* recordTable(QAbstractItemModel* model, const QString& objectName, const QString& accessibleName,
+                        QWidget* parent);
 
 // `child` inside a white box with a thin light border and rounded corners,
 // `padding` on all four sides (24, or 0 when the content brings its own spacing).

@@ -76,10 +76,16 @@ std::function<std::shared_ptr<Store>()> latestStore(EditorWorkspace& workspace,
 QWidget* formsScreen(const ScreenKey&, const ScreenContext& context) {
     const auto store = latestStore(context.workspace, &EditorWorkspace::formAnswersStoreOfOpening);
     return new FormsPage(
+        context.state,
         [store](std::optional<QString> before) {
             return store()->load(std::move(before), {.excludeWaitlists = true});
         },
         [store](QString submissionId, Json file) { return store()->download(std::move(submissionId), std::move(file)); },
+        [workspace = QPointer<EditorWorkspace>(&context.workspace)](QString pagePath) {
+            if (!workspace)
+                throw StateError(QStringLiteral("The workspace has closed."));
+            return workspace->viewLiveForm(std::move(pagePath));
+        },
         context.parent);
 }
 

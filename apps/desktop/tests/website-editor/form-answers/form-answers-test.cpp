@@ -349,7 +349,8 @@ class FormAnswersTest : public QObject {
         Pages pages;
         pages.replies = {pageOf(Json::array({contact, signup}))};
         Downloads downloads;
-        FormsPage page(pages.load(), downloads.download());
+        EditorState state;
+        FormsPage page(state, pages.load(), downloads.download(), [](QString) -> QCoro::Task<> { co_return; });
         page.setStyleSheet(opsStyleSheet());
         page.resize(1100, 700);
         page.show();

@@ -1,20 +1,24 @@
 // The Forms tool and the trip's Waitlist tab inside the workspace: which store
 // and which session each call goes with, against a fake API on loopback.
 #include "foundation/errors.h"
+#include "support/fake-browser-path.h"
 #include "support/fake-http-service.h"
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
 #include "support/run-task.h"
+#include "support/sample-website.h"
 #include "support/task-failure.h"
 #include "support/workspace-fixtures.h"
 #include "website-editor/form-answers/form-answers-store.h"
 #include "website-editor/form-answers/form-answers.h"
+#include "website-editor/form-answers/form-templates.h"
 #include "website-editor/form-answers/forms-page.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/trips/trip-editor.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -177,6 +181,52 @@ class FormsWorkspaceTest : public QObject {
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("cv.pdf"))));
         QCOMPARE(fake.submissionRequests().constLast().target,
                  (submissionsPath + QLatin1Char('/') + submissionId + QStringLiteral("/files/") + fileId).toLatin1());
+    }
+
+    // The Templates tab works on the workspace's drafts and opens the live form
+    // through the workspace: the waitlist of the one sold-out trip that shows it.
+    void templatesTabEditsTheDraftsAndOpensTheLiveForm() {
+        FakeBrowserPath browser;
+        Fixture fake;
+        // The reef trip, sold out on the website, without a catalogue row and ending years ahead.
+        savedDocument(fake.documents, "trip-reef-rescue-2025")["content"]["date_label"] = "Nov. 2nd – Nov. 9th, 2099";
+        Json rows = Json::array();
+        for (const Json& row : fake.catalog)
+            if (row["trip_id"] != reef.toStdString())
+                rows.push_back(row);
+        fake.catalog = rows;
+        auto workspace = openWorkspace(fake.services());
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Forms")), Qt::LeftButton);
+        auto* page = workspace->findChild<FormsPage*>(QStringLiteral("ops-forms-page"));
+        QTRY_VERIFY(page && page->isVisible());
+        QTest::mouseClick(buttonNamed(page, QStringLiteral("Templates")), Qt::LeftButton);
+        FormTemplates* templates = page->templates();
+        QVERIFY(templates->isVisible());
+        auto* table = templates->findChild<QTableView*>(QStringLiteral("FormTemplatesTable"));
+        QCOMPARE(table->model()->rowCount(), 5);
+        QCOMPARE(table->model()->index(2, 0).data().toString(), QStringLiteral("Sold Out / Waitlist"));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(2, 0)).center());
+        QVERIFY(templates->selected() && templates->selected()->waitlist);
+
+        QTest::mouseClick(buttonNamed(templates, QStringLiteral("View live form")), Qt::LeftButton);
+        QVERIFY(browser.waitForLaunches(1));
+        QCOMPARE(browser.launches().first().last(), QStringLiteral("https://www.tarnwick.test/trips/reef-rescue/#waitlist"));
+
+        EditorState& state = workspace->editorState();
+        const PageDraftPtr contact = templates->selected()->page;
+        QCOMPARE(contact, pageTitled(state, QStringLiteral("Contact Us")));
+        QLineEdit* question = nullptr;
+        for (QLineEdit* field : templates->findChildren<QLineEdit*>())
+            if (field->accessibleName().startsWith(QStringLiteral("Question: ")) && !question)
+                question = field;
+        QVERIFY(question);
+        giveKeyboard(question);
+        QTest::keyClick(question, Qt::Key_End);
+        QTest::keyClicks(question, QStringLiteral(" (as on your passport)"));
+        QVERIFY(contact->dirty);
+        QCOMPARE(state.pendingCount(), 1);
+        QCOMPARE(textOf(contact->websiteRecord->at("fields")[0]["label"]), question->text());
+        QVERIFY(question->text().endsWith(QStringLiteral("(as on your passport)")));
     }
 
     void waitlistTabShowsTheTripsWaitlist() {
