@@ -7,6 +7,8 @@
 #include "support/session-host-fixture.h"
 #include "support/stand-in-run.h"
 #include "support/workspace-fixtures.h"
+#include "website-editor/form-answers/form-templates.h"
+#include "website-editor/form-answers/forms-page.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/editor-workspace.h"
 #include "website-editor/shared-pages/notice.h"
@@ -14,6 +16,8 @@
 #include "website-editor/trips/trip-editor.h"
 #include "website-editor/trips/trip-participants.h"
 
+#include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -103,6 +107,51 @@ class WorkspaceStandInTest : public QObject {
         QCOMPARE(team->field(PageDraft::browserTitleField),
                  std::optional<QString>(QStringLiteral("Meet the team")));
         QCOMPARE(reloaded.pendingCount(), 0);
+    }
+
+    // A question reworded in the Forms page's Templates tab is saved by Save &
+    // publish and is there after Reload saved changes, the form still open.
+    void formTemplateEditSavedAndReloaded() {
+        SignedInStandIn run;
+        QVERIFY2(run.start(), run.standIn.output().constData());
+        auto workspace = startWorkspace(run.settings);
+        QVERIFY(workspace->websiteLoaded());
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Forms")), Qt::LeftButton);
+        FormsPage* page = nullptr;
+        QTRY_VERIFY((page = workspace->findChild<FormsPage*>(QStringLiteral("ops-forms-page"))) && page->isVisible());
+        QTest::mouseClick(buttonNamed(page, QStringLiteral("Templates")), Qt::LeftButton);
+        FormTemplates* templates = page->templates();
+        auto* table = templates->findChild<QTableView*>(QStringLiteral("FormTemplatesTable"));
+        QTest::keyClicks(templates->findChild<QLineEdit*>(QStringLiteral("FormTemplatesSearch")),
+                         QStringLiteral("contact/"));
+        QCOMPARE(table->model()->rowCount(), 2);
+        QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("Contact Us"));
+        QCOMPARE(table->model()->index(1, 0).data().toString(), QStringLiteral("Sold Out / Waitlist"));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 3)).center());
+        QVERIFY(templates->selected());
+
+        QLineEdit* question = fieldLabelled(templates, QStringLiteral("Question: email"));
+        QVERIFY(question);
+        giveKeyboard(question);
+        question->selectAll();
+        QTest::keyClicks(question, QStringLiteral("Your e-mail address"));
+        QCOMPARE(workspace->editorState().pendingCount(), 1);
+        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Save & publish")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->busy(), 120000);
+        QVERIFY2(workspace->saveStatus() == QStringLiteral("Published"),
+                 qPrintable(shownDialog("SaveFailedDialog")
+                                ? shownDialog("SaveFailedDialog")->findChild<QLabel*>("DialogText")->text()
+                                : workspace->saveStatus()));
+
+        const PageDraftPtr before = templates->selected()->page;
+        triggerMenu(workspace.get(), "MoreMenu", QStringLiteral("Reload saved changes"));
+        QTRY_VERIFY(pageTitled(workspace->editorState(), QStringLiteral("Contact Us")) != before);
+        QTRY_VERIFY(!workspace->busy());
+        QVERIFY(templates->selected());
+        QCOMPARE(templates->selected()->title(), QStringLiteral("Contact Us"));
+        QCOMPARE(fieldLabelled(templates, QStringLiteral("Question: email"))->text(),
+                 QStringLiteral("Your e-mail address"));
+        QCOMPARE(workspace->editorState().pendingCount(), 0);
     }
 
     void pricedProductsAndARemovalSavedAndReadBack() {
