@@ -2,6 +2,7 @@
 
 #include "email-templates-routes.h"
 #include "form-submissions-routes.h"
+#include "google-sender-routes.h"
 #include "media-library-routes.h"
 #include "publication-routes.h"
 #include "route-table.h"
@@ -14,7 +15,7 @@ void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
                   WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media,
                   PublicationState& publication, bool publishNeedsCredential, TripFinanceState& finances,
                   const FormSubmissionsState& submissions, TripRecordState& records,
-                  EmailTemplatesState& emails) {
+                  EmailTemplatesState& emails, GoogleSenderState& sender) {
     addTripCatalogRoutes(routes, state, trips, kept);
     addTripRecordRoutes(routes, state, trips, records, kept);
     addTripFinanceRoutes(routes, state, trips, finances, kept);
@@ -23,4 +24,5 @@ void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
     addPublicationRoutes(routes, state, publication, publishNeedsCredential);
     addFormSubmissionsRoutes(routes, state, submissions);
     addEmailTemplateRoutes(routes, state, emails, kept);
+    addGoogleSenderRoutes(routes, state, sender);
 }

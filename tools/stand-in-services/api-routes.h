@@ -3,6 +3,7 @@
 class AuthState;
 class EmailTemplatesState;
 class FormSubmissionsState;
+class GoogleSenderState;
 class MediaLibraryState;
 class PublicationState;
 class RouteTable;
@@ -17,4 +18,4 @@ void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
                   WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media,
                   PublicationState& publication, bool publishNeedsCredential, TripFinanceState& finances,
                   const FormSubmissionsState& submissions, TripRecordState& records,
-                  EmailTemplatesState& emails);
+                  EmailTemplatesState& emails, GoogleSenderState& sender);

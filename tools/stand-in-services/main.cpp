@@ -29,6 +29,7 @@
 #include "auth-state.h"
 #include "email-templates-state.h"
 #include "form-submissions-state.h"
+#include "google-sender-state.h"
 #include "media-library-state.h"
 #include "ops-users-routes.h"
 #include "publication-routes.h"
@@ -180,10 +181,11 @@ int main(int argc, char* argv[]) {
     RouteTable apiRoutes(QStringLiteral("api"), printLine);
     RouteTable siteRoutes(QStringLiteral("site"), printLine);
     PublicationState publication;
+    GoogleSenderState sender;
     addAuthRoutes(authRoutes, *state);
     addOpsUsersRoutes(authRoutes, *state);
     addApiRoutes(apiRoutes, *state, *trips, *website, kept, *media, publication,
-                 parser.isSet(publishNeedsCredential), *finances, *submissions, *records, *emails);
+                 parser.isSet(publishNeedsCredential), *finances, *submissions, *records, *emails, sender);
     addPublicSiteRoutes(siteRoutes, publication, *media);
 
     HttpServerCore authServer([&](const HttpServerRequest& request) { return authRoutes.dispatch(request); });
@@ -202,6 +204,8 @@ int main(int argc, char* argv[]) {
     // The publication answers with the addresses the servers really have.
     publication.uploadUrl = QStringLiteral("http://127.0.0.1:%1/hosting/assets-upload").arg(apiServer.port());
     publication.siteOrigin = QStringLiteral("http://127.0.0.1:%1").arg(siteServer.port());
+    // The authorization links point at the API service as the console reaches it.
+    sender.apiOrigin = QStringLiteral("http://127.0.0.1:%1").arg(apiServer.port());
     printLine(QStringLiteral("ready"));
     const int code = QCoreApplication::exec();
     authServer.close();

@@ -25,7 +25,7 @@ ExchangeFailureSentences templateFailures() {
 }
 
 bool isEnvelope(const Json& value) {
-    return textEquals(value["contract_version"], contractVersion) && textEquals(value["mode"], liveMode);
+    return hasEnvelope(value, contractVersion, liveMode);
 }
 
 bool isOneOf(const Json& value, std::initializer_list<std::string_view> choices) {
@@ -144,15 +144,8 @@ QCoro::Task<HtmlPreview> EmailTemplatesStore::preview(Json draft) const {
 QCoro::Task<Json> EmailTemplatesStore::request(QString token, Settings settings, QByteArray method,
                                                QString path, std::optional<Json> body, Check check) {
     ServiceRequest request{std::move(method), settings.apiBaseUrl, templatesPath + path, std::move(token)};
-    if (body) {
-        // The envelope first, then the operation's own keys in their order.
-        Json envelope = Json::object();
-        envelope["contract_version"] = contractVersion;
-        envelope["mode"] = liveMode;
-        for (auto& [key, value] : body->items())
-            envelope[key] = std::move(value);
-        request.body = std::move(envelope);
-    }
+    if (body)
+        request.body = envelopedBody(contractVersion, liveMode, std::move(*body));
     QCoro::Task<HttpReply> exchange =
         clientExchange(std::move(request), emailTemplateLimits(), templateFailures());
     const HttpReply reply = co_await std::move(exchange);

@@ -62,6 +62,19 @@ bool hasKeys(const Json& object, std::initializer_list<const char*> keys) {
     return true;
 }
 
+Json envelopedBody(const char* contractVersion, const char* mode, Json entries) {
+    Json body = Json::object();
+    body["contract_version"] = contractVersion;
+    body["mode"] = mode;
+    for (auto& [key, value] : entries.items())
+        body[key] = std::move(value);
+    return body;
+}
+
+bool hasEnvelope(const Json& reply, std::string_view contractVersion, std::string_view mode) {
+    return textEquals(member(reply, "contract_version"), contractVersion) && textEquals(member(reply, "mode"), mode);
+}
+
 bool isWholeNumber(const Json& value) { return value.is_number_integer(); }
 
 bool isWholeNumberIn(const Json& value, qint64 min, qint64 max) {

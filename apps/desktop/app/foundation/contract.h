@@ -31,6 +31,12 @@ bool hasExactKeys(const Json& object, std::initializer_list<const char*> keys);
 // An object holding at least these keys.
 bool hasKeys(const Json& object, std::initializer_list<const char*> keys);
 
+// The envelope of a live or sandbox service's contract: a request body with
+// `contract_version` and `mode` first, then `entries` in their order ...
+Json envelopedBody(const char* contractVersion, const char* mode, Json entries);
+// ... and a reply whose `contract_version` and `mode` are these texts.
+bool hasEnvelope(const Json& reply, std::string_view contractVersion, std::string_view mode);
+
 // 2^53 - 1: the largest record version the services send.
 inline constexpr qint64 largestRecordVersion = 9007199254740991;
 

@@ -1,6 +1,7 @@
 #include "website-editor/shared-pages/editor-workspace.h"
 
 #include "emails/email-templates-store.h"
+#include "emails/google-sender-store.h"
 #include "foundation/errors.h"
 #include "ops-auth/ops-auth.h"
 #include "settings/ops-users-store.h"
@@ -299,9 +300,13 @@ QCoro::Task<> EditorWorkspace::openTool(QPointer<EditorWorkspace> self, Workspac
             self->m_formAnswers = std::make_shared<FormAnswersStore>(*token, attachmentSaveDialog(self),
                                                                      self->m_services.settings);
         if (tool == WorkspaceTool::Email) {
-            auto store = std::make_shared<const EmailTemplatesStore>(*token, self->m_services.settings);
-            if (!self->m_emailTemplates)
-                self->m_emailTemplates = std::move(store);
+            // Every opening makes the pair; only the first one's is ever used.
+            auto templates = std::make_shared<const EmailTemplatesStore>(*token, self->m_services.settings);
+            auto sender = std::make_shared<const GoogleSenderStore>(*token, self->m_services.settings);
+            if (!self->m_emailTemplates) {
+                self->m_emailTemplates = std::move(templates);
+                self->m_googleSender = std::move(sender);
+            }
         }
         self->m_activeTool = tool;
         self->showPlace();

@@ -21,6 +21,7 @@
 
 class EditorState;
 class EmailTemplatesStore;
+class GoogleSenderStore;
 class FormAnswersStore;
 class OpsUsersStore;
 class PagesPanel;
@@ -144,6 +145,8 @@ class EditorWorkspace : public QWidget {
     // The store of the Email screen: the one made at the Email tool's first
     // opening (later openings make one and drop it unused); null before it.
     std::shared_ptr<const EmailTemplatesStore> emailTemplatesStore() const { return m_emailTemplates; }
+    // The sending-account store of the Email screen, made at the same first opening.
+    std::shared_ptr<const GoogleSenderStore> googleSenderStore() const { return m_googleSender; }
     // The store of the Ops Users tool, made with the token at each of its openings; null before the first.
     const OpsUsersStore* opsUsersStore() const { return m_opsUsers.get(); }
     // The same store, shared with the Ops Users screen's calls.
@@ -230,4 +233,5 @@ class EditorWorkspace : public QWidget {
     std::shared_ptr<OpsUsersStore> m_opsUsers;
     std::shared_ptr<FormAnswersStore> m_formAnswers;
     std::shared_ptr<const EmailTemplatesStore> m_emailTemplates;
+    std::shared_ptr<const GoogleSenderStore> m_googleSender;
 };

@@ -1,6 +1,8 @@
 #include "website-editor/shared-pages/workspace-screens.h"
 
 #include "emails/emails-page.h"
+#include "emails/google-sender-panel.h"
+#include "emails/google-sender-store.h"
 #include "foundation/errors.h"
 #include "media/media-library.h"
 #include "settings/ops-users-page.h"
@@ -90,19 +92,37 @@ QWidget* formsScreen(const ScreenKey&, const ScreenContext& context) {
 }
 
 QWidget* emailScreen(const ScreenKey&, const ScreenContext& context) {
-    // Bound for good to the store of the first opening; its calls go straight
-    // to the store, so a rejected session is shown and never forgotten here.
+    // Bound for good to the stores of the first opening; their calls go straight
+    // to the stores, so a rejected session is shown and never forgotten here.
     const std::shared_ptr<const EmailTemplatesStore> store = context.workspace.emailTemplatesStore();
     const auto bound = [store] {
         if (!store)
             throw StateError(QStringLiteral("An Ops connection is required."));
         return store;
     };
+    const std::shared_ptr<const GoogleSenderStore> senderStore = context.workspace.googleSenderStore();
+    const auto sender = [senderStore] {
+        if (!senderStore)
+            throw StateError(QStringLiteral("An Ops connection is required."));
+        return senderStore;
+    };
+    // The sending-account panel, made anew each time the page's list view is.
+    const auto senderPanel = [sender](QWidget* parent) -> QWidget* {
+        return new GoogleSenderPanel(
+            [sender] { return sender()->load(); }, [sender] { return sender()->connect(); },
+            [sender](QString senderId, std::optional<QString> expected) {
+                return sender()->select(std::move(senderId), std::move(expected));
+            },
+            [sender](QString requestId, QString expected) {
+                return sender()->verify(std::move(requestId), std::move(expected));
+            },
+            secureRandomBytes, parent);
+    };
     auto* page = new EmailsPage([bound] { return bound()->load(); },
                                 [bound](qint64 expectedVersion, qint64 selectionVersion, EmailTemplate draft) {
                                     return bound()->save(expectedVersion, selectionVersion, std::move(draft));
                                 },
-                                [bound](Json request) { return bound()->preview(std::move(request)); }, {},
+                                [bound](Json request) { return bound()->preview(std::move(request)); }, senderPanel,
                                 secureRandomBytes, context.parent);
     page->setObjectName(QStringLiteral("ops-email-page"));
     return page;

@@ -2,6 +2,7 @@
 // catalogue from fake services, navigates, and saves through "Save & publish".
 #include "emails/email-templates-store.h"
 #include "emails/emails-page.h"
+#include "emails/google-sender-store.h"
 #include "foundation/errors.h"
 #include "settings/ops-users-store.h"
 #include "support/fake-browser-path.h"
@@ -640,11 +641,14 @@ class EditorWorkspaceTest : public QObject {
                            "payment_confirmation": false}],
             "variables": []})"));
         const auto templateLoads = [&fake] { return fake.api.requests("GET", "/email-templates"); };
+        const auto senderLoads = [&fake] { return fake.api.requests("GET", "/email-sender"); };
         auto workspace = openWorkspace(fake);
         QVERIFY(!workspace->emailTemplatesStore());
+        QVERIFY(!workspace->googleSenderStore());
         QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Email")), Qt::LeftButton);
         QTRY_COMPARE(workspace->activeTool(), WorkspaceTool::Email);
         QCOMPARE(workspace->emailTemplatesStore()->token(), session.token());
+        QCOMPARE(workspace->googleSenderStore()->token(), session.token());
         QPointer<EmailsPage> page = qobject_cast<EmailsPage*>(workspace->emailsPage());
         QVERIFY(page);
         QTRY_VERIFY(!page->isLoading());
@@ -667,7 +671,9 @@ class EditorWorkspaceTest : public QObject {
         QCOMPARE(fieldLabelled(page->editor(), QStringLiteral("Subject"))->text(),
                  QStringLiteral("Welcome aboard typed"));
         QCOMPARE(templateLoads().size(), 1);
-        QCOMPARE(workspace->emailTemplatesStore()->token(), session.token()); // the second store went unused
+        QCOMPARE(workspace->emailTemplatesStore()->token(), session.token()); // the second pair went unused
+        QCOMPARE(workspace->googleSenderStore()->token(), session.token());
+        QCOMPARE(senderLoads().size(), 1); // the sending account's panel was made once so far
 
         // The page's calls still go with the first opening's token.
         QTest::mouseClick(buttonNamed(page->editor(), QStringLiteral("All templates")), Qt::LeftButton);
@@ -676,6 +682,10 @@ class EditorWorkspaceTest : public QObject {
         QTest::mouseClick(buttonNamed(page, QStringLiteral("Refresh templates")), Qt::LeftButton);
         QTRY_COMPARE(templateLoads().size(), 2);
         QCOMPARE(templateLoads().at(1).header("authorization"), QByteArray("Bearer workspace-token"));
+        // The list came back with a new sending-account panel, which loaded with the same token.
+        QTRY_COMPARE(senderLoads().size(), 2);
+        for (const RecordedRequest& load : senderLoads())
+            QCOMPARE(load.header("authorization"), QByteArray("Bearer workspace-token"));
     }
 
     void narrowWindowScrollsSideways() {
