@@ -7,6 +7,7 @@
 #include "publication-routes.h"
 #include "route-table.h"
 #include "trip-catalog-routes.h"
+#include "trip-email-routes.h"
 #include "trip-finance-routes.h"
 #include "trip-record-routes.h"
 #include "website-document-routes.h"
@@ -15,9 +16,10 @@ void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
                   WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media,
                   PublicationState& publication, bool publishNeedsCredential, TripFinanceState& finances,
                   const FormSubmissionsState& submissions, TripRecordState& records,
-                  EmailTemplatesState& emails, GoogleSenderState& sender) {
+                  EmailTemplatesState& emails, GoogleSenderState& sender, TripEmailState& tripEmails) {
     addTripCatalogRoutes(routes, state, trips, kept);
-    addTripRecordRoutes(routes, state, trips, records, kept);
+    addTripRecordRoutes(routes, state, trips, records, tripEmails, kept);
+    addTripEmailRoutes(routes, state, tripEmails, kept);
     addTripFinanceRoutes(routes, state, trips, finances, kept);
     addWebsiteDocumentRoutes(routes, state, website, kept);
     addMediaLibraryRoutes(routes, state, media);

@@ -9,6 +9,7 @@ class PublicationState;
 class RouteTable;
 class StateFolder;
 class TripCatalogState;
+class TripEmailState;
 class TripFinanceState;
 class TripRecordState;
 class WebsiteDocumentState;
@@ -18,4 +19,4 @@ void addApiRoutes(RouteTable& routes, AuthState& state, TripCatalogState& trips,
                   WebsiteDocumentState& website, const StateFolder& kept, MediaLibraryState& media,
                   PublicationState& publication, bool publishNeedsCredential, TripFinanceState& finances,
                   const FormSubmissionsState& submissions, TripRecordState& records,
-                  EmailTemplatesState& emails, GoogleSenderState& sender);
+                  EmailTemplatesState& emails, GoogleSenderState& sender, TripEmailState& tripEmails);

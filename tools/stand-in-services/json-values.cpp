@@ -2,12 +2,15 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 QString jsonString(const Json& value) {
     if (!value.is_string())
         return {};
     const auto& text = value.get_ref<const std::string&>();
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    // A byte order mark at the start is a character of the text (QString::fromUtf8 would drop it).
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
 bool hasExactKeys(const Json& value, std::initializer_list<const char*> keys) {

@@ -37,6 +37,7 @@
 #include "route-table.h"
 #include "state-folder.h"
 #include "trip-catalog-state.h"
+#include "trip-email-state.h"
 #include "trip-finance-state.h"
 #include "trip-record-state.h"
 #include "website-document-state.h"
@@ -142,6 +143,7 @@ int main(int argc, char* argv[]) {
     std::optional<TripCatalogState> trips;
     std::optional<TripFinanceState> finances;
     std::optional<TripRecordState> records;
+    std::optional<TripEmailState> tripEmails;
     std::optional<WebsiteDocumentState> website;
     std::optional<MediaLibraryState> media;
     std::optional<FormSubmissionsState> submissions;
@@ -154,6 +156,7 @@ int main(int argc, char* argv[]) {
         state = AuthState::load(sampleDir);
         trips = TripCatalogState::load(kept.sourceOf(sampleDir, TripCatalogState::fileName));
         records = TripRecordState::load(kept.sourceOf(sampleDir, TripRecordState::fileName));
+        tripEmails = TripEmailState::load(kept.sourceOf(sampleDir, TripEmailState::fileName));
         finances = TripFinanceState::load(kept.sourceOf(sampleDir, TripFinanceState::fileName), QDate::currentDate());
         website = WebsiteDocumentState::load(kept.sourceOf(sampleDir, WebsiteDocumentState::fileName));
         media = MediaLibraryState::load(sampleDir);
@@ -185,7 +188,8 @@ int main(int argc, char* argv[]) {
     addAuthRoutes(authRoutes, *state);
     addOpsUsersRoutes(authRoutes, *state);
     addApiRoutes(apiRoutes, *state, *trips, *website, kept, *media, publication,
-                 parser.isSet(publishNeedsCredential), *finances, *submissions, *records, *emails, sender);
+                 parser.isSet(publishNeedsCredential), *finances, *submissions, *records, *emails, sender,
+                 *tripEmails);
     addPublicSiteRoutes(siteRoutes, publication, *media);
 
     HttpServerCore authServer([&](const HttpServerRequest& request) { return authRoutes.dispatch(request); });

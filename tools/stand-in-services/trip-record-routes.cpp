@@ -4,6 +4,7 @@
 #include "session-check.h"
 #include "state-folder.h"
 #include "trip-catalog-state.h"
+#include "trip-email-state.h"
 #include "trip-record-state.h"
 
 namespace {
@@ -36,9 +37,9 @@ bool isSaveBody(const std::optional<Json>& body, const char* contract, const cha
 } // namespace
 
 void addTripRecordRoutes(RouteTable& routes, AuthState& auth, const TripCatalogState& trips,
-                         TripRecordState& records, const StateFolder& kept) {
+                         TripRecordState& records, TripEmailState& emails, const StateFolder& kept) {
     // "/sandbox/trips/<trip id>/<kind>" splits into "", "sandbox", "trips", the trip id and the kind.
-    const RouteHandler dispatch = [&auth, &trips, &records, &kept](const HttpServerRequest& request) {
+    const RouteHandler dispatch = [&auth, &trips, &records, &emails, &kept](const HttpServerRequest& request) {
         const QStringList segments = request.path.split(QLatin1Char('/'));
         const TripRecordKind* kind = TripRecordState::kind(segments[4]);
         if (!kind)
@@ -59,6 +60,14 @@ void addTripRecordRoutes(RouteTable& routes, AuthState& auth, const TripCatalogS
                               QStringLiteral("Send a complete %1 record with its expected version.").arg(kind->name));
         if ((*body)["expected_version"] != records.record(*kind, tripId)["version"])
             return versionConflictReply(QStringLiteral("The trip's %1").arg(kind->name));
+        if (kind->name == QLatin1String("emails") && emails.takeSchedulingFailure(tripId)) {
+            records.save(*kind, tripId, (*body)[kind->dataKey], false);
+            if (!kept.keep(TripRecordState::fileName, records.fileForm()) ||
+                !kept.keep(TripEmailState::fileName, emails.fileForm()))
+                return stateNotKeptReply();
+            return errorReply(503, "emails_saved_scheduling_needs_attention",
+                              QStringLiteral("The emails were saved, but their sending was not scheduled."));
+        }
         const Json saved = records.save(*kind, tripId, (*body)[kind->dataKey]);
         if (!kept.keep(TripRecordState::fileName, records.fileForm()))
             return stateNotKeptReply();

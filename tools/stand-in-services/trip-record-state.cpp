@@ -1,6 +1,7 @@
 #include "trip-record-state.h"
 
 #include "sample-file.h"
+#include "trip-email-state.h"
 
 #include <QSet>
 
@@ -103,6 +104,7 @@ const QList<TripRecordKind>& TripRecordState::kinds() {
         {QStringLiteral("preparation"), "tarnwick-trip-preparation-v1", "notes", Json::array(), isNoteList},
         {QStringLiteral("payment-schedule"), "tarnwick-trip-payment-schedule-v1", "schedule", Json(), isSchedule,
          true},
+        {QStringLiteral("emails"), "tarnwick-trip-emails-v1", "emails", Json::array(), TripEmailState::isEmailList},
     };
     return all;
 }
@@ -158,8 +160,9 @@ Json TripRecordState::record(const TripRecordKind& kind, const QString& tripId) 
     return Json{{"version", 0}, {kind.dataKey, kind.empty}};
 }
 
-Json TripRecordState::save(const TripRecordKind& kind, const QString& tripId, const Json& data) {
-    const Json saved{{"version", record(kind, tripId)["version"].get<qint64>() + 1}, {kind.dataKey, data}};
+Json TripRecordState::save(const TripRecordKind& kind, const QString& tripId, const Json& data, bool nextVersion) {
+    const qint64 version = record(kind, tripId)["version"].get<qint64>();
+    const Json saved{{"version", nextVersion ? version + 1 : version}, {kind.dataKey, data}};
     m_trips[tripId.toStdString()][kind.name.toStdString()] = saved;
     return saved;
 }

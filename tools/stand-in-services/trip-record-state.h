@@ -8,11 +8,11 @@
 // One kind of record that each trip of the sandbox catalogue keeps beside its
 // configuration, under "/sandbox/trips/<trip id>/<name>".
 struct TripRecordKind {
-    // The path segment: "intake", "preparation", "payment-schedule".
+    // The path segment: "intake", "preparation", "payment-schedule", "emails".
     QString name;
     // The contract of its replies and save bodies.
     const char* contract;
-    // The key of its data in a reply or a save body ("forms", "notes", "schedule").
+    // The key of its data in a reply or a save body ("forms", "notes", "schedule", "emails").
     const char* dataKey;
     // The data of a trip that has never saved one (at version 0).
     Json empty;
@@ -45,8 +45,9 @@ class TripRecordState {
 
     // The trip's record of `kind`: {"version", data key}.
     Json record(const TripRecordKind& kind, const QString& tripId) const;
-    // Stores valid `data` as the trip's next version of `kind` and returns the new record.
-    Json save(const TripRecordKind& kind, const QString& tripId, const Json& data);
+    // Stores valid `data` as the trip's next version of `kind` (or, without
+    // `nextVersion`, under its present one) and returns the new record.
+    Json save(const TripRecordKind& kind, const QString& tripId, const Json& data, bool nextVersion = true);
 
     // The intake templates, in the order they were first saved.
     const Json& intakeTemplates() const { return m_intakeTemplates; }

@@ -144,7 +144,18 @@ Json jsonText(const QString& text) {
 }
 
 QString toQString(const std::string& utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    // QString::fromUtf8 drops a byte order mark at the start; here it is a
+    // character of the text like any other (and white space to the trimming rules).
+    std::string_view rest(utf8);
+    qsizetype marks = 0;
+    while (rest.starts_with("\xEF\xBB\xBF")) {
+        rest.remove_prefix(3);
+        ++marks;
+    }
+    QString text = QString::fromUtf8(rest.data(), qsizetype(rest.size()));
+    if (marks > 0)
+        text.prepend(QString(marks, QChar(0xFEFF)));
+    return text;
 }
 
 QString textOf(const Json& value) {

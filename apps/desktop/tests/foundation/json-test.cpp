@@ -243,6 +243,10 @@ class JsonTest : public QObject {
                                                "e \xf0\x9f\x8c\x8d\""));
         QCOMPARE(textOf(Json(3)), QString());
         QCOMPARE(textOf(Json()), QString());
+        // Byte order marks are characters of the text, at the start too.
+        for (const QString& marked : {QStringLiteral("\uFEFFHello"), QStringLiteral("\uFEFF\uFEFFHi\uFEFF"),
+                                      QStringLiteral("\uFEFF")})
+            QCOMPARE(textOf(parseJson(encodeJson(jsonText(marked)))), marked);
     }
 
     void membersOfObjectsOnly() {

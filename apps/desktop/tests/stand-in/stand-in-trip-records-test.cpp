@@ -7,6 +7,8 @@
 #include "support/stand-in-sample.h"
 #include "support/task-failure.h"
 #include "support/trip-record-fixtures.h"
+#include "foundation/sha256.h"
+#include "website-editor/trips/trip-email-store.h"
 #include "website-editor/trips/trip-intake-store.h"
 #include "website-editor/trips/trip-payment-schedule-store.h"
 #include "website-editor/trips/trip-preparation-store.h"
@@ -32,6 +34,8 @@ struct RecordKind {
     Json edited;
     QString conflict;
     QString notInCatalog;
+    // A session the service does not know.
+    QString rejected = QStringLiteral("An active Ops connection is required.");
 };
 
 QMap<QString, RecordKind> recordKinds() {
@@ -76,6 +80,19 @@ QMap<QString, RecordKind> recordKinds() {
                                  "edits you want to keep before loading the saved website again."),
                   QStringLiteral("Bad state: Save this trip’s Spots & payments configuration before configuring "
                                  "final payments.")});
+    kinds.insert(QStringLiteral("emails"),
+                 {"emails",
+                  [](const Settings& settings, const QString& token, const QString& trip) {
+                      return TripEmailStore(token, settings).load(trip);
+                  },
+                  [](const Settings& settings, const QString& token, const QString& trip, qint64 version, Json emails) {
+                      return TripEmailStore(token, settings).save(trip, version, std::move(emails));
+                  },
+                  Json::array({tripEmail("visa-reminder", 30), tripEmail("welcome", 0)}),
+                  QStringLiteral("Bad state: This email changed elsewhere. Your edits are retained; reopen the saved "
+                                 "timeline before replacing it."),
+                  QStringLiteral("Bad state: Save this trip’s Spots & payments configuration first."),
+                  QStringLiteral("An active Ops session is required.")});
     return kinds;
 }
 
@@ -161,8 +178,7 @@ class StandInTripRecordsTest : public QObject {
         }
         QCOMPARE(taskFailure(record.load(m_settings, m_token, unknownTrip)), record.notInCatalog);
         QCOMPARE(taskFailure(record.save(m_settings, m_token, unknownTrip, 0, record.edited)), record.notInCatalog);
-        QCOMPARE(taskFailure(record.load(m_settings, QStringLiteral("not-a-session"), alpine)),
-                 QStringLiteral("An active Ops connection is required."));
+        QCOMPARE(taskFailure(record.load(m_settings, QStringLiteral("not-a-session"), alpine)), record.rejected);
     }
 
     // A body that breaks its contract is refused with 400 and changes nothing.
@@ -199,6 +215,15 @@ class StandInTripRecordsTest : public QObject {
         QTest::newRow("subject with a line feed")
             << payment << patched(schedule, {set("/schedule/automated_emails/automatic/0/subject", R"("a\nb")")});
         QTest::newRow("no schedule key") << payment << patched(schedule, {removed("/schedule")});
+        const QString emails = QStringLiteral("/sandbox/trips/trip-bighorn-2026/emails");
+        const Json list{{"contract_version", "tarnwick-trip-emails-v1"},
+                        {"mode", "sandbox"},
+                        {"expected_version", 0},
+                        {"emails", Json::array({tripEmail("e")})}};
+        QTest::newRow("e-mail 3651 days before") << emails << patched(list, {set("/emails/0/days_before_start", "3651")});
+        QTest::newRow("e-mail subject with a line feed") << emails << patched(list, {set("/emails/0/subject", R"("a\nb")")});
+        QTest::newRow("e-mails twice under one id")
+            << emails << patched(list, {set("/emails/1", encodeJson(tripEmail("e")))});
     }
     void refusesInvalidRecords() {
         QFETCH(QString, path);
@@ -251,6 +276,52 @@ class StandInTripRecordsTest : public QObject {
                                     encodeJson(invalid), m_token)
                      .status,
                  400);
+    }
+
+    // The sample's trip whose first e-mail save is kept but not scheduled: the
+    // list is saved under the old version, and the repeat with that version succeeds.
+    void emailSchedulingNotConfirmed() {
+        const QString ski = QStringLiteral("trip-backcountry-ski");
+        const TripEmailStore store(m_token, m_settings);
+        const Json emails = Json::array({tripEmail("avalanche-course", 45)});
+        QCOMPARE_JSON(runTask(store.load(ski))["version"], 0);
+        QCOMPARE(taskFailure(store.save(ski, 0, emails)),
+                 QStringLiteral("Bad state: Events were saved, but scheduling was not confirmed. Choose Save event "
+                                "again to retry scheduling."));
+        const Json kept = runTask(store.load(ski));
+        QCOMPARE_JSON(kept["version"], 0);
+        QCOMPARE_JSON(kept["emails"], emails);
+        const Json saved = runTask(store.save(ski, 0, emails));
+        QCOMPARE_JSON(saved["version"], 1);
+        QCOMPARE_JSON(runTask(store.save(ski, 1, Json::array()))["version"], 2);
+    }
+
+    // Trip e-mail templates are saved one at a time; the timeline's template
+    // list is the stand-in catalogue's, without its payment confirmation.
+    void emailTemplates() {
+        const TripEmailStore store(m_token, m_settings);
+        const Json added = tripEmailTemplate("email-template-1760000000000000", "Arrival day");
+        QCOMPARE_JSON(runTask(store.saveTemplate(added)), added);
+        Json invalid{{"contract_version", "tarnwick-trip-email-templates-v1"}, {"mode", "sandbox"}, {"template", added}};
+        invalid["template"]["name"] = " Padded";
+        QCOMPARE(m_standIn.exchange(m_settings.apiBaseUrl, "POST", QStringLiteral("/sandbox/trip-email-templates"),
+                                    encodeJson(invalid), m_token)
+                     .status,
+                 400);
+
+        const Json catalogue = standInSampleFile(QStringLiteral("email-templates.json"))["templates"];
+        Json expected = Json::array();
+        for (const Json& entry : catalogue) {
+            if (entry["payment_confirmation"] == true)
+                continue;
+            expected.push_back({{"id", "email-" + entry["kind"].get<std::string>() + "-" +
+                                           sha256Hex(QByteArray::fromStdString(entry["id"].get<std::string>())).toStdString()},
+                                {"name", entry["name"]},
+                                {"subject", entry["subject"]},
+                                {"body", entry["body"]}});
+        }
+        QVERIFY(expected.size() + 1 == catalogue.size());
+        QCOMPARE_JSON(runTask(store.templates()), expected);
     }
 
     // With a state folder, saved records and templates outlive the run.

@@ -88,3 +88,23 @@ inline Json paymentScheduleReply(const std::string& tripId, Json version, Json s
             {"start_date", startDate},
             {"schedule", std::move(schedule)}};
 }
+
+// A trip e-mail sent `daysBeforeStart` days before the trip starts.
+inline Json tripEmail(const std::string& id, Json daysBeforeStart = 14) {
+    return {{"id", id},
+            {"days_before_start", std::move(daysBeforeStart)},
+            {"subject", "Two weeks to go"},
+            {"body", "Your trip starts in two weeks."}};
+}
+
+inline Json tripEmailsReply(const std::string& tripId, Json version, Json emails) {
+    return {{"contract_version", "tarnwick-trip-emails-v1"},
+            {"mode", "sandbox"},
+            {"trip_id", tripId},
+            {"version", std::move(version)},
+            {"emails", std::move(emails)}};
+}
+
+inline Json tripEmailTemplate(const std::string& id, const std::string& name = "Welcome") {
+    return {{"id", id}, {"name", name}, {"subject", "Welcome aboard"}, {"body", "We are glad you are coming."}};
+}

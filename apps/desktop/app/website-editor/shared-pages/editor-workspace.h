@@ -73,6 +73,12 @@ struct TripEditorBindings {
     std::function<QCoro::Task<Json>(qint64 expectedVersion, Json forms)> saveTripIntake;
     std::function<QCoro::Task<Json>()> loadIntakeTemplates;
     std::function<QCoro::Task<Json>(Json intakeTemplate)> saveIntakeTemplate;
+    // The trip's private e-mails, and the e-mail templates the timeline fills
+    // them from and saves them as (see workspace-trip-bindings).
+    std::function<QCoro::Task<Json>()> loadEmailTemplates;
+    std::function<QCoro::Task<Json>(Json emailTemplate)> saveEmailTemplate;
+    std::function<QCoro::Task<Json>()> loadTripEmails;
+    std::function<QCoro::Task<Json>(qint64 expectedVersion, Json emails)> saveTripEmails;
 };
 
 // What the workspace reaches beyond itself. An empty member takes the

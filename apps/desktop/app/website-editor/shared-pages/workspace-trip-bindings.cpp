@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/editor-workspace.h"
 #include "website-editor/shared-pages/workspace-session.h"
+#include "website-editor/trips/trip-email-store.h"
 #include "website-editor/trips/trip-intake-store.h"
 #include "website-editor/trips/trip-participants-store.h"
 #include "website-editor/trips/trip-payment-schedule-store.h"
@@ -139,4 +140,37 @@ void bindTripStores(TripEditorBindings& bindings, OpsConnection* connection, con
         return onRecordStore<TripIntakeStore>(
             session, settings, [intakeTemplate](const TripIntakeStore& store) { return store.saveTemplate(intakeTemplate); });
     };
+
+    bindings.loadTripEmails = [session, settings, tripId] {
+        return onRecordStore<TripEmailStore>(session, settings,
+                                             [tripId](const TripEmailStore& store) { return store.load(tripId); });
+    };
+    bindings.saveTripEmails = [session, settings, tripId](qint64 expectedVersion, Json emails) {
+        return onRecordStore<TripEmailStore>(session, settings,
+                                             [tripId, expectedVersion, emails](const TripEmailStore& store) {
+                                                 return store.save(tripId, expectedVersion, emails);
+                                             });
+    };
+    bindings.loadEmailTemplates = [session, settings] {
+        return onRecordStore<TripEmailStore>(session, settings,
+                                             [](const TripEmailStore& store) { return store.templates(); });
+    };
+    bindings.saveEmailTemplate = [session, settings](Json emailTemplate) {
+        return onRecordStore<TripEmailStore>(
+            session, settings, [emailTemplate](const TripEmailStore& store) { return store.saveTemplate(emailTemplate); });
+    };
+}
+
+TimelineLoaders timelineLoaders(const TripEditorBindings& bindings) {
+    return {{QStringLiteral("payment"), bindings.loadTripPaymentSchedule},
+            {QStringLiteral("form"), bindings.loadTripIntake},
+            {QStringLiteral("note"), bindings.loadTripPreparation},
+            {QStringLiteral("email"), bindings.loadTripEmails}};
+}
+
+TimelineSavers timelineSavers(const TripEditorBindings& bindings) {
+    return {{QStringLiteral("payment"), bindings.saveTripPaymentSchedule},
+            {QStringLiteral("form"), bindings.saveTripIntake},
+            {QStringLiteral("note"), bindings.saveTripPreparation},
+            {QStringLiteral("email"), bindings.saveTripEmails}};
 }

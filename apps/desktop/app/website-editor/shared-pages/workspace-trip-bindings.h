@@ -2,6 +2,7 @@
 
 #include "foundation/settings.h"
 #include "website-editor/form-answers/form-answers-store.h"
+#include "website-editor/trips/trip-timeline-drafts.h"
 
 class OpsConnection;
 struct TripEditorBindings;
@@ -41,6 +42,20 @@ struct TripEditorBindings;
 //   loadIntakeTemplates ()                      -> the templates
 //   saveIntakeTemplate (template)               -> the template as saved
 //
+// The trip's private e-mails and the e-mail templates, each through a new
+// TripEmailStore; every failure, an OpsAuthException included, is passed on and
+// the session kept:
+//   loadTripEmails ()                  -> the trip's e-mails reply
+//   saveTripEmails (version, emails)   -> the same after the save
+//   loadEmailTemplates ()              -> the catalogue's templates for trip e-mails
+//   saveEmailTemplate (template)       -> the trip e-mail template as saved
+//
 // A tab whose store arrives later adds its callbacks here, beside these.
 void bindTripStores(TripEditorBindings& bindings, OpsConnection* connection, const Settings& settings,
                     SaveLocationChooser chooseSaveLocation);
+
+// The Timeline & Automation tab's loads and saves by kind, in the order
+// "payment", "form", "note", "email", made from the bound callbacks: the
+// payment schedule, the intake forms, the preparation notes and the e-mails.
+TimelineLoaders timelineLoaders(const TripEditorBindings& bindings);
+TimelineSavers timelineSavers(const TripEditorBindings& bindings);

@@ -9,6 +9,7 @@
 #include "support/fake-http-service.h"
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
+#include "support/manual-gate.h"
 #include "support/run-task.h"
 #include "support/sample-website.h"
 #include "support/task-failure.h"
@@ -19,6 +20,7 @@
 #include "website-editor/shared-pages/editor-workspace.h"
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/section-editor.h"
+#include "website-editor/shared-pages/workspace-trip-bindings.h"
 #include "website-editor/trips/trip-catalog-store.h"
 
 #include <QAbstractButton>
@@ -44,6 +46,8 @@ class FakeServices : public FakeWebsiteApi {
     std::optional<OpsSession> stored = session;
     std::optional<OpsSession> signedIn;
     int restores = 0;
+    // Holds each restore until the test opens it.
+    ManualGate* restoreGate = nullptr;
     int dialogs = 0;
     QStringList publishedWith;
     bool publicationWorks = false;
@@ -53,7 +57,11 @@ class FakeServices : public FakeWebsiteApi {
         result.settings = settings();
         result.restoreSession = [this]() -> QCoro::Task<std::optional<OpsSession>> {
             ++restores;
-            co_return stored;
+            if (restoreGate)
+                co_await restoreGate->opened();
+            // A copy: GCC 12 moves a member named in co_return, which would empty the next restore.
+            std::optional<OpsSession> restored = stored;
+            co_return restored;
         };
         result.signInDialog = [this](QWidget*) -> QCoro::Task<std::optional<OpsSession>> {
             ++dialogs;
@@ -847,6 +855,87 @@ class EditorWorkspaceTest : public QObject {
         QCOMPARE(taskFailure(bighorn.saveTripIntake(0, Json::array())), required);
         QCOMPARE(taskFailure(bighorn.loadIntakeTemplates()), required);
         QCOMPARE(taskFailure(bighorn.saveIntakeTemplate(intakeTemplate("intake-template-1"))), required);
+        QVERIFY(fake.api.requests().isEmpty());
+    }
+
+    // The e-mail callbacks reach the e-mails of their own trip, even when
+    // another trip opens while the session is being restored, and the
+    // templates, each with the session's token. The timeline gets the records'
+    // callbacks by kind, in their order.
+    void tripEmailBindingsStayWithTheirTrip() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        EditorState& state = workspace->editorState();
+        state.openTrip(tripWithId(state, QStringLiteral("trip-bighorn-2026")));
+        const TripEditorBindings bighorn = workspace->tripEditorBindings(QStringLiteral("trip-bighorn-2026"));
+        const auto refused = [](const RecordedRequest&) { return FakeResponse::json(500, "{}"); };
+        for (const char* method : {"GET", "PUT", "POST"}) {
+            fake.api.routePrefix(method, QStringLiteral("/sandbox/trips/"), refused);
+            fake.api.routePrefix(method, QStringLiteral("/sandbox/trip-email-templates"), refused);
+            fake.api.routePrefix(method, QStringLiteral("/email-templates"), refused);
+        }
+        workspace->connection().forgetSession();
+        ManualGate restoring;
+        fake.restoreGate = &restoring;
+        QCoro::Task<Json> saving = bighorn.saveTripEmails(6, Json::array({tripEmail("email-1")}));
+        state.openTrip(tripWithId(state, QStringLiteral("trip-alpine-medicine-2026")));
+        restoring.open();
+        const QString failed = QStringLiteral("Bad state: Email service failed (500). Your edits are retained.");
+        QCOMPARE(taskFailure(std::move(saving)), failed);
+        QCOMPARE(taskFailure(bighorn.loadTripEmails()), failed);
+        QCOMPARE(taskFailure(bighorn.saveEmailTemplate(tripEmailTemplate("email-template-1"))), failed);
+        QVERIFY(!taskFailure(bighorn.loadEmailTemplates()).isEmpty());
+
+        const QString emails = QStringLiteral("/sandbox/trips/trip-bighorn-2026/emails");
+        QStringList sent;
+        for (const RecordedRequest& request : fake.api.requests()) {
+            if (request.path.contains(QStringLiteral("email"))) {
+                sent << QString::fromLatin1(request.method) + u' ' + request.path;
+                QCOMPARE(request.header("authorization"), QByteArray("Bearer workspace-token"));
+            }
+        }
+        QCOMPARE(sent, QStringList({"PUT " + emails, "GET " + emails, "POST /sandbox/trip-email-templates",
+                                    "GET /email-templates"}));
+        QCOMPARE_JSON(parseJson(fake.api.requests(QByteArray("PUT"), emails).first().body)["expected_version"], 6);
+
+        QStringList kinds;
+        for (const auto& [kind, loader] : timelineLoaders(bighorn)) {
+            kinds << kind;
+            QVERIFY(loader);
+        }
+        QCOMPARE(kinds, QStringList({"payment", "form", "note", "email"}));
+        kinds.clear();
+        for (const auto& [kind, saver] : timelineSavers(bighorn)) {
+            kinds << kind;
+            QVERIFY(saver);
+        }
+        QCOMPARE(kinds, QStringList({"payment", "form", "note", "email"}));
+    }
+
+    // A rejected session met by an e-mail callback is passed on and kept;
+    // without a session nothing is sent.
+    void tripEmailBindingsKeepTheSession() {
+        FakeServices fake;
+        auto workspace = openWorkspace(fake);
+        const TripEditorBindings bighorn = workspace->tripEditorBindings(QStringLiteral("trip-bighorn-2026"));
+        fake.api.route("GET", QStringLiteral("/sandbox/trips/trip-bighorn-2026/emails"), FakeResponse::json(401, "{}"));
+        fake.api.route("GET", QStringLiteral("/email-templates"), FakeResponse::json(403, "{}"));
+        QVERIFY(runTask(workspace->connectOps()));
+        const int restores = fake.restores;
+        const QString rejected = QStringLiteral("An active Ops session is required.");
+        QCOMPARE(taskFailure(bighorn.loadTripEmails()), rejected);
+        QCOMPARE(taskFailure(bighorn.loadEmailTemplates()), rejected);
+        QVERIFY(workspace->connection().session());
+        QCOMPARE(fake.restores, restores);
+
+        workspace->connection().forgetSession();
+        fake.stored.reset(); // and the dialog is dismissed
+        fake.api.clearRequests();
+        const QString required = QStringLiteral("Bad state: An Ops connection is required.");
+        QCOMPARE(taskFailure(bighorn.loadTripEmails()), required);
+        QCOMPARE(taskFailure(bighorn.saveTripEmails(0, Json::array())), required);
+        QCOMPARE(taskFailure(bighorn.loadEmailTemplates()), required);
+        QCOMPARE(taskFailure(bighorn.saveEmailTemplate(tripEmailTemplate("email-template-1"))), required);
         QVERIFY(fake.api.requests().isEmpty());
     }
 
