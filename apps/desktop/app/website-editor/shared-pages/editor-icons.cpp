@@ -48,6 +48,14 @@ void drawIcon(QPainter& painter, OpsIcon icon, const QColor& color) {
         painter.drawLine(QPointF(12, 4.5), QPointF(12, 19));
         painter.drawPolyline(QPolygonF({{6, 13}, {12, 19}, {18, 13}}));
         break;
+    case OpsIcon::Banknotes:
+        // Two notes, one behind the other, the front one with its round mark.
+        painter.drawPolyline(QPolygonF({{5, 6}, {19, 6}, {21, 8}}));
+        painter.drawRoundedRect(QRectF(3, 8.5, 18, 10.5), 2, 2);
+        painter.drawEllipse(QPointF(12, 13.75), 2.4, 2.4);
+        painter.drawLine(QPointF(6, 11.5), QPointF(6, 16));
+        painter.drawLine(QPointF(18, 11.5), QPointF(18, 16));
+        break;
     case OpsIcon::Bookmark: {
         // A ribbon with a notch at its foot.
         QPainterPath ribbon;
@@ -60,6 +68,28 @@ void drawIcon(QPainter& painter, OpsIcon icon, const QColor& color) {
         ribbon.lineTo(12, 16.5);
         ribbon.closeSubpath();
         painter.drawPath(ribbon);
+        break;
+    }
+    case OpsIcon::ChevronRight:
+        painter.drawPolyline(QPolygonF({{9.5, 6}, {15.5, 12}, {9.5, 18}}));
+        break;
+    case OpsIcon::Clipboard: {
+        // A board with its clip at the top and two lines of writing.
+        QPainterPath board;
+        board.moveTo(8.5, 4.5);
+        board.lineTo(7, 4.5);
+        board.quadTo(5, 4.5, 5, 6.5);
+        board.lineTo(5, 19.5);
+        board.quadTo(5, 21.5, 7, 21.5);
+        board.lineTo(17, 21.5);
+        board.quadTo(19, 21.5, 19, 19.5);
+        board.lineTo(19, 6.5);
+        board.quadTo(19, 4.5, 17, 4.5);
+        board.lineTo(15.5, 4.5);
+        painter.drawPath(board);
+        painter.drawRoundedRect(QRectF(8.5, 2.5, 7, 4), 1.2, 1.2);
+        painter.drawLine(QPointF(8.5, 11.5), QPointF(15.5, 11.5));
+        painter.drawLine(QPointF(8.5, 15.5), QPointF(13.5, 15.5));
         break;
     }
     case OpsIcon::Close:

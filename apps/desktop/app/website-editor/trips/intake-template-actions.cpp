@@ -5,120 +5,27 @@
 #include "website-editor/shared-pages/editor-buttons.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
+#include "website-editor/trips/template-picker.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <memory>
 
 namespace {
 
 const int maximumNameLength = 160;
-// The line under a template's name in the picker.
-const int detailRole = Qt::UserRole + 1;
-
-// A row of the template picker: the template's name above, in smaller type
-// and the placeholder colour of the list's palette, its title and question count.
-class TemplateRowDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem item = option;
-        initStyleOption(&item, index);
-        const QString name = item.text;
-        item.text.clear();
-        const QWidget* view = item.widget;
-        (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &item, painter, view);
-
-        const QRect area = item.rect.adjusted(padding, padding, -padding, -padding);
-        const QFont nameFont = this->nameFont(item.font);
-        const QFont detailFont = this->detailFont(item.font);
-        const bool selected = item.state.testFlag(QStyle::State_Selected);
-        painter->save();
-        painter->setFont(nameFont);
-        painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const QFontMetrics nameMetrics(nameFont);
-        painter->drawText(QRect(area.left(), area.top(), area.width(), nameMetrics.height()), Qt::AlignLeft,
-                          nameMetrics.elidedText(name, Qt::ElideRight, area.width()));
-        painter->setFont(detailFont);
-        painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
-        const QFontMetrics detailMetrics(detailFont);
-        painter->drawText(QRect(area.left(), area.top() + nameMetrics.height() + gap, area.width(),
-                                detailMetrics.height()),
-                          Qt::AlignLeft,
-                          detailMetrics.elidedText(index.data(detailRole).toString(), Qt::ElideRight, area.width()));
-        painter->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        const int height = QFontMetrics(nameFont(option.font)).height() + gap +
-                           QFontMetrics(detailFont(option.font)).height() + 2 * padding;
-        return QSize(option.rect.width(), height);
-    }
-
-  private:
-    static constexpr int padding = 8;
-    static constexpr int gap = 2;
-
-    static QFont nameFont(QFont font) {
-        font.setWeight(QFont::DemiBold);
-        return font;
-    }
-    static QFont detailFont(QFont font) {
-        font.setPointSizeF(font.pointSizeF() * 0.88);
-        return font;
-    }
-};
 
 // The line under a template's name: its title, " · " and its number of questions.
 QString templateDetail(const Json& intakeTemplate) {
     const Json& questions = member(intakeTemplate, "questions");
     const std::size_t count = questions.is_array() ? questions.size() : 0;
     return textOf(member(intakeTemplate, "title")) + QStringLiteral(" · %1 questions").arg(count);
-}
-
-// Shows the picker's list (or what stands in its place) once `load` has
-// answered, while the dialog is still open.
-QCoro::Task<> fillPicker(QPointer<QDialog> dialog, QPointer<QStackedWidget> pages,
-                         IntakeTemplateActions::LoadTemplates load, std::shared_ptr<Json> templates) {
-    QString failure;
-    try {
-        QCoro::Task<Json> loading = load();
-        *templates = co_await std::move(loading);
-    } catch (const std::exception& error) {
-        failure = QStringLiteral("Templates could not be loaded: ") + errorText(error);
-    }
-    if (!dialog || !pages)
-        co_return;
-    auto* message = pages->findChild<QLabel*>(QStringLiteral("IntakeTemplatesMessage"));
-    auto* list = pages->findChild<QListWidget*>(QStringLiteral("IntakeTemplatesList"));
-    if (failure.isEmpty() && (!templates->is_array() || templates->empty()))
-        failure = QStringLiteral("No intake templates saved yet.");
-    if (!failure.isEmpty()) {
-        message->setText(failure);
-        pages->setCurrentWidget(message);
-        co_return;
-    }
-    for (const Json& intakeTemplate : *templates) {
-        auto* item = new QListWidgetItem(textOf(member(intakeTemplate, "name")), list);
-        item->setData(detailRole, templateDetail(intakeTemplate));
-        item->setToolTip(textOf(member(intakeTemplate, "name")));
-    }
-    list->setCurrentRow(0);
-    pages->setCurrentWidget(list);
-    list->setFocus();
 }
 
 // Keeps a dialog open while a save runs: Escape and a close of the window do nothing then.
@@ -256,51 +163,16 @@ QCoro::Task<> IntakeTemplateActions::saveAsTemplate(QPointer<IntakeTemplateActio
 // ---------------------------------------------------------------- the dialogs
 
 QCoro::Task<std::optional<Json>> chooseIntakeTemplate(QWidget* parent, IntakeTemplateActions::LoadTemplates load) {
-    QDialog* dialog = dialogFrame(parent, QStringLiteral("use-intake-template-dialog"),
-                                  QStringLiteral("Use intake template"), 460 + 48);
-    auto* pages = new QStackedWidget(dialog);
-    pages->setFixedHeight(320);
-    auto* progress = new QProgressBar(pages);
-    progress->setObjectName(QStringLiteral("IntakeTemplatesProgress"));
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setAccessibleName(QStringLiteral("Loading templates"));
-    auto* waiting = new QWidget(pages);
-    auto* waitingLayout = new QVBoxLayout(waiting);
-    waitingLayout->addStretch(1);
-    waitingLayout->addWidget(progress);
-    waitingLayout->addStretch(1);
-    QLabel* message = plainLabel(QString(), QStringLiteral("IntakeTemplatesMessage"), pages);
-    message->setWordWrap(true);
-    message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    auto* list = new QListWidget(pages);
-    list->setObjectName(QStringLiteral("IntakeTemplatesList"));
-    list->setAccessibleName(QStringLiteral("Intake templates"));
-    list->setItemDelegate(new TemplateRowDelegate(list));
-    list->setUniformItemSizes(true);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pages->addWidget(waiting);
-    pages->addWidget(message);
-    pages->addWidget(list);
-    dialog->layout()->addWidget(pages);
-    const QList<QPushButton*> buttons = addDialogButtons(dialog, {{QStringLiteral("Close")}});
-    QObject::connect(buttons[0], &QPushButton::clicked, dialog, &QDialog::reject);
-
-    auto templates = std::make_shared<Json>(Json::array());
-    auto chosen = std::make_shared<int>(-1);
-    const auto choose = [dialog, list, chosen](QListWidgetItem* item) {
-        *chosen = list->row(item);
-        dialog->accept();
-    };
-    QObject::connect(list, &QListWidget::itemClicked, dialog, choose);
-    QObject::connect(list, &QListWidget::itemActivated, dialog, choose);
-
-    fillPicker(dialog, pages, std::move(load), templates);
-    const int result = co_await dialogResult(dialog);
-    if (result != QDialog::Accepted || *chosen < 0 || std::size_t(*chosen) >= templates->size())
-        co_return std::nullopt;
-    co_return (*templates)[std::size_t(*chosen)];
+    TemplatePicker picker{QStringLiteral("use-intake-template-dialog"),
+                          QStringLiteral("Use intake template"),
+                          QStringLiteral("IntakeTemplates"),
+                          QStringLiteral("Intake templates"),
+                          QStringLiteral("No intake templates saved yet."),
+                          QStringLiteral("Close"),
+                          460,
+                          320,
+                          templateDetail};
+    return chooseTemplate(parent, std::move(picker), std::move(load));
 }
 
 QCoro::Task<bool> saveIntakeTemplate(QWidget* parent, Json form, IntakeTemplateActions::SaveTemplate save,

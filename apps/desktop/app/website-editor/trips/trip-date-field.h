@@ -1,6 +1,7 @@
 #pragma once
 
 #include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/trips/trip-dates.h"
 
 #include <QDate>
 #include <QPointer>
@@ -14,13 +15,6 @@ class QCalendarWidget;
 class QDialog;
 class QLineEdit;
 class TripDraft;
-
-// The days a trip date picker offers and opens on.
-struct TripDatePickerDays {
-    QDate earliest;
-    QDate latest;
-    QDate initial;
-};
 
 // The picker's days for the start (`start` on) or end date of `trip`: the end
 // date never before a valid start date, the start date never after a valid end

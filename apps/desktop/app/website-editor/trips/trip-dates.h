@@ -20,6 +20,13 @@ std::optional<QDate> tripDate(const QString& text);
 // The "YYYY-MM-DD" text of a day: year, month and day zero-padded to 4, 2 and 2 characters.
 QString tripDateValue(const QDate& date);
 
+// The days a date picker offers and opens on (the trip's dates, the timeline's events).
+struct TripDatePickerDays {
+    QDate earliest;
+    QDate latest;
+    QDate initial;
+};
+
 // A dated trip's position among the trips of its start year on the website's
 // listings: the start's month times 100 plus its day (March 1st is 301).
 int tripListingOrder(const QDate& start);

@@ -7,11 +7,13 @@
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/preview-images.h"
 #include "website-editor/shared-pages/site-preview.h"
+#include "website-editor/shared-pages/workspace-trip-bindings.h"
 #include "website-editor/trips/trip-booking-editor.h"
 #include "website-editor/trips/trip-content-editor.h"
 #include "website-editor/trips/trip-details-tab.h"
 #include "website-editor/trips/trip-participants.h"
 #include "website-editor/trips/trip-photos-tab.h"
+#include "website-editor/trips/trip-timeline.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -269,7 +271,7 @@ QWidget* TripEditor::makeTabView(int index) {
     case Timeline:
         if (identity == QStringLiteral("timeline-pointer"))
             return timelinePointer();
-        return unbuiltTab(tabLabels()[index], identity, this);
+        return timelineView();
     default:
         return unbuiltTab(tabLabels()[index], QString(), this);
     }
@@ -288,6 +290,17 @@ QWidget* TripEditor::waitlistView(const QString& identity) {
                                      .waitlist = true},
                                     m_bindings.loadTripWaitlist, m_bindings.downloadFormAttachment, box));
     return box;
+}
+
+// The trip's timeline, for a trip of the saved catalogue; its drafts live in
+// the editor state, so its unsaved edits outlive the tab.
+QWidget* TripEditor::timelineView() {
+    const QString startDate = m_bindings.trip ? m_bindings.trip->startDate : QString();
+    return new TripTimeline(*m_bindings.state, m_bindings.tripId, startDate, timelineLoaders(m_bindings),
+                            timelineSavers(m_bindings),
+                            {m_bindings.loadIntakeTemplates, m_bindings.saveIntakeTemplate,
+                             m_bindings.loadEmailTemplates, m_bindings.saveEmailTemplate},
+                            {}, this);
 }
 
 QWidget* TripEditor::timelinePointer() {

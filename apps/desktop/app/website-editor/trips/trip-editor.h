@@ -69,6 +69,7 @@ class TripEditor : public QWidget {
     QWidget* buildSummary();
     QWidget* makeTabView(int index);
     QWidget* timelinePointer();
+    QWidget* timelineView();
     QWidget* waitlistView(const QString& identity);
     QString tabIdentity(int index) const;
     void refreshSummary();

@@ -10,6 +10,7 @@
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/trips/trip-booking-editor.h"
 #include "website-editor/trips/trip-editor.h"
+#include "website-editor/trips/trip-timeline.h"
 #include "website-editor/trips/trip-participants.h"
 #include "website-editor/trips/trip-photos-tab.h"
 
@@ -137,6 +138,7 @@ class TripEditorTest : public QObject {
         fixture.flags->inSavedCatalog = true;
         QTest::mouseClick(tab(editor.get(), "Timeline & Automation"), Qt::LeftButton);
         QCOMPARE(editor->tabView()->objectName(), QStringLiteral("trip-timeline-trip-a"));
+        QVERIFY(qobject_cast<TripTimeline*>(editor->tabView()));
         QVERIFY(shownTextStartingWith(editor->tabView(), "Set up").isEmpty());
     }
 

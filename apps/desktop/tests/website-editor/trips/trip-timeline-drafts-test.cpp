@@ -7,6 +7,7 @@
 #include "support/manual-gate.h"
 #include "support/run-task.h"
 #include "support/task-failure.h"
+#include "support/timeline-fixtures.h"
 #include "support/trip-record-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/trips/trip-timeline-drafts.h"
@@ -21,72 +22,6 @@ const QString tripId = QStringLiteral("trip-alpine");
 const std::string trip = "trip-alpine";
 const QString startDate = QStringLiteral("2027-06-12");
 
-QCoro::Task<Json> failing(QString sentence) {
-    throw StateError(sentence);
-    co_return Json();
-}
-
-// The four kinds' services of one trip: loads answer from `stored`, saves store
-// and answer the next version, unless the test says otherwise.
-struct FakeServices {
-    // Kind -> {"version", data key}.
-    QMap<QString, Json> stored{
-        {QStringLiteral("payment"), {{"version", 2}, {"schedule", paymentSchedule()}}},
-        {QStringLiteral("form"), {{"version", 3}, {"forms", Json::array({intakeForm("form-1")})}}},
-        {QStringLiteral("email"), {{"version", 4}, {"emails", Json::array({tripEmail("email-1")})}}},
-        {QStringLiteral("note"),
-         {{"version", 5}, {"notes", Json::array({preparationNote("note-1"), preparationNote("note-2")})}}},
-    };
-    QMap<QString, QString> loadFailures;
-    QMap<QString, QString> saveFailures;
-    // Replaces a reply before it is handed back (a load's and a save's).
-    std::function<Json(Json)> reshape = [](Json reply) { return reply; };
-    ManualGate* loadGate = nullptr;
-    ManualGate* saveGate = nullptr;
-    QStringList loads;
-    QList<std::tuple<QString, qint64, Json>> saves;
-
-    Json reply(const QString& kind) const {
-        Json reply{{"trip_id", trip}};
-        const Json record = stored[kind];
-        for (const auto& [key, value] : record.items())
-            reply[key] = value;
-        return reshape(std::move(reply));
-    }
-
-    TimelineLoaders loaders() {
-        TimelineLoaders all;
-        for (const TimelineKind& kind : timelineKinds()) {
-            all.append({kind.kind, [this, name = kind.kind]() -> QCoro::Task<Json> {
-                            loads.append(name);
-                            if (loadGate)
-                                co_await loadGate->opened();
-                            if (loadFailures.contains(name))
-                                co_return co_await failing(loadFailures[name]);
-                            co_return reply(name);
-                        }});
-        }
-        return all;
-    }
-
-    TimelineSavers savers() {
-        TimelineSavers all;
-        for (const TimelineKind& kind : timelineKinds()) {
-            all.append({kind.kind, [this, name = kind.kind, key = kind.dataKey](qint64 version,
-                                                                                Json data) -> QCoro::Task<Json> {
-                            saves.append({name, version, data});
-                            if (saveGate)
-                                co_await saveGate->opened();
-                            if (saveFailures.contains(name))
-                                co_return co_await failing(saveFailures[name]);
-                            stored[name] = {{"version", version + 1}, {key, std::move(data)}};
-                            co_return reply(name);
-                        }});
-        }
-        return all;
-    }
-};
-
 qint64 fixedClock() {
     return 1760000000000000;
 }
@@ -97,7 +32,7 @@ class TripTimelineDraftsTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<EditorState> m_state;
-    FakeServices m_services;
+    FakeTimelineServices m_services;
 
     std::unique_ptr<TripTimelineDrafts> open(const QString& start = startDate) {
         return std::make_unique<TripTimelineDrafts>(*m_state, tripId, start, m_services.loaders(),
@@ -114,7 +49,7 @@ class TripTimelineDraftsTest : public QObject {
   private slots:
     void init() {
         m_state = std::make_unique<EditorState>();
-        m_services = FakeServices();
+        m_services = FakeTimelineServices();
     }
 
     // The first opening makes the trip's drafts, kinds and keys in their order.
