@@ -3,9 +3,11 @@
 #include "foundation/contract.h"
 #include "foundation/errors.h"
 #include "foundation/json-read.h"
+#include "website-editor/shared-pages/trip-list-index.h"
 #include "website-editor/trips/trip-dates.h"
 
 #include <algorithm>
+#include <vector>
 #include <exception>
 
 namespace {
@@ -13,20 +15,6 @@ namespace {
 const int supportingSections[] = {WebsiteSection::aboutUs, WebsiteSection::opportunities,
                                   WebsiteSection::careers, WebsiteSection::contact,
                                   WebsiteSection::menuFooter};
-
-// Lower case, one trailing " cme" removed, then only a to z and 0 to 9 kept:
-// "Hiking & Mountaineering CME" and "Hiking & Mountaineering" read alike.
-QString activityKey(const QString& text) {
-    QString lower = text.toLower();
-    if (lower.endsWith(QStringLiteral(" cme")))
-        lower.chop(4);
-    QString key;
-    for (const QChar c : std::as_const(lower)) {
-        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
-            key.append(c);
-    }
-    return key;
-}
 
 // Runs `change` on `draft`; when it fails, the draft gets its former value back
 // and the failure goes on to the caller.
@@ -46,7 +34,8 @@ EditorState::EditorState(Clock today, QObject* parent)
     : EditorState(std::move(today), systemMicroseconds, secureRandomBytes, parent) {}
 
 EditorState::EditorState(Clock today, MicrosecondClock now, RandomBytes random, QObject* parent)
-    : QObject(parent), m_today(std::move(today)), m_now(std::move(now)), m_random(std::move(random)) {
+    : QObject(parent), m_today(std::move(today)), m_now(std::move(now)), m_random(std::move(random)),
+      m_tripListIndex(std::make_unique<TripListIndex>()) {
     m_pages.insert(WebsiteSection::home, {std::make_shared<PageDraft>(PageDraft::homePageEntry())});
     for (const int section : supportingSections)
         m_pages.insert(section, {});
@@ -147,79 +136,72 @@ void EditorState::dropYearWhenNotOffered() {
         m_year.reset();
 }
 
+EditorState::TripListFilter EditorState::tripListFilter() const {
+    TripListFilter filter{m_today(), std::nullopt, std::nullopt};
+    if (m_statusFilter != TripFilter::allTrips)
+        filter.status = m_statusFilter;
+    if (m_activityFilter != TripFilter::allActivities)
+        filter.activity = activityKey(m_activityFilter);
+    return filter;
+}
+
 QString EditorState::tripListStatus(const TripDraft& trip) const {
-    if (trip.status == DraftStatus::draft || trip.status == DraftStatus::savedDraft)
+    return tripListStatus(m_tripListIndex->keys(trip), m_today());
+}
+
+QString EditorState::tripListStatus(const TripListIndex::Keys& keys, QDate today) const {
+    if (keys.draftByStatus)
         return TripFilter::drafts;
-    if (member(member(m_tripCatalog, trip.id.toUtf8().constData()), "publication") == "draft")
+    if (textEquals(member(member(m_tripCatalog, keys.catalogId.c_str()), "publication"), "draft"))
         return TripFilter::drafts;
-    const std::optional<QDate> start = tripDate(trip.startDate);
-    if (!start)
+    if (!keys.start)
         return TripFilter::drafts;
-    const QDate last = tripDate(trip.endDate).value_or(*start);
-    if (last < m_today())
+    if (keys.last < today)
         return TripFilter::past;
     return TripFilter::upcoming;
 }
 
-bool EditorState::matchesTripCategory(const TripDraft& trip) const {
-    if (m_statusFilter != TripFilter::allTrips && tripListStatus(trip) != m_statusFilter)
+bool EditorState::matchesTripCategory(const TripListIndex::Keys& keys, const TripListFilter& filter) const {
+    if (filter.status && tripListStatus(keys, filter.today) != *filter.status)
         return false;
-    if (m_activityFilter == TripFilter::allActivities)
-        return true;
-    const QString wanted = activityKey(m_activityFilter);
-    const QStringList categories = trip.categoryIds();
-    return std::any_of(categories.begin(), categories.end(),
-                       [&](const QString& category) { return activityKey(category) == wanted; });
+    return !filter.activity || keys.activityKeys.contains(*filter.activity);
+}
+
+EditorState::TripList EditorState::tripList() const {
+    const TripListFilter filter = tripListFilter();
+    const QString search = trimText(m_search).toLower();
+    // One pass over the trips in list order: each trip's keys are read once.
+    TripList list;
+    std::vector<std::pair<const TripDraftPtr*, const TripListIndex::Keys*>> inCategory;
+    for (const TripListIndex::Entry& entry : m_tripListIndex->ordered(m_trips)) {
+        if (!matchesTripCategory(*entry.keys, filter))
+            continue;
+        inCategory.emplace_back(&entry.trip, entry.keys);
+        if (entry.keys->start && !list.years.contains(entry.keys->start->year()))
+            list.years.append(entry.keys->start->year());
+    }
+    std::sort(list.years.begin(), list.years.end());
+    if (m_year && list.years.contains(*m_year))
+        list.selectedYear = m_year;
+    for (const auto& [trip, keys] : inCategory) {
+        if (list.selectedYear && (!keys->start || keys->start->year() != *list.selectedYear))
+            continue;
+        if (keys->lowerTitle.contains(search))
+            list.visible.append(*trip);
+    }
+    return list;
 }
 
 QList<int> EditorState::tripFilterYears() const {
-    QList<int> years;
-    for (const TripDraftPtr& trip : m_trips) {
-        if (!matchesTripCategory(*trip))
-            continue;
-        if (const std::optional<QDate> start = tripDate(trip->startDate);
-            start && !years.contains(start->year()))
-            years.append(start->year());
-    }
-    std::sort(years.begin(), years.end());
-    return years;
+    return tripList().years;
 }
 
 std::optional<int> EditorState::selectedTripYear() const {
-    if (m_year && tripFilterYears().contains(*m_year))
-        return m_year;
-    return std::nullopt;
+    return tripList().selectedYear;
 }
 
 QList<TripDraftPtr> EditorState::visibleTrips() const {
-    const std::optional<int> year = selectedTripYear();
-    const QString search = trimText(m_search).toLower();
-    QList<TripDraftPtr> visible;
-    for (const TripDraftPtr& trip : m_trips) {
-        if (!matchesTripCategory(*trip))
-            continue;
-        if (year) {
-            const std::optional<QDate> start = tripDate(trip->startDate);
-            if (!start || start->year() != *year)
-                continue;
-        }
-        if (!trip->title.toLower().contains(search))
-            continue;
-        visible.append(trip);
-    }
-    std::stable_sort(visible.begin(), visible.end(), [](const TripDraftPtr& a, const TripDraftPtr& b) {
-        const std::optional<QDate> startA = tripDate(a->startDate);
-        const std::optional<QDate> startB = tripDate(b->startDate);
-        if (startA.has_value() != startB.has_value())
-            return startA.has_value();
-        if (startA && *startA != *startB)
-            return *startA < *startB;
-        const int byTitle = QString::compare(a->title.toLower(), b->title.toLower(), Qt::CaseSensitive);
-        if (byTitle != 0)
-            return byTitle < 0;
-        return QString::compare(a->id, b->id, Qt::CaseSensitive) < 0;
-    });
-    return visible;
+    return tripList().visible;
 }
 
 // ---------------------------------------------------------------- state queries

@@ -5,6 +5,7 @@
 #include "website-editor/home/home-draft.h"
 #include "website-editor/shared-pages/page-draft.h"
 #include "website-editor/shared-pages/trip-draft.h"
+#include "website-editor/shared-pages/trip-list-index.h"
 #include "website-editor/trips/trip-catalog-store.h"
 
 #include <QDate>
@@ -136,6 +137,14 @@ class EditorState : public QObject {
     QList<int> tripFilterYears() const;
     // The year filter while it is still offered, else nothing.
     std::optional<int> selectedTripYear() const;
+    // What the trips list shows, worked out in one pass: the years offered,
+    // the year chosen while it is offered, and the visible trips.
+    struct TripList {
+        QList<int> years;
+        std::optional<int> selectedYear;
+        QList<TripDraftPtr> visible;
+    };
+    TripList tripList() const;
 
     // ---- state queries
 
@@ -217,7 +226,17 @@ class EditorState : public QObject {
     void changed();
 
   private:
-    bool matchesTripCategory(const TripDraft& trip) const;
+    // The trips-list filters of one pass over the trips: today's date, and the
+    // status group and activity key asked for (nothing: all).
+    struct TripListFilter {
+        QDate today;
+        std::optional<QString> status;
+        std::optional<QString> activity;
+    };
+    TripListFilter tripListFilter() const;
+    QString tripListStatus(const TripListIndex::Keys& keys, QDate today) const;
+    // The trip passes the status and activity filters.
+    bool matchesTripCategory(const TripListIndex::Keys& keys, const TripListFilter& filter) const;
     void dropYearWhenNotOffered();
 
     Clock m_today;
@@ -241,6 +260,8 @@ class EditorState : public QObject {
     QMap<int, QList<PageDraftPtr>> m_pages;
     QList<TripDraftPtr> m_removedTrips;
     bool m_pagesLoaded = false;
+    // The trips' list keys and list order, kept up to date as they are read.
+    std::unique_ptr<TripListIndex> m_tripListIndex;
 
     // Edit operations run so far, and the count at the last one that marked each
     // draft (by address) and the navigation.

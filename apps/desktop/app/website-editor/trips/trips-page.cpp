@@ -174,22 +174,108 @@ QWidget* labelledMenu(const QString& label, QComboBox* menu, QWidget* parent) {
 TripListModel::TripListModel(WebsiteMediaFolders folders, QObject* parent)
     : QAbstractListModel(parent), m_folders(std::move(folders)) {}
 
+namespace {
+
+// The "src" of a trip's overview photo as stored (anything but a text: no photo).
+const Json& overviewSource(const TripDraft& trip) {
+    return member(member(trip.websiteRecord, "overview_image"), "src");
+}
+
+} // namespace
+
+TripListModel::Row TripListModel::rowOf(const std::shared_ptr<TripDraft>& trip, const Row* before) const {
+    Row row{trip,           trip->title,   trip->activity,  QString(), QString(),
+            trip->startDate, trip->endDate, trip->dateLabel, overviewSource(*trip)};
+    if (before && before->startDate == row.startDate && before->endDate == row.endDate &&
+        before->dateLabel == row.dateLabel)
+        row.dates = before->dates;
+    else
+        row.dates = trip->dates();
+    if (before && before->imageSource == row.imageSource)
+        row.imageFile = before->imageFile;
+    else if (row.imageSource.is_string())
+        row.imageFile = websiteMediaFile(textOf(row.imageSource), m_folders);
+    return row;
+}
+
+bool TripListModel::showsAsItIs(const Row& row, const TripDraft& trip) {
+    return row.title == trip.title && row.activity == trip.activity && row.startDate == trip.startDate &&
+           row.endDate == trip.endDate && row.dateLabel == trip.dateLabel &&
+           row.imageSource == overviewSource(trip);
+}
+
 void TripListModel::setTrips(const QList<std::shared_ptr<TripDraft>>& trips) {
-    QList<Row> rows;
-    rows.reserve(trips.size());
-    for (const std::shared_ptr<TripDraft>& trip : trips) {
-        const Json& image =
-            trip->websiteRecord.is_object() ? trip->websiteRecord.value("overview_image", Json()) : Json();
-        QString file;
-        if (image.is_object() && image.contains("src") && image["src"].is_string())
-            file = websiteMediaFile(QString::fromStdString(image["src"].get<std::string>()), m_folders);
-        rows.push_back({trip, trip->title, trip->activity, trip->dates(), file});
+    QHash<const TripDraft*, qsizetype> wanted;
+    wanted.reserve(trips.size());
+    for (qsizetype at = 0; at < trips.size(); ++at)
+        wanted.insert(trips[at].get(), at);
+
+    // The trips that stay must keep their order; otherwise the rows start again.
+    qsizetype last = -1;
+    bool sameOrder = true;
+    for (const Row& row : std::as_const(m_rows)) {
+        const auto found = wanted.constFind(row.trip.get());
+        if (found == wanted.constEnd())
+            continue;
+        if (*found <= last) {
+            sameOrder = false;
+            break;
+        }
+        last = *found;
     }
-    if (rows == m_rows)
+    if (!sameOrder) {
+        QList<Row> rows;
+        rows.reserve(trips.size());
+        for (const std::shared_ptr<TripDraft>& trip : trips)
+            rows.push_back(rowOf(trip));
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
         return;
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
+    }
+
+    // Rows of trips that left, from the end, a run of neighbours at a time.
+    for (qsizetype end = m_rows.size(); end > 0;) {
+        if (wanted.contains(m_rows[end - 1].trip.get())) {
+            --end;
+            continue;
+        }
+        qsizetype first = end - 1;
+        while (first > 0 && !wanted.contains(m_rows[first - 1].trip.get()))
+            --first;
+        beginRemoveRows({}, int(first), int(end - 1));
+        m_rows.remove(first, end - first);
+        endRemoveRows();
+        end = first;
+    }
+
+    // Rows of trips that entered, a run at a time; the rows that stay are drawn
+    // again only when their trip shows something else.
+    qsizetype row = 0;
+    for (qsizetype at = 0; at < trips.size();) {
+        if (row < m_rows.size() && m_rows[row].trip == trips[at]) {
+            if (!showsAsItIs(m_rows[row], *trips[at])) {
+                m_rows[row] = rowOf(trips[at], &m_rows[row]);
+                emit dataChanged(index(int(row)), index(int(row)));
+            }
+            ++row;
+            ++at;
+            continue;
+        }
+        qsizetype end = at + 1;
+        while (end < trips.size() && !(row < m_rows.size() && m_rows[row].trip == trips[end]))
+            ++end;
+        QList<Row> entering;
+        entering.reserve(end - at);
+        for (qsizetype i = at; i < end; ++i)
+            entering.push_back(rowOf(trips[i]));
+        beginInsertRows({}, int(row), int(row + (end - at) - 1));
+        m_rows.insert(row, end - at, Row());
+        std::move(entering.begin(), entering.end(), m_rows.begin() + row);
+        endInsertRows();
+        row += end - at;
+        at = end;
+    }
 }
 
 std::shared_ptr<TripDraft> TripListModel::trip(const QModelIndex& index) const {
@@ -375,13 +461,13 @@ QWidget* TripsPage::buildList() {
 void TripsPage::refresh() {
     showEntries(m_status, statusEntries, m_state.statusFilter());
     showEntries(m_activity, activityEntries, m_state.activityFilter());
+    const EditorState::TripList list = m_state.tripList();
     QStringList years{allYears};
-    for (int year : m_state.tripFilterYears())
+    for (int year : list.years)
         years << QString::number(year);
-    const std::optional<int> year = m_state.selectedTripYear();
-    showEntries(m_year, years, year ? QString::number(*year) : allYears);
+    showEntries(m_year, years, list.selectedYear ? QString::number(*list.selectedYear) : allYears);
 
-    const QList<TripDraftPtr> trips = m_state.visibleTrips();
+    const QList<TripDraftPtr>& trips = list.visible;
     m_model->setTrips(trips);
     m_list->setVisible(!trips.isEmpty());
     m_empty->setVisible(trips.isEmpty());

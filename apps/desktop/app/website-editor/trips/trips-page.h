@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/json.h"
 #include "website-editor/shared-pages/website-media.h"
 
 #include <QAbstractListModel>
@@ -20,7 +21,10 @@ class QPushButton;
 class TripDraft;
 
 // The visible trips of the editor state as list rows: title, activity, date
-// label and thumbnail. A thumbnail is decoded at its size once, on first show,
+// label and thumbnail. A new list of trips changes only the rows of trips that
+// left or entered it (row removals and insertions) and redraws only the rows
+// whose trip shows something else, so a keystroke in the search touches only
+// the rows it filters in or out. A thumbnail is decoded at its size once, on first show,
 // and kept until its file changes (requestPreview), so searching through
 // hundreds of trips never decodes a photo again; a large photo's row shows its
 // thumbnail once it was decoded off the window's thread.
@@ -33,7 +37,9 @@ class TripListModel : public QAbstractListModel {
 
     explicit TripListModel(WebsiteMediaFolders folders, QObject* parent = nullptr);
 
-    // Shows these trips; resets the rows only when what they show changed.
+    // Shows these trips: removes and inserts the rows of trips that left or
+    // entered the list, redraws the rows that show something else, and resets
+    // the rows only when trips that stay changed their order.
     void setTrips(const QList<std::shared_ptr<TripDraft>>& trips);
     std::shared_ptr<TripDraft> trip(const QModelIndex& index) const;
 
@@ -43,12 +49,22 @@ class TripListModel : public QAbstractListModel {
   private:
     struct Row {
         std::shared_ptr<TripDraft> trip;
+        // What the row shows.
         QString title;
         QString activity;
         QString dates;
         QString imageFile; // empty: no image
-        bool operator==(const Row&) const = default;
+        // What its dates and image file were made from.
+        QString startDate;
+        QString endDate;
+        QString dateLabel;
+        Json imageSource;
     };
+    // The row of `trip`; what it shares with `before` (the trip's row as it
+    // was) is not worked out again.
+    Row rowOf(const std::shared_ptr<TripDraft>& trip, const Row* before = nullptr) const;
+    // The row shows `trip` as it is now.
+    static bool showsAsItIs(const Row& row, const TripDraft& trip);
     QPixmap thumbnail(const QString& file) const;
     // The thumbnail of `file` was decoded: its rows are drawn again.
     void thumbnailArrived(const QString& file);

@@ -1,6 +1,7 @@
 #include "foundation/errors.h"
 #include "support/json-compare.h"
 #include "support/sample-website.h"
+#include "support/website-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
 
 #include <QSignalSpy>
@@ -620,6 +621,29 @@ class EditorStateTest : public QObject {
         QCOMPARE(idsOf(state.visibleTrips()), visible);
         QCOMPARE(state.tripFilterYears(), years);
         QCOMPARE(state.selectedTripYear(), years.contains(year) ? std::optional<int>(year) : std::nullopt);
+    }
+
+    // The list reads each trip as it is now, also when a trip was changed in
+    // place after the list was last read.
+    void theListFollowsTripsChangedInPlace() {
+        EditorState state(fixedClock());
+        loadListTrips(state);
+        QCOMPARE(idsOf(state.visibleTrips()), (QStringList{"t-c", "t-a", "t-b", "t-f2", "t-e", "t-g", "t-d"}));
+        tripWithId(state, "t-g")->startDate = "2024-01-02";
+        tripWithId(state, "t-g")->endDate = "2024-01-03";
+        tripWithId(state, "t-a")->title = "Zermatt";
+        tripWithId(state, "t-c")->status = "Draft";
+        tripWithId(state, "t-d")->websiteRecord["category_ids"] = Json::array({"Ski & Winter CME"});
+        QCOMPARE(idsOf(state.visibleTrips()), (QStringList{"t-g", "t-c", "t-b", "t-f2", "t-a", "t-e", "t-d"}));
+        state.setFilter("Past Trips");
+        QCOMPARE(idsOf(state.visibleTrips()), QStringList{"t-g"});
+        state.setFilter("Upcoming Trips");
+        state.tripCatalog()["t-b"] = {{"publication", "draft"}};
+        QCOMPARE(idsOf(state.visibleTrips()), (QStringList{"t-f2", "t-a", "t-e"}));
+        state.setFilter("All trips");
+        state.setActivityFilter("Ski & Winter");
+        QCOMPARE(idsOf(state.visibleTrips()), (QStringList{"t-e", "t-d"}));
+        QCOMPARE(state.tripFilterYears(), QList<int>{2026});
     }
 
     void yearFilterThatIsNoLongerOffered() {

@@ -3,13 +3,16 @@
 #include "support/find-widgets.h"
 #include "support/large-photo.h"
 #include "support/trip-fixtures.h"
+#include "support/website-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/trips/trip-dates.h"
 #include "website-editor/trips/trips-page.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QListView>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -56,6 +59,105 @@ QStringList shownTitles(const TripsPage& page) {
     for (int row = 0; row < model->rowCount(); ++row)
         titles << model->index(row, 0).data(TripListModel::TitleRole).toString();
     return titles;
+}
+
+// Thirty trips of many shapes: shared start dates and titles that differ only
+// in case, one title shared by two trips, undated trips, five years, every
+// activity and some photos.
+Json manyTrips() {
+    const QStringList titles{"Alpine Medicine", "alpine medicine", "Bighorn", "Coral Reef", "Dune Camp",
+                             "Aspen Ridge"};
+    const QStringList labels{"March 1st – March 8th, 2025", "March 1st – March 3rd, 2026",
+                             "Nov. 2nd – Nov. 9th, 2024",   "Spring 2027",
+                             "July 1st – July 5th, 2027",   "May 30th – June 2nd, 2026",
+                             "Sep. 12th – Sep. 18th, 2028"};
+    const QStringList activities{"Hiking & Mountaineering CME", "Ski & Winter CME", "Tropical & Dive",
+                                 "Biking & Off-roading CME", "Wellness & Leadership"};
+    Json trips = Json::array();
+    for (int i = 0; i < 30; ++i) {
+        const QString photo = i % 4 == 0 ? "/media/uploads/" + photoName : QString();
+        trips.push_back(tripRecord(QStringLiteral("trip-%1").arg(29 - i, 2, 10, QLatin1Char('0')),
+                                   titles[i % titles.size()] + (i % 5 == 0 ? QString() : " " + QString::number(i % 3)),
+                                   labels[i % labels.size()], {activities[i % activities.size()]}, photo));
+    }
+    return trips;
+}
+
+// The trips the list must show, worked out plainly from the editor state's
+// filters on 2026-06-01, as ids in list order.
+QStringList plainlyFiltered(EditorState& state) {
+    const QDate today(2026, 6, 1);
+    const auto activityKey = [](QString text) {
+        text = text.toLower();
+        if (text.endsWith(" cme"))
+            text.chop(4);
+        text.remove(QRegularExpression("[^a-z0-9]"));
+        return text;
+    };
+    const auto status = [&](const TripDraft& trip) {
+        if (trip.status == "Draft" || trip.status == "Saved draft" ||
+            member(member(state.tripCatalog(), trip.id.toUtf8().constData()), "publication") == "draft" ||
+            !tripDate(trip.startDate))
+            return QStringLiteral("Draft Trips");
+        return tripDate(trip.endDate).value_or(*tripDate(trip.startDate)) < today ? QStringLiteral("Past Trips")
+                                                                                 : QStringLiteral("Upcoming Trips");
+    };
+    const auto inCategory = [&](const TripDraft& trip) {
+        if (state.statusFilter() != "All trips" && status(trip) != state.statusFilter())
+            return false;
+        if (state.activityFilter() == "All activities")
+            return true;
+        for (const QString& category : trip.categoryIds()) {
+            if (activityKey(category) == activityKey(state.activityFilter()))
+                return true;
+        }
+        return false;
+    };
+    QList<int> years;
+    for (const TripDraftPtr& trip : state.trips()) {
+        if (inCategory(*trip) && tripDate(trip->startDate))
+            years << tripDate(trip->startDate)->year();
+    }
+    const std::optional<int> year = state.year() && years.contains(*state.year()) ? state.year() : std::nullopt;
+    QList<TripDraftPtr> shown;
+    for (const TripDraftPtr& trip : state.trips()) {
+        const std::optional<QDate> start = tripDate(trip->startDate);
+        if (inCategory(*trip) && (!year || (start && start->year() == *year)) &&
+            trip->title.toLower().contains(state.search().trimmed().toLower()))
+            shown << trip;
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const TripDraftPtr& a, const TripDraftPtr& b) {
+        const std::optional<QDate> startA = tripDate(a->startDate);
+        const std::optional<QDate> startB = tripDate(b->startDate);
+        if (bool(startA) != bool(startB))
+            return bool(startA);
+        if (startA && *startA != *startB)
+            return *startA < *startB;
+        if (a->title.toLower() != b->title.toLower())
+            return a->title.toLower() < b->title.toLower();
+        return a->id < b->id;
+    });
+    QStringList ids;
+    for (const TripDraftPtr& trip : shown)
+        ids << trip->id;
+    return ids;
+}
+
+// The ids of the rows shown, each row checked to show its trip as it is now.
+QStringList shownIds(const TripsPage& page) {
+    QStringList ids;
+    const QAbstractItemModel* model = page.tripModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const TripDraftPtr trip = page.tripModel()->trip(model->index(row, 0));
+        const QModelIndex index = model->index(row, 0);
+        if (index.data(TripListModel::TitleRole).toString() != trip->title ||
+            index.data(TripListModel::ActivityRole).toString() != trip->activity ||
+            index.data(TripListModel::DatesRole).toString() != trip->dates())
+            ids << "stale row " + trip->id;
+        else
+            ids << trip->id;
+    }
+    return ids;
 }
 
 QPushButton* dialogButton(const QString& name) {
@@ -139,6 +241,97 @@ class TripsPageTest : public QObject {
         QCOMPARE(shownTextStartingWith(&page, QString::number(titles.size()) + " trips"),
                  QString::number(titles.size()) + " trips");
         QCOMPARE(shownTextStartingWith(&page, "No trips match").isEmpty(), !titles.isEmpty());
+    }
+
+    // Whatever changes (typing and erasing a search, the menus, a trip's
+    // catalogue row, title, dates, activity, a trip added or removed), the
+    // rows are the trips a plain filter of the editor state gives, in its
+    // order, each showing its trip as it is; typing in the search only
+    // removes and inserts rows, never starting the list again.
+    void rowsFollowEveryChangeLikeAPlainFilter_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("typing and erasing")
+            << QStringList{"type=alp", "type=ine 1", "erase=6", "type= ", "erase=99", "type=o"};
+        QTest::newRow("menus then search")
+            << QStringList{"Status=Upcoming Trips", "type=a", "Year=2027", "Activity=Ski & Winter",
+                           "Activity=All activities", "Status=Past Trips", "erase=1", "Status=All trips"};
+        QTest::newRow("catalogue rows turn trips into drafts")
+            << QStringList{"Status=Upcoming Trips", "draft=trip-28", "draft=trip-04", "type=bi",
+                           "Status=Draft Trips", "erase=2"};
+        QTest::newRow("trips edited while shown")
+            << QStringList{"type=a", "retitle=trip-29:Zebra Alpine", "redate=trip-10:Jan. 2nd – Jan. 4th, 2024",
+                           "retitle=trip-01:ALPINE MEDICINE 0", "recategorise=trip-03:Ski & Winter CME",
+                           "Activity=Ski & Winter", "erase=1", "undate=trip-20"};
+        QTest::newRow("trips added and removed")
+            << QStringList{"type=ri", "remove=trip-05", "add=Ridge Rescue", "back", "erase=2", "remove=trip-29",
+                           "add=Aardvark Ridge", "back", "type=ridge"};
+    }
+    void rowsFollowEveryChangeLikeAPlainFilter() {
+        QFETCH(QStringList, steps);
+        auto state = stateWithTrips(manyTrips());
+        TripsPage page(*state, m_folders);
+        page.resize(1100, 700);
+        page.show();
+        QLineEdit* search = page.findChild<QLineEdit*>(QStringLiteral("TripsSearch"));
+        QSignalSpy resets(page.tripModel(), &QAbstractItemModel::modelReset);
+        QCOMPARE(shownIds(page), plainlyFiltered(*state));
+        const auto editTrip = [&](const QString& id, const std::function<void(TripDraft&)>& change) {
+            TripDraftPtr trip = tripWithId(*state, id);
+            QVERIFY(trip);
+            state->editTrip(*trip, [&] { change(*trip); });
+        };
+        for (const QString& step : steps) {
+            const QString what = step.section(QLatin1Char('='), 0, 0);
+            const QString value = step.section(QLatin1Char('='), 1);
+            const QString id = value.section(QLatin1Char(':'), 0, 0);
+            const QString argument = value.section(QLatin1Char(':'), 1);
+            const qsizetype resetsBefore = resets.size();
+            if (what == "type" || what == "erase") {
+                search->setFocus();
+                const int keys = what == "type" ? int(value.size()) : value.toInt();
+                for (int key = 0; key < keys; ++key) {
+                    if (what == "type")
+                        QTest::keyClick(search, value[key].toLatin1());
+                    else
+                        QTest::keyClick(search, Qt::Key_Backspace);
+                    QCOMPARE(shownIds(page), plainlyFiltered(*state));
+                }
+                QCOMPARE(resets.size(), resetsBefore);
+            } else if (what == "draft") {
+                editTrip(id, [&](TripDraft&) {
+                    state->tripCatalog()[id.toStdString()] = Json{{"publication", "draft"}};
+                });
+            } else if (what == "retitle") {
+                editTrip(id, [&](TripDraft& trip) { trip.title = argument; });
+            } else if (what == "redate") {
+                editTrip(id, [&](TripDraft& trip) {
+                    const std::optional<TripDatePair> dates = tripDatesFromLabel(argument);
+                    QVERIFY(dates);
+                    trip.startDate = tripDateValue(dates->start);
+                    trip.endDate = tripDateValue(dates->end);
+                });
+            } else if (what == "undate") {
+                editTrip(id, [&](TripDraft& trip) { trip.startDate = trip.endDate = QString(); });
+            } else if (what == "recategorise") {
+                editTrip(id, [&](TripDraft& trip) {
+                    trip.websiteRecord["category_ids"] = Json::array({jsonText(argument)});
+                    trip.activity = tripActivity({argument});
+                });
+            } else if (what == "remove") {
+                state->removeTrip(*tripWithId(*state, id));
+            } else if (what == "add") {
+                state->addTrip(value);
+            } else if (what == "back") {
+                state->openTrip(nullptr);
+            } else {
+                // A drop-down takes typed letters as one search until the typing pauses.
+                QTest::qWait(QApplication::keyboardInputInterval() + 20);
+                choose(&page, what, value);
+            }
+            QCOMPARE(shownIds(page), plainlyFiltered(*state));
+            QCOMPARE(shownTextStartingWith(&page, QString::number(page.tripModel()->rowCount()) + " trips"),
+                     QString::number(page.tripModel()->rowCount()) + " trips");
+        }
     }
 
     void countsOneTripInThePlural() {
