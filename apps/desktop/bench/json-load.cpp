@@ -10,23 +10,28 @@
 //     through WebsiteStore::load, TripCatalogStore::load and loadSavedSnapshot
 //     into the editor state) of 1,000 pages, trips and catalogue rows against
 //     one parseJson of the same bytes: time (at most 1.5×) and peak memory
-//     (at most 2×);
-//   - the same load, and the building of the save records, at 10,000 of each
-//     against 1,000 (at most 12×: linear).
+//     (at most 2×). The pages and trips are copies, in turn, of every page and
+//     trip document of the stand-in sample, whole;
+//   - the same load, and the building of the save records, of one workspace
+//     of 10,000 of each against one of 1,000 (at most 12×: linear). Their
+//     pages are copies of the sample's short pages and their trips the
+//     sample's trips without their long sections, so that 10,000 of each stay
+//     within the website client's 16 MiB reply cap.
 // The two sides of a ratio are timed in turns, one run of each a round, so
-// that whatever else the machine does at the time slows both alike; each
-// side's figure is its best run, in processor time of the thread doing the
-// work (the loopback service runs on a thread of its own). A run of the
-// 1,000 side of the last two ratios works through ten workspaces of 1,000,
-// so that both sides of a round do as much work over as much memory, and
-// counts a tenth of its time. Memory is what the heap holds above what it
-// held before, counted by the allocation functions below in one more run.
+// that whatever else the machine does at the time slows both alike, for at
+// least ten rounds and as many more as fit in six seconds; each side's figure
+// is the median of its rounds, printed with their spread (least to most), in
+// processor time of the thread doing the work (the loopback service runs on a
+// thread of its own), and the verdict comes from the medians. Memory is what
+// the heap holds above what it held before, counted by the allocation
+// functions below in one more run.
 #include "foundation/json.h"
 #include "support/colliding-keys.h"
 #include "support/fake-http-service.h"
 #include "support/run-task.h"
 #include "support/sample-website.h"
 #include "support/website-fixtures.h"
+#include "bench-figures.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/shared-pages/website-store.h"
 #include "website-editor/shared-pages/workspace-saving.h"
@@ -39,6 +44,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <malloc.h>
 #include <memory>
 #include <optional>
@@ -117,8 +123,8 @@ void free(void* pointer) {
 namespace {
 
 struct Measure {
-    double milliseconds = 0;
-    double peakMiB = 0; // above what the heap held when the work began
+    Figure milliseconds;    // over the rounds
+    double peakMiB = 0;     // above what the heap held when the work began
 };
 
 // The processor time this thread has used: the console's own work, which
@@ -129,12 +135,10 @@ double threadMilliseconds() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// One side of a ratio: the work, what drops what a run made (outside of the
-// time), and how many units of the figure one run is.
+// One side of a ratio: the work, and what drops what a run made (outside of the time).
 struct Side {
     std::function<void()> work;
     std::function<void()> release;
-    int units = 1;
 };
 
 double timedRun(const Side& side) {
@@ -145,7 +149,7 @@ double timedRun(const Side& side) {
     return took;
 }
 
-Measure peakOf(const Side& side) {
+double peakOf(const Side& side) {
     // Only what is allocated and freed while counting is counted.
     heapNow = 0;
     heapPeak = 0;
@@ -153,18 +157,17 @@ Measure peakOf(const Side& side) {
     side.work();
     heapCounting = false;
     side.release();
-    return {0, double(heapPeak.load()) / 1048576.0 / side.units};
+    return double(heapPeak.load()) / 1048576.0;
 }
 
-// The best time of each side, over rounds of one run of each (the first side
-// first in even rounds, second in odd ones): at least five rounds, and more
-// while they have taken less than four seconds. Then the peak memory of one
-// more run of each.
+// Both sides over rounds of one run of each (the first side first in even
+// rounds, second in odd ones): at least ten rounds, and more while they have
+// taken less than six seconds. Then the peak memory of one more run of each.
 std::pair<Measure, Measure> compare(const Side& first, const Side& second) {
-    double bestFirst = 1e300;
-    double bestSecond = 1e300;
+    std::vector<double> firstRuns;
+    std::vector<double> secondRuns;
     double spent = 0;
-    for (int round = 0; round < 5 || (spent < 4000 && round < 200); ++round) {
+    for (int round = 0; round < 10 || (spent < 6000 && round < 200); ++round) {
         double tookFirst = 0;
         double tookSecond = 0;
         if (round % 2 == 0) {
@@ -174,15 +177,11 @@ std::pair<Measure, Measure> compare(const Side& first, const Side& second) {
             tookSecond = timedRun(second);
             tookFirst = timedRun(first);
         }
-        bestFirst = std::min(bestFirst, tookFirst / first.units);
-        bestSecond = std::min(bestSecond, tookSecond / second.units);
+        firstRuns.push_back(tookFirst);
+        secondRuns.push_back(tookSecond);
         spent += tookFirst + tookSecond;
     }
-    Measure a = peakOf(first);
-    Measure b = peakOf(second);
-    a.milliseconds = bestFirst;
-    b.milliseconds = bestSecond;
-    return {a, b};
+    return {{figureOf(firstRuns), peakOf(first)}, {figureOf(secondRuns), peakOf(second)}};
 }
 
 // ---------------------------------------------------------------- inputs
@@ -202,35 +201,63 @@ std::pair<QByteArray, QByteArray> objectAndArrayOfStrings() {
     return {object, array};
 }
 
-// The website reply: the sample's home, frame and listings, `count` pages and
-// `count` trips made from the sample's, each with its own id and title. The
-// trips leave out their long sections and keep two photos of their gallery,
-// so that 10,000 of each stay within the website client's 16 MiB reply cap.
-QByteArray websiteReply(int count) {
+// The sample's documents of one type, live ones only.
+Json sampleDocuments(const char* type) {
+    Json documents = Json::array();
+    for (const Json& document : sampleWebsiteDocuments()) {
+        if (member(document, "document_type") == type && !(member(document, "archived") == true))
+            documents.push_back(document);
+    }
+    return documents;
+}
+
+// The sample's pages of at most `largest` bytes, and its trips, each trip
+// without its sections and with two photos of its gallery when `shortTrips`.
+struct Originals {
+    Json pages;
+    Json trips;
+};
+Originals originals(std::size_t largest, bool shortTrips) {
+    Originals made{Json::array(), sampleDocuments("trip")};
+    for (const Json& page : sampleDocuments("page")) {
+        if (std::size_t(encodeJson(page).size()) <= largest)
+            made.pages.push_back(page);
+    }
+    if (shortTrips) {
+        for (Json& trip : made.trips) {
+            trip["content"]["sections"] = Json::array();
+            Json& gallery = trip["content"]["gallery"];
+            if (gallery.size() > 2)
+                gallery.erase(gallery.begin() + 2, gallery.end());
+        }
+    }
+    return made;
+}
+
+// The website reply: the sample's home, frame and listings, and `count` pages
+// and `count` trips, copies in turn of the originals, each with its own id,
+// title and address.
+QByteArray websiteReply(int count, const Originals& from) {
     Json sample = sampleWebsiteDocuments();
     Json documents = Json::array();
     for (const char* id : {"home", "__site_frame__", "listing-trips", "listing-past-trips"})
         documents.push_back(savedDocument(sample, id));
-    const Json& page = savedDocument(sample, "page-reviews");
-    Json& trip = savedDocument(sample, "trip-alpine-medicine-2026");
-    trip["content"]["sections"] = Json::array();
-    Json& gallery = trip["content"]["gallery"];
-    if (gallery.size() > 2)
-        gallery.erase(gallery.begin() + 2, gallery.end());
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
-        Json document = page;
-        document["document_id"] = document["content"]["id"] = "page-" + n;
-        document["content"]["title"] = "Reviews " + n;
-        document["content"]["path"] = "/reviews-" + n + "/";
+        Json document = from.pages[std::size_t(i) % from.pages.size()];
+        Json& content = document["content"];
+        document["document_id"] = content["id"] = "page-" + n;
+        content["title"] = content["title"].get<std::string>() + " " + n;
+        content["path"] = "/page-" + n + "/";
         documents.push_back(std::move(document));
     }
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
-        Json document = trip;
-        document["document_id"] = document["content"]["id"] = "trip-" + n;
-        document["content"]["title"] = "Alpine Medicine " + n;
-        document["content"]["slug"] = "alpine-medicine-" + n;
+        Json document = from.trips[std::size_t(i) % from.trips.size()];
+        Json& content = document["content"];
+        document["document_id"] = content["id"] = "trip-" + n;
+        content["title"] = content["title"].get<std::string>() + " " + n;
+        content["slug"] = content["slug"].get<std::string>() + "-" + n;
         documents.push_back(std::move(document));
     }
     return encodeJson(Json{{"contract_version", "website-edit-v1"}, {"documents", std::move(documents)}});
@@ -283,10 +310,8 @@ class ServiceThread {
 
 class LoadBench {
   public:
-    // `workspaces`: how many workspaces of `count` each a run of load() and
-    // saveRecords() works through.
-    LoadBench(int count, int workspaces)
-        : m_website(websiteReply(count)), m_catalog(catalogReply(count)), m_workspaces(workspaces),
+    LoadBench(int count, const Originals& from)
+        : m_website(websiteReply(count, from)), m_catalog(catalogReply(count)),
           m_service([this](FakeHttpService& service) {
               service.route("GET", QStringLiteral("/website/documents"), FakeResponse::json(200, m_website));
               service.route("GET", QStringLiteral("/sandbox/trips"), FakeResponse::json(200, m_catalog));
@@ -314,36 +339,29 @@ class LoadBench {
     // Everything the workspace does to load the website into the editor state.
     Side load() {
         return {[this] {
-                    for (int i = 0; i < m_workspaces; ++i) {
-                        m_states.push_back(std::make_unique<EditorState>());
-                        load(*m_states.back());
-                    }
+                    m_state = std::make_unique<EditorState>();
+                    load(*m_state);
                 },
-                [this] { m_states.clear(); }, m_workspaces};
+                [this] { m_state.reset(); }};
     }
 
     // The save records, the catalogue rows and the link targets of loaded states.
     Side saveRecords() {
-        if (m_loaded.empty()) {
-            for (int i = 0; i < m_workspaces; ++i) {
-                m_loaded.push_back(std::make_unique<EditorState>());
-                load(*m_loaded.back());
-            }
+        if (!m_loaded) {
+            m_loaded = std::make_unique<EditorState>();
+            load(*m_loaded);
         }
         return {[this] {
-                    for (const std::unique_ptr<EditorState>& state : m_loaded) {
-                        copyTripsIntoCatalog(*state);
-                        m_records.push_back(state->websiteSaveRecords());
-                        m_rows.push_back(tripCatalogRows(*state));
-                        m_titles.push_back(state->websiteDocuments());
-                    }
+                    copyTripsIntoCatalog(*m_loaded);
+                    m_records = m_loaded->websiteSaveRecords();
+                    m_rows = tripCatalogRows(*m_loaded);
+                    m_titles = m_loaded->websiteDocuments();
                 },
                 [this] {
                     m_records.clear();
                     m_rows.clear();
                     m_titles.clear();
-                },
-                m_workspaces};
+                }};
     }
 
   private:
@@ -360,23 +378,26 @@ class LoadBench {
 
     QByteArray m_website;
     QByteArray m_catalog;
-    int m_workspaces;
     ServiceThread m_service;
     Settings m_settings = Settings::build();
 
     std::optional<std::pair<QByteArray, Json>> m_parsedWebsite;
     std::optional<std::pair<QByteArray, Json>> m_parsedCatalog;
-    std::vector<std::unique_ptr<EditorState>> m_states;
-    std::vector<std::unique_ptr<EditorState>> m_loaded;
-    std::vector<QList<Json>> m_records;
-    std::vector<QList<TripConfiguration>> m_rows;
-    std::vector<DocumentTitles> m_titles;
+    std::unique_ptr<EditorState> m_state;
+    std::unique_ptr<EditorState> m_loaded;
+    QList<Json> m_records;
+    QList<TripConfiguration> m_rows;
+    DocumentTitles m_titles;
 };
 
-void printRatio(const char* what, double measured, double against, const char* unit, double target) {
-    const double ratio = measured / against;
-    std::printf("  %-44s %9.1f %s against %9.1f %s: %5.2f× (target ≤ %g×) %s\n", what, measured, unit,
-                against, unit, ratio, target, ratio <= target ? "ok" : "MISSED");
+void printRatio(const char* what, const Measure& measured, const Measure& against, double target) {
+    printRatioLine(what, measured.milliseconds, against.milliseconds, "ms", target);
+}
+
+void printMemoryRatio(const char* what, const Measure& measured, const Measure& against, double target) {
+    const double ratio = measured.peakMiB / against.peakMiB;
+    std::printf("  %s\n    %9.1f MiB against %9.1f MiB: %5.2f× (target ≤ %g×) %s\n", what, measured.peakMiB,
+                against.peakMiB, ratio, target, ratio <= target ? "ok" : "MISSED");
 }
 
 } // namespace
@@ -384,7 +405,7 @@ void printRatio(const char* what, double measured, double against, const char* u
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
 
-    std::printf("JSON load benchmark\n");
+    std::printf("JSON load benchmark: median (least to most) of each side's rounds\n");
     {
         const auto [object, array] = objectAndArrayOfStrings();
         Json parsed;
@@ -392,8 +413,7 @@ int main(int argc, char* argv[]) {
         const auto [objectParse, arrayParse] = compare({[&] { parsed = parseJson(object); }, release},
                                                        {[&] { parsed = parseJson(array); }, release});
         std::printf("parse of %.1f MiB:\n", double(object.size()) / 1048576.0);
-        printRatio("object of distinct keys / array of strings", objectParse.milliseconds,
-                   arrayParse.milliseconds, "ms", 2);
+        printRatio("object of distinct keys / array of strings", objectParse, arrayParse, 2);
     }
 
     {
@@ -412,23 +432,23 @@ int main(int argc, char* argv[]) {
         const auto [collidingParse, ordinaryParse] = compare({[&] { parsed = parseJson(colliding); }, release},
                                                              {[&] { parsed = parseJson(ordinary); }, release});
         std::printf("parse of %d keys (%.1f MiB):\n", count, double(colliding.size()) / 1048576.0);
-        printRatio("keys chosen to collide / ordinary keys", collidingParse.milliseconds,
-                   ordinaryParse.milliseconds, "ms", 2);
+        printRatio("keys chosen to collide / ordinary keys", collidingParse, ordinaryParse, 2);
     }
 
-    LoadBench thousand(1000, 1);
+    LoadBench thousand(1000, originals(std::numeric_limits<std::size_t>::max(), false));
     const auto [load, parse] = compare(thousand.load(), thousand.parse());
     std::printf("load of 1,000 pages, trips and catalogue rows (%.1f MiB of replies):\n",
                 double(thousand.bytes()) / 1048576.0);
-    printRatio("time, whole load / parseJson", load.milliseconds, parse.milliseconds, "ms", 1.5);
-    printRatio("peak memory, whole load / parseJson", load.peakMiB, parse.peakMiB, "MiB", 2);
+    printRatio("time, whole load / parseJson", load, parse, 1.5);
+    printMemoryRatio("peak memory, whole load / parseJson", load, parse, 2);
 
-    LoadBench tenThousand(10000, 1);
-    LoadBench tenTimesThousand(1000, 10);
-    const auto [bigLoad, smallLoads] = compare(tenThousand.load(), tenTimesThousand.load());
-    const auto [bigSaves, smallSaves] = compare(tenThousand.saveRecords(), tenTimesThousand.saveRecords());
-    std::printf("10,000 of each against 1,000:\n");
-    printRatio("time, whole load", bigLoad.milliseconds, smallLoads.milliseconds, "ms", 12);
-    printRatio("time, save records", bigSaves.milliseconds, smallSaves.milliseconds, "ms", 12);
+    const Originals small = originals(512, true);
+    LoadBench tenThousand(10000, small);
+    LoadBench lone(1000, small);
+    const auto [bigLoad, loneLoad] = compare(tenThousand.load(), lone.load());
+    const auto [bigSaves, loneSaves] = compare(tenThousand.saveRecords(), lone.saveRecords());
+    std::printf("10,000 of each (%.1f MiB of replies) against 1,000:\n", double(tenThousand.bytes()) / 1048576.0);
+    printRatio("time, whole load", bigLoad, loneLoad, 12);
+    printRatio("time, save records", bigSaves, loneSaves, 12);
     return 0;
 }

@@ -1,31 +1,37 @@
-// How fast the media cache verifies its files, beside OpenSSL's own command.
+// How fast the media cache verifies its files, beside the fastest plain
+// digest of the same files in the same process.
 //
-//   media-hash [total MiB, default 1024]
+//   media-hash [total MiB, default 1024] [rounds, default 10]
 //
 // Fills a temporary working-media folder with media files of 25 MiB and smaller
 // (random bytes, named by their digest), reads each once so that both sides
-// read from the page cache, then materialises every file through MediaStore
-// (all cache hits: each file read and hashed whole) and runs
-// `openssl dgst -sha256` on the same files, three rounds each, and prints the
-// best throughput of each and their ratio.
+// read from the page cache, then, in turns, materialises every file through
+// MediaStore (all cache hits: each file read and hashed whole) and digests
+// every file with OpenSSL's EVP SHA-256 read by plain read(2) calls of 1 MiB
+// (the floor: no process start on either side), at least ten rounds each,
+// and prints each side's throughput as the median of its rounds with their
+// spread, and the ratio of the medians (target: at least 0.8).
 
 #include "media/media-store.h"
 #include "foundation/sha256.h"
+#include "bench-figures.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+#include <vector>
 #include <qcoro/qcorotask.h>
 
 namespace {
 
 constexpr qint64 mebibyte = 1 << 20;
-constexpr int rounds = 3;
 
 // Sizes of the files, in turn: 25 MiB and smaller.
 const qint64 fileSizes[] = {25 * mebibyte, 16 * mebibyte, 9 * mebibyte, 4 * mebibyte, 1 * mebibyte, 300 * 1024};
@@ -41,6 +47,27 @@ QCoro::Task<> materializeAll(MediaStore store, QStringList names) {
         co_await store.materialize(name);
 }
 
+// The floor: each file read with read(2) in blocks of 1 MiB into one EVP SHA-256 digest.
+bool digestAll(const QStringList& paths) {
+    std::vector<unsigned char> block(mebibyte);
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    bool done = context != nullptr;
+    for (const QString& path : paths) {
+        const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        done = done && file >= 0 && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
+        ssize_t got = 0;
+        while (done && (got = ::read(file, block.data(), block.size())) > 0)
+            done = EVP_DigestUpdate(context, block.data(), std::size_t(got)) == 1;
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        done = done && got == 0 && EVP_DigestFinal_ex(context, digest, &length) == 1;
+        if (file >= 0)
+            ::close(file);
+    }
+    EVP_MD_CTX_free(context);
+    return done;
+}
+
 double throughput(qint64 bytes, qint64 nanoseconds) {
     return double(bytes) / double(mebibyte) / (double(nanoseconds) / 1e9);
 }
@@ -50,6 +77,7 @@ double throughput(qint64 bytes, qint64 nanoseconds) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const qint64 total = (argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024) * mebibyte;
+    const int rounds = std::max(10, argc > 2 ? QByteArray(argv[2]).toInt() : 10);
     QTemporaryDir cache;
     if (!cache.isValid() || total <= 0) {
         std::fprintf(stderr, "media-hash: no temporary folder, or a bad size\n");
@@ -81,29 +109,28 @@ int main(int argc, char* argv[]) {
                 qPrintable(cache.path()));
 
     const MediaStore store(QStringLiteral("benchmark"), Settings::build(), mediaStoreLimits(), cache.path());
-    qint64 bestStore = std::numeric_limits<qint64>::max();
-    qint64 bestOpenssl = std::numeric_limits<qint64>::max();
+    std::vector<double> storeRates;
+    std::vector<double> floorRates;
     for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        QCoro::waitFor(materializeAll(store, names));
-        bestStore = qMin(bestStore, timer.nsecsElapsed());
-
-        QProcess openssl;
-        openssl.setStandardOutputFile(QProcess::nullDevice());
-        timer.restart();
-        openssl.start(QStringLiteral("openssl"), QStringList{QStringLiteral("dgst"), QStringLiteral("-sha256")} + paths);
-        if (!openssl.waitForFinished(-1) || openssl.exitCode() != 0) {
-            std::fprintf(stderr, "media-hash: openssl dgst failed (scripts/setup installs openssl)\n");
-            return 1;
+        // Which goes first changes every round.
+        for (int side = 0; side < 2; ++side) {
+            QElapsedTimer timer;
+            timer.start();
+            if ((side + round) % 2 == 0) {
+                QCoro::waitFor(materializeAll(store, names));
+                storeRates.push_back(throughput(written, timer.nsecsElapsed()));
+            } else {
+                if (!digestAll(paths)) {
+                    std::fprintf(stderr, "media-hash: the plain digest failed\n");
+                    return 1;
+                }
+                floorRates.push_back(throughput(written, timer.nsecsElapsed()));
+            }
         }
-        bestOpenssl = qMin(bestOpenssl, timer.nsecsElapsed());
     }
 
-    const double storeRate = throughput(written, bestStore);
-    const double opensslRate = throughput(written, bestOpenssl);
-    std::printf("MediaStore::materialize (cache hits): %8.1f MiB/s\n", storeRate);
-    std::printf("openssl dgst -sha256:                 %8.1f MiB/s\n", opensslRate);
-    std::printf("ratio: %.2f (target: at least 0.80)\n", storeRate / opensslRate);
+    std::printf("%d rounds each, in turns; median (least to most):\n", rounds);
+    printRatioLine("MediaStore::materialize (cache hits) / EVP SHA-256 of the same files", figureOf(storeRates),
+                   figureOf(floorRates), "MiB/s", 0.8, true);
     return 0;
 }

@@ -1,19 +1,22 @@
 // How fast a sandbox publication uploads a site, beside curl sending the same requests.
 //
-//   publication-upload [files, default 2000]
+//   publication-upload [files, default 2000] [rounds, default 10]
 //
 // Writes a prepared site of small files (2 to 6 KiB of random bytes each) into
 // a temporary folder and publishes it with publishSandboxWebsite to the fake
 // HTTP service of the tests on loopback, standing in for the publish command
 // and the upload endpoint: the session asks for every content, in groups of
-// 250. Then the same request bodies (session, every upload, commit) are sent by
-// one curl process to the same server, one connection each as ours. Prints both
-// times, our split (listing and hashing, uploading with the bodies' building,
-// the publish commands) and the ratio; the target is at most 1.5.
+// 250. Beside it, the same request bodies (session, every upload, commit) are
+// sent by one curl process to the same server, one connection each as ours.
+// The two run in turns, at least ten rounds each; it prints each round, both
+// times as the median of their rounds with their spread, our split (listing
+// and hashing, uploading with the bodies' building, the publish commands) as
+// medians, and the ratio of the medians; the target is at most 1.5.
 
 #include "foundation/json.h"
 #include "support/fake-http-service.h"
 #include "website-editor/shared-pages/website-publishing.h"
+#include "bench-figures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +26,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -86,8 +91,9 @@ double seconds(qint64 nanoseconds) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 2000;
+    const int rounds = std::max(10, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 10);
     if (count <= 0) {
-        std::fprintf(stderr, "usage: publication-upload [files]\n");
+        std::fprintf(stderr, "usage: publication-upload [files] [rounds]\n");
         return 2;
     }
     if (QProcess::execute(QStringLiteral("curl"), {QStringLiteral("--version")}) != 0) {
@@ -113,22 +119,33 @@ int main(int argc, char* argv[]) {
     routeService(service, settings);
 
     // Ours, split by the steps it reports.
-    QElapsedTimer clock;
-    qint64 hashed = -1;
-    qint64 firstUpload = -1;
-    qint64 uploaded = -1;
-    const ProgressSink progress = [&](const ProgressStep& step) {
-        if (step.text.startsWith(QLatin1String("Announcing")))
-            hashed = clock.nsecsElapsed();
-        else if (step.text.startsWith(QLatin1String("Uploading")) && firstUpload < 0)
-            firstUpload = clock.nsecsElapsed();
-        else if (step.text.startsWith(QLatin1String("Publishing the website")))
-            uploaded = clock.nsecsElapsed();
+    struct Ours {
+        double total = 0;
+        double hashing = 0;
+        double uploading = 0;
     };
-    clock.start();
-    QCoro::waitFor(publishSandboxWebsite(site.path(), QStringLiteral("ops-token"), settings, progress));
-    const qint64 ours = clock.nsecsElapsed();
+    const auto publish = [&]() -> Ours {
+        QElapsedTimer clock;
+        qint64 hashed = -1;
+        qint64 firstUpload = -1;
+        qint64 uploaded = -1;
+        const ProgressSink progress = [&](const ProgressStep& step) {
+            if (step.text.startsWith(QLatin1String("Announcing")))
+                hashed = clock.nsecsElapsed();
+            else if (step.text.startsWith(QLatin1String("Uploading")) && firstUpload < 0)
+                firstUpload = clock.nsecsElapsed();
+            else if (step.text.startsWith(QLatin1String("Publishing the website")))
+                uploaded = clock.nsecsElapsed();
+        };
+        clock.start();
+        QCoro::waitFor(publishSandboxWebsite(site.path(), QStringLiteral("ops-token"), settings, progress));
+        return {seconds(clock.nsecsElapsed()), seconds(hashed), seconds(uploaded - firstUpload)};
+    };
+
+    // A first publication gives the requests that curl sends.
+    publish();
     const QList<RecordedRequest> sent = service.requests();
+    service.clearRequests();
 
     // curl: the same requests, in order, one process.
     QTemporaryDir bodies;
@@ -146,25 +163,53 @@ int main(int argc, char* argv[]) {
                   << QStringLiteral("--data-binary") << QLatin1Char('@') + file
                   << service.url().toString() + request.path;
     }
-    QProcess curl;
-    curl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    clock.restart();
-    curl.start(QStringLiteral("curl"), arguments);
-    // The fake service answers on this thread: keep its event loop running while curl sends.
-    while (curl.state() != QProcess::NotRunning)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const qint64 theirs = clock.nsecsElapsed();
-    if (curl.exitStatus() != QProcess::NormalExit || curl.exitCode() != 0) {
-        std::fprintf(stderr, "publication-upload: curl failed (%d)\n", curl.exitCode());
-        return 1;
-    }
+    const auto sendWithCurl = [&]() -> std::optional<double> {
+        QProcess curl;
+        curl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer clock;
+        clock.start();
+        curl.start(QStringLiteral("curl"), arguments);
+        // The fake service answers on this thread: keep its event loop running while curl sends.
+        while (curl.state() != QProcess::NotRunning)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double took = seconds(clock.nsecsElapsed());
+        service.clearRequests();
+        if (curl.exitStatus() != QProcess::NormalExit || curl.exitCode() != 0)
+            return std::nullopt;
+        return took;
+    };
 
-    std::printf("files: %d (%.1f MB), requests: %lld (%lld uploads)\n", count, double(bytes) / 1e6,
-                qlonglong(sent.size()), qlonglong(sent.size() - 2));
-    std::printf("ours:  %.3f s  (listing and hashing %.3f s, uploading with building %.3f s, publish commands %.3f s)\n",
-                seconds(ours), seconds(hashed), seconds(uploaded - firstUpload),
-                seconds(ours - (uploaded - firstUpload) - hashed));
-    std::printf("curl:  %.3f s\n", seconds(theirs));
-    std::printf("ratio: %.2f (target at most 1.5)\n", double(ours) / double(theirs));
+    std::printf("files: %d (%.1f MB), requests: %lld (%lld uploads), %d rounds each, in turns\n", count,
+                double(bytes) / 1e6, qlonglong(sent.size()), qlonglong(sent.size() - 2), rounds);
+    std::vector<double> oursTotal, oursHashing, oursUploading, oursCommands, curlTotal;
+    for (int round = 0; round < rounds; ++round) {
+        std::optional<double> theirs;
+        Ours ours;
+        if (round % 2 == 0) {
+            ours = publish();
+            service.clearRequests();
+            theirs = sendWithCurl();
+        } else {
+            theirs = sendWithCurl();
+            ours = publish();
+            service.clearRequests();
+        }
+        if (!theirs) {
+            std::fprintf(stderr, "publication-upload: curl failed\n");
+            return 1;
+        }
+        std::printf("  round %2d: ours %.3f s, curl %.3f s\n", round + 1, ours.total, *theirs);
+        std::fflush(stdout);
+        oursTotal.push_back(ours.total);
+        oursHashing.push_back(ours.hashing);
+        oursUploading.push_back(ours.uploading);
+        oursCommands.push_back(ours.total - ours.uploading - ours.hashing);
+        curlTotal.push_back(*theirs);
+    }
+    std::printf("median (least to most):\n");
+    printRatioLine("publishSandboxWebsite / curl", figureOf(oursTotal), figureOf(curlTotal), "s", 1.5);
+    std::printf("  our split, medians: listing and hashing %.3f s, uploading with building %.3f s, "
+                "publish commands %.3f s\n",
+                figureOf(oursHashing).median, figureOf(oursUploading).median, figureOf(oursCommands).median);
     return 0;
 }

@@ -10,6 +10,8 @@
 // memory is the program's VmHWM after it has been on screen for a second.
 // It prints each round and the median ratios (targets: first paint at most
 // 1.5 times, peak memory at most 2 times the small program's).
+#include "../bench-figures.h"
+
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
@@ -220,12 +222,6 @@ Run measure(Display& display, const std::vector<std::string>& command,
     return run;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -268,13 +264,19 @@ int main(int argc, char* argv[]) {
         memoryRatios.push_back(ours.peakMemoryMb / small.peakMemoryMb);
     }
 
-    const double paintRatio = median(paintRatios);
-    const double memoryRatio = median(memoryRatios);
-    std::printf("\nmedian  %10.0f ms %6.1f MB  %10.0f ms %6.1f MB\n", median(consolePaint), median(consoleMemory),
-                median(minimalPaint), median(minimalMemory));
-    std::printf("first paint: %.2f times the minimal program's (target at most 1.5): %s\n", paintRatio,
-                paintRatio <= 1.5 ? "met" : "NOT met");
-    std::printf("peak memory: %.2f times the minimal program's (target at most 2): %s\n", memoryRatio,
-                memoryRatio <= 2.0 ? "met" : "NOT met");
+    // Each ratio is taken within a round, so that both programs of a pair
+    // met the same load; the verdict comes from the median of the rounds.
+    const Figure paintRatio = figureOf(paintRatios);
+    const Figure memoryRatio = figureOf(memoryRatios);
+    std::printf("\nmedian  %10.0f ms %6.1f MB  %10.0f ms %6.1f MB\n", figureOf(consolePaint).median,
+                figureOf(consoleMemory).median, figureOf(minimalPaint).median, figureOf(minimalMemory).median);
+    std::printf("first paint: %.2f times the minimal program's, median of %d rounds (%.2f to %.2f; target at "
+                "most 1.5): %s\n",
+                paintRatio.median, rounds, paintRatio.least, paintRatio.most,
+                paintRatio.median <= 1.5 ? "met" : "NOT met");
+    std::printf("peak memory: %.2f times the minimal program's, median of %d rounds (%.2f to %.2f; target at "
+                "most 2): %s\n",
+                memoryRatio.median, rounds, memoryRatio.least, memoryRatio.most,
+                memoryRatio.median <= 2.0 ? "met" : "NOT met");
     return 0;
 }
