@@ -81,6 +81,27 @@ Json& historyOf(Json& trip, const Json& payment) {
     return history;
 }
 
+// Whether the trip's sample loses the first answer to each new command on
+// `id` (a payment's refunds, a dispute's evidence): the command is taken and
+// its receipt kept, but the answer never arrives; the same command sent again
+// gets that receipt.
+bool losesFirstAnswer(const Json& trip, const char* kind, const Json& id) {
+    const Json lost = trip.value("lost_first_answers", Json::object());
+    const Json ids = lost.is_object() ? lost.value(kind, Json::array()) : Json::array();
+    if (!ids.is_array())
+        return false;
+    for (const Json& candidate : ids) {
+        if (candidate == id)
+            return true;
+    }
+    return false;
+}
+
+// What a gateway answers when the service's reply was lost on the way.
+TripFinanceState::Answer lostAnswer() {
+    return {502, Json{{"error", "bad_gateway"}, {"message", "The service's answer was lost."}}, true};
+}
+
 } // namespace
 
 TripFinanceState TripFinanceState::load(const QString& sampleDir, QDate today) {
@@ -93,6 +114,8 @@ TripFinanceState TripFinanceState::load(const QString& sampleDir, QDate today) {
             throw sample.failure("has a trip without its trip_id, plans, tasks and reviews");
         if (!entry.value("collection_outcomes", Json::object()).is_object())
             throw sample.failure("has collection outcomes that are not an object of lists");
+        if (!entry.value("lost_first_answers", Json::object()).is_object())
+            throw sample.failure("has lost first answers that are not an object of lists");
         state.m_trips.push_back(std::move(entry));
     }
     const Json receipts = sample.json().value("receipts", Json::array());
@@ -231,6 +254,8 @@ TripFinanceState::Answer TripFinanceState::refund(const QString& tripId, const Q
                              {"currency", "usd"},
                              {"status", "succeeded"}};
     keepReceipt("refund", command, path, 201, receipt);
+    if (losesFirstAnswer(*entry, "refund_payments", (*payment)["payment_id"]))
+        return lostAnswer();
     return {201, std::move(receipt), true};
 }
 
@@ -267,6 +292,8 @@ TripFinanceState::Answer TripFinanceState::submitEvidence(const QString& tripId,
     receipt["payment_id"] = paymentId.toStdString();
     receipt["dispute"] = Json{{"id", (*dispute)["id"]}, {"status", (*dispute)["status"]}};
     keepReceipt("evidence", command, path, 200, receipt);
+    if (losesFirstAnswer(*entry, "evidence_disputes", (*dispute)["id"]))
+        return lostAnswer();
     return {200, std::move(receipt), true};
 }
 

@@ -37,6 +37,11 @@ class TripFinanceState {
     Answer review(const QString& tripId, const QString& paymentId) const;
     // A refund of a succeeded payment, at most what is still available (its
     // amount less every refund not failed or canceled); 201 with the receipt.
+    // For a payment the trip's `lost_first_answers` names under
+    // "refund_payments", the first answer to each request id is lost: the
+    // refund is recorded, then 502 is answered; the same command again gets
+    // the receipt. Evidence does the same for the disputes named under
+    // "evidence_disputes".
     Answer refund(const QString& tripId, const QString& paymentId, const Json& command);
     // Evidence for a dispute awaiting it: the dispute moves to "under_review"
     // and counts one more submission.

@@ -111,6 +111,36 @@ class StandInTripFinanceTest : public QObject {
                     .endsWith(QStringLiteral("(409)")));
     }
 
+    // Sam Patel's payment and Noah Kim's dispute lose the first answer to each
+    // new request: the command is taken, 502 answered; the same request again
+    // gets the receipt, and the history holds the refund once.
+    void theFirstAnswerOfARequestCanBeLost() {
+        const QString sam = QStringLiteral("8c2d4e6f-1a3b-4c5d-8e7f-9a0b1c2d3e49");
+        const Json refund = tripFinance::refundCommand(newRequestId(), 25000);
+        QCOMPARE(taskFailure(store().refund(alpine, sam, refund)),
+                 QStringLiteral("Bad state: Refund result was not confirmed. Check the history and reuse this same "
+                                "request; do not start a new refund. (502)"));
+        const Json receipt = runTask(store().refund(alpine, sam, refund));
+        QCOMPARE(receipt["refund"]["amount"].get<qint64>(), 25000);
+        const Json history = runTask(store().review(alpine, sam, 979000));
+        QCOMPARE(history["refunds"].size(), std::size_t(1));
+        QCOMPARE(history["refunded_amount"].get<qint64>(), 25000);
+        // A new request loses its first answer too.
+        QVERIFY(taskFailure(store().refund(alpine, sam, tripFinance::refundCommand(newRequestId(), 100)))
+                    .endsWith(QStringLiteral("(502)")));
+
+        const QString noah = QStringLiteral("8c2d4e6f-1a3b-4c5d-8e7f-9a0b1c2d3e4b");
+        const QString dispute = QStringLiteral("du_alpineKimLost1");
+        const Json evidence = tripFinance::evidenceCommand(newRequestId());
+        QCOMPARE(taskFailure(store().submitEvidence(alpine, noah, dispute, evidence)),
+                 QStringLiteral("Bad state: Evidence result was not confirmed. Keep the same request and evidence; "
+                                "do not start a replacement submission. (502)"));
+        QCOMPARE(textOf(runTask(store().submitEvidence(alpine, noah, dispute, evidence))["dispute"]["status"]),
+                 QStringLiteral("under_review"));
+        const Json disputed = runTask(store().review(alpine, noah, 100000));
+        QCOMPARE(disputed["disputes"][0]["evidence_submissions"].get<qint64>(), 1);
+    }
+
     void collectsOnlyADueBalance() {
         const Json result = runTask(store().collect(alpine, dueBooking));
         QCOMPARE(result["booking"]["remaining_amount"].get<qint64>(), 0);

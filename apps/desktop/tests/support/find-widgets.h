@@ -72,6 +72,13 @@ inline void giveKeyboard(QWidget* widget) {
     widget->setFocus(Qt::OtherFocusReason);
 }
 
+// The widget with the keyboard focus of `window`, which becomes the active
+// window first (another test program may have taken the display's keyboard).
+inline QWidget* keyboardFocus(QWidget* window) {
+    QApplication::setActiveWindow(window);
+    return window->focusWidget();
+}
+
 // The names of the cells of `table` as assistive technology reads them, row by row.
 inline QStringList accessibleCellNames(QTableView* table) {
     QStringList names;

@@ -5,6 +5,7 @@
 #include "website-editor/shared-pages/notice.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
@@ -520,6 +521,14 @@ HoldableDialog* holdableDialogFrame(QWidget* parent, const QString& objectName, 
 void HoldableDialog::reject() {
     if (!m_held)
         QDialog::reject();
+}
+
+void HoldableDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !m_escapeCloses) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void HoldableDialog::closeEvent(QCloseEvent* event) {

@@ -226,14 +226,18 @@ class HoldableDialog : public QDialog {
 
     void setHeldOpen(bool held) { m_held = held; }
     bool isHeldOpen() const { return m_held; }
+    // Whether Escape closes it when it is not held (it does unless told otherwise).
+    void setEscapeCloses(bool closes) { m_escapeCloses = closes; }
 
     void reject() override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     bool m_held = false;
+    bool m_escapeCloses = true;
 };
 
 // A dialogFrame that its owner can hold open (HoldableDialog).

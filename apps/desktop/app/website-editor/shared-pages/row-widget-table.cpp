@@ -446,7 +446,7 @@ void RowWidgetTable::dropRow(int row) {
         // moved at every later scroll until the event loop deletes it.
         if (!widget)
             continue;
-        QWidget* focus = QApplication::focusWidget();
+        QWidget* focus = window()->focusWidget(); // also while another window is active
         QWidget* grabber = QWidget::mouseGrabber();
         if ((focus && widget->isAncestorOf(focus)) || (grabber && (grabber == widget || widget->isAncestorOf(grabber))))
             widget->deleteLater();
@@ -457,7 +457,7 @@ void RowWidgetTable::dropRow(int row) {
 
 void RowWidgetTable::dropAllRows() {
     // Hiding the widget that has the keyboard focus would send it on to the next one.
-    if (QWidget* focus = QApplication::focusWidget(); focus && focus != this && isAncestorOf(focus))
+    if (QWidget* focus = window()->focusWidget(); focus && focus != this && isAncestorOf(focus))
         setFocus(Qt::OtherFocusReason);
     for (int row : m_rows.keys())
         dropRow(row);
@@ -512,7 +512,7 @@ bool RowWidgetTable::focusRowFrom(int row, bool next) {
 }
 
 bool RowWidgetTable::focusNextPrevChild(bool next) {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = window()->focusWidget(); // also while another window is active
     const int row = focus ? rowOfWidget(focus) : -1;
     if (row >= 0) {
         const QList<QWidget*> stops = tabStops(row);

@@ -4,10 +4,10 @@
 #include "foundation/money.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
-#include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/row-widget-table.h"
 #include "website-editor/trips/trip-balance-collection.h"
 #include "website-editor/trips/trip-finance-display.h"
+#include "website-editor/trips/trip-payment-review.h"
 #include "website-editor/trips/trip-task-detail.h"
 
 #include <QAbstractTableModel>
@@ -357,6 +357,15 @@ class TasksCell : public QScrollArea {
     std::function<void()> m_open;
     bool m_pressed = false;
 };
+
+// Opens the payment review; closing it changes nothing of the table.
+QCoro::Task<> showPaymentReview(QDialog* dialog) {
+    try {
+        co_await dialogResult(dialog);
+    } catch (...) {
+        // Showing a dialog has nothing to report; the review shows its own failures.
+    }
+}
 
 } // namespace
 
@@ -778,5 +787,19 @@ void TripParticipants::openTasks(int row) {
 void TripParticipants::openPaymentDetails(int row, int payment) {
     if (row < 0 || row >= m_model->rowCount() || payment < 0 || std::size_t(payment) >= paymentsOf(m_model->plan(row)).size())
         return;
-    showNotice(this, QStringLiteral("Payment details are not available in this build yet."));
+    const Json& entry = paymentsOf(m_model->plan(row))[std::size_t(payment)];
+    const QString paymentId = textOf(member(entry, "payment_id"));
+    const qint64 amount = cents(member(entry, "amount"));
+    TripPaymentReview::Load load = [operation = m_operations.review, paymentId, amount] {
+        return operation(paymentId, amount);
+    };
+    TripPaymentReview::Refund refund = [operation = m_operations.refund, paymentId](Json command) {
+        return operation(paymentId, std::move(command));
+    };
+    TripPaymentReview::SubmitEvidence submitEvidence = [operation = m_operations.submitEvidence,
+                                                        paymentId](QString disputeId, Json command) {
+        return operation(paymentId, std::move(disputeId), std::move(command));
+    };
+    showPaymentReview(TripPaymentReview::dialog(this, paymentId, std::move(load), std::move(refund),
+                                                std::move(submitEvidence)));
 }

@@ -56,8 +56,7 @@ struct Fixture {
         window.resize(400, 10 * rowHeight + 80);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QApplication::setActiveWindow(&window);
     }
 
     // The rows the view shows now, wholly or in part.
@@ -66,7 +65,7 @@ struct Fixture {
         return {table->rowAt(0), last < 0 ? rowCount - 1 : last};
     }
 
-    int focusRow() const { return table->rowOfWidget(QApplication::focusWidget()); }
+    int focusRow() { return table->rowOfWidget(keyboardFocus(&window)); }
 };
 
 } // namespace
@@ -104,35 +103,35 @@ class RowWidgetTableTest : public QObject {
         Fixture fixture;
         fixture.before->setFocus(Qt::TabFocusReason);
         QTest::keyClick(fixture.before, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("open-0"));
+        QCOMPARE(keyboardFocus(&fixture.window)->objectName(), QStringLiteral("open-0"));
         // Far past the rows first in view: each Tab reaches the next row with a button, scrolled into view.
         for (int row = 2; row <= 40; row += 2) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("open-%1").arg(row));
+            QTest::keyClick(keyboardFocus(&fixture.window), Qt::Key_Tab);
+            QCOMPARE(keyboardFocus(&fixture.window)->objectName(), QStringLiteral("open-%1").arg(row));
             const auto [first, last] = fixture.rowsInView();
             QVERIFY2(first <= row && row <= last, qPrintable(QStringLiteral("%1 not in %2-%3").arg(row).arg(first).arg(last)));
         }
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("open-38"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(keyboardFocus(&fixture.window), Qt::Key_Backtab);
+        QCOMPARE(keyboardFocus(&fixture.window)->objectName(), QStringLiteral("open-38"));
+        QTest::keyClick(keyboardFocus(&fixture.window), Qt::Key_Space);
         QCOMPARE(fixture.pressed, QList<int>{38});
 
         // Scrolled away with the scroll bar, the row with the focus keeps its widgets.
         fixture.table->verticalScrollBar()->setValue(800 * rowHeight);
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("open-38"));
+        QCOMPARE(keyboardFocus(&fixture.window)->objectName(), QStringLiteral("open-38"));
         QVERIFY(fixture.table->rowsWithWidgets().contains(38));
 
         // From the last row, Tab leaves the table for what follows it; Backtab from there comes back.
         fixture.table->showRow(998);
         fixture.table->cellWidget(998, 1)->findChild<QPushButton*>()->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), fixture.after);
+        QTest::keyClick(keyboardFocus(&fixture.window), Qt::Key_Tab);
+        QCOMPARE(keyboardFocus(&fixture.window), fixture.after);
         QTest::keyClick(fixture.after, Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("open-998"));
+        QCOMPARE(keyboardFocus(&fixture.window)->objectName(), QStringLiteral("open-998"));
         fixture.table->showRow(0);
         fixture.table->cellWidget(0, 1)->findChild<QPushButton*>()->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget(), fixture.before);
+        QTest::keyClick(keyboardFocus(&fixture.window), Qt::Key_Backtab);
+        QCOMPARE(keyboardFocus(&fixture.window), fixture.before);
     }
 
     void cellsCarryTheirWidgetsOnTheAccessibilityTree() {

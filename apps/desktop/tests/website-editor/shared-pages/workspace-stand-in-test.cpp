@@ -15,6 +15,9 @@
 #include "website-editor/shared-pages/row-widget-table.h"
 #include "website-editor/trips/trip-editor.h"
 #include "website-editor/trips/trip-participants.h"
+#include "website-editor/trips/trip-payment-review.h"
+
+#include <QPlainTextEdit>
 
 #include <QLineEdit>
 #include <QTableView>
@@ -257,6 +260,67 @@ class WorkspaceStandInTest : public QObject {
         QVERIFY(shownTextStartingWith(dialog, "Verified").isEmpty());
         QTest::mouseClick(buttonNamed(dialog, "Close"), Qt::LeftButton);
         QTRY_VERIFY(!shownDialog("TripBalanceCollection"));
+    }
+
+    // A payment's details in the sample trip: Sam Patel's refund, whose first
+    // answer is lost, sent again as the same request and then in the history
+    // once; evidence for Jonas Weber's dispute, which then is under review.
+    void paymentDetailsOfTheSampleTrip() {
+        SignedInStandIn run;
+        QVERIFY2(run.start(), run.standIn.output().constData());
+        auto workspace = startWorkspace(run.settings);
+        EditorState& state = workspace->editorState();
+        state.openTrip(tripWithId(state, "trip-alpine-medicine-2026"));
+        auto* editor = workspace->findChild<TripEditor*>();
+        QTest::mouseClick(buttonNamed(editor, "Participants"), Qt::LeftButton);
+        TripParticipants* tab = qobject_cast<TripParticipants*>(editor->tabView());
+        QTRY_VERIFY(!tab->isLoading());
+
+        const QString sam = QStringLiteral("8c2d4e6f-1a3b-4c5d-8e7f-9a0b1c2d3e49");
+        tab->table()->showRow(5);
+        QTRY_VERIFY(tab->findChild<QPushButton*>(QStringLiteral("review-payment-") + sam));
+        QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("review-payment-") + sam), Qt::LeftButton);
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = shownDialog("TripPaymentReview")));
+        QTRY_VERIFY(!dialog->findChild<TripPaymentReview*>()->isLoading());
+        QCOMPARE(shownTextStartingWith(dialog, "Available"), QStringLiteral("Available to refund: $9,790.00"));
+        fieldLabelled(dialog, "Refund amount (USD)")->setText(QStringLiteral("250"));
+        dialog->findChild<QPushButton*>("review-sandbox-refund")->click();
+        QPushButton* confirm = dialog->findChild<QPushButton*>("confirm-sandbox-refund");
+        QCOMPARE(confirm->accessibleName(), QStringLiteral("Refund $250.00 in sandbox"));
+        confirm->click();
+        QTRY_COMPARE(confirm->accessibleName(), QStringLiteral("Retry same refund request"));
+        QVERIFY(shownTextStartingWith(dialog, "Bad state: Refund result was not confirmed.").endsWith("(502)"));
+        confirm->click();
+        QTRY_VERIFY(!shownTextStartingWith(dialog, "Refund $250.00 · succeeded").isEmpty());
+        QTRY_VERIFY(!dialog->findChild<TripPaymentReview*>()->isLoading());
+        QCOMPARE(shownTextStartingWith(dialog, "Successful refunds"), QStringLiteral("Successful refunds: $250.00"));
+        int refunds = 0;
+        for (QWidget* block : dialog->findChildren<QWidget*>(QRegularExpression("^refund-re_")))
+            refunds += block->isVisibleTo(dialog) ? 1 : 0;
+        QCOMPARE(refunds, 1);
+        buttonNamed(dialog, "Close")->click();
+        QTRY_VERIFY(!shownDialog("TripPaymentReview"));
+
+        const QString jonas = QStringLiteral("8c2d4e6f-1a3b-4c5d-8e7f-9a0b1c2d3e43");
+        tab->table()->showRow(1);
+        QTRY_VERIFY(tab->findChild<QPushButton*>(QStringLiteral("review-payment-") + jonas));
+        tab->findChild<QPushButton*>(QStringLiteral("review-payment-") + jonas)->click();
+        QTRY_VERIFY((dialog = shownDialog("TripPaymentReview")));
+        QTRY_VERIFY(dialog->findChild<QPushButton*>("submit-evidence-du_alpineWeber1"));
+        dialog->findChild<QPushButton*>("submit-evidence-du_alpineWeber1")->click();
+        QDialog* evidence = nullptr;
+        QTRY_VERIFY((evidence = shownDialog("TripDisputeEvidence")));
+        evidence->findChild<QPlainTextEdit*>("dispute-evidence-text")->setPlainText("Signed delivery record.");
+        evidence->findChild<QPushButton*>("review-dispute-evidence")->click();
+        evidence->findChild<QPushButton*>("confirm-dispute-evidence")->click();
+        QTRY_COMPARE(shownTextStartingWith(evidence, "Current"), QStringLiteral("Current dispute status: under_review"));
+        buttonNamed(evidence, "Close")->click();
+        QTRY_VERIFY(!shownDialog("TripDisputeEvidence"));
+        QTRY_VERIFY(!shownTextStartingWith(dialog, "$1,000.00 · under_review").isEmpty());
+        QVERIFY(!dialog->findChild<QPushButton*>("submit-evidence-du_alpineWeber1"));
+        buttonNamed(dialog, "Close")->click();
+        QTRY_VERIFY(!shownDialog("TripPaymentReview"));
     }
 };
 

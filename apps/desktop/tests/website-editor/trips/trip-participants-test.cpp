@@ -276,10 +276,9 @@ class TripParticipantsTest : public QObject {
             QVERIFY2(height >= 72 && height <= 132, qPrintable(QString::number(height)));
         }
 
-        // Payment details waits for its dialog.
+        // Payment details opens the payment's review.
         QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("review-payment-") + paymentId), Qt::LeftButton);
-        QCOMPARE(NoticeArea::of(&fixture.window)->current(),
-                 QStringLiteral("Payment details are not available in this build yet."));
+        QTRY_VERIFY(shownDialog(QStringLiteral("TripPaymentReview")));
     }
 
     void theButtonsAreOnTheAccessibilityTree() {
@@ -311,16 +310,14 @@ class TripParticipantsTest : public QObject {
         Fixture fixture;
         TripParticipants* tab = fixture.tab();
         QPushButton* refresh = buttonNamed(tab, QStringLiteral("Refresh"));
-        fixture.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
-        refresh->setFocus(Qt::TabFocusReason);
-        const auto name = [] {
-            QWidget* focus = QApplication::focusWidget();
+        giveKeyboard(refresh);
+        const auto name = [&fixture] {
+            QWidget* focus = keyboardFocus(&fixture.window);
             return focus->objectName();
         };
         QStringList reached;
         for (int step = 0; step < 7; ++step) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(keyboardFocus(&fixture.window), Qt::Key_Tab);
             reached << name();
         }
         QCOMPARE(reached, (QStringList{QStringLiteral("collect-balance-") + bookingId, "ParticipantPayments",
@@ -330,11 +327,11 @@ class TripParticipantsTest : public QObject {
                                        "ParticipantsRefresh"}));
         // Back again from the tasks cell, then Return on it opens the task detail.
         tasksCell(tab, 0)->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(keyboardFocus(&fixture.window), Qt::Key_Backtab);
         QCOMPARE(name(), QStringLiteral("review-payment-1a2b3c4d-0000-4000-8000-000000000004"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), tasksCell(tab, 0));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(keyboardFocus(&fixture.window), Qt::Key_Tab);
+        QCOMPARE(keyboardFocus(&fixture.window), tasksCell(tab, 0));
+        QTest::keyClick(keyboardFocus(&fixture.window), Qt::Key_Return);
         QTRY_VERIFY(shownDialog(QStringLiteral("TripTaskDetail")));
         rejectShownDialogs();
         // Space on "Collect due balance" opens the collection.

@@ -1,0 +1,480 @@
+// A payment's details, its refunds and its dispute evidence, used as a user
+// would against the fake finance service on loopback, through the trip
+// editor's real finance bindings.
+#include "support/fake-http-service.h"
+#include "support/find-widgets.h"
+#include "support/manual-gate.h"
+#include "support/trip-finance-fixtures.h"
+#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/editor-workspace.h"
+#include "website-editor/shared-pages/workspace-session.h"
+#include "website-editor/shared-pages/workspace-trip-bindings.h"
+#include "website-editor/trips/trip-dispute-evidence.h"
+#include "website-editor/trips/trip-participants.h"
+#include "website-editor/trips/trip-payment-review.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+#include <ctime>
+#include <xcb/xcb.h>
+
+using namespace tripFinance;
+
+namespace {
+
+const QString tripPath = QStringLiteral("/sandbox/ops/trips/trip-alpine");
+const QString plansPath = tripPath + QStringLiteral("/trip-plans");
+const QString tasksPath = tripPath + QStringLiteral("/tasks");
+const QString paymentPath = tripPath + QStringLiteral("/payments/") + paymentId;
+const QString reviewPath = paymentPath + QStringLiteral("/review");
+const QString refundPath = paymentPath + QStringLiteral("/refunds");
+const QString evidencePath = paymentPath + QStringLiteral("/disputes/du_1/evidence");
+
+FakeResponse jsonReply(const Json& body, int status = 200) {
+    return FakeResponse::json(status, encodeJson(body));
+}
+
+// The receipt of the refund command `body`, as the service answers it.
+FakeResponse refundAnswer(const QByteArray& body) {
+    const Json command = parseJson(body);
+    Json receipt = parseJson(refundReceipt);
+    receipt["request_id"] = command["request_id"];
+    receipt["refund"]["amount"] = command["amount"];
+    return jsonReply(receipt, 201);
+}
+
+FakeResponse evidenceAnswer(const QByteArray& body) {
+    Json receipt = parseJson(evidenceReceipt);
+    receipt["request_id"] = parseJson(body)["request_id"];
+    return jsonReply(receipt);
+}
+
+// Asks the window system, as its title bar's close button does, to close `window`.
+void askWindowSystemToClose(QWidget* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    QVERIFY2(x11, "the tests run on an X display");
+    xcb_connection_t* connection = x11->connection();
+    const auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return found;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+    QTest::qWait(200);
+}
+
+QString requestIdOf(const RecordedRequest& request) {
+    return textOf(parseJson(request.body)["request_id"]);
+}
+
+// The finance service of the trip, the console's window and the tab's bindings.
+struct Fixture {
+    FakeHttpService api;
+    QWidget window;
+    OpsConnection* connection = nullptr;
+    TripEditorBindings bindings;
+    // Whether a session is stored for the restore to find.
+    bool stored = true;
+    // What the sign-in dialog does when asked: sign in, or close.
+    bool signsIn = true;
+    int signIns = 0;
+    bool signInWasOnTop = false;
+
+    Fixture() {
+        window.resize(1280, 860);
+        new QVBoxLayout(&window);
+        connection = new OpsConnection(
+            &window, [this] { return restore(); }, [this](QWidget* parent) { return signIn(parent); });
+        bindings.tripId = tripId;
+        Settings settings = Settings::build();
+        settings.apiBaseUrl = api.url();
+        bindTripStores(bindings, connection, settings, {});
+        api.route("GET", plansPath, FakeResponse::json(200, planReply));
+        api.route("GET", tasksPath, jsonReply(Json{{"contract_version", "tarnwick-booking-tasks-v1"},
+                                                   {"mode", "sandbox"},
+                                                   {"tasks", Json::array()}}));
+        api.route("GET", reviewPath, FakeResponse::json(200, reviewReply));
+        api.route("POST", refundPath, [](const RecordedRequest& request) { return refundAnswer(request.body); });
+        api.route("POST", evidencePath, [](const RecordedRequest& request) { return evidenceAnswer(request.body); });
+    }
+
+    QCoro::Task<std::optional<OpsSession>> restore() {
+        if (stored)
+            co_return OpsSession(QStringLiteral("finance-token"), QStringLiteral("ops@tarnwick.test"));
+        co_return std::nullopt;
+    }
+
+    // A sign-in dialog of the console's look above `parent`: whether it is
+    // the one the keyboard and mouse reach is noted, then it signs in or is closed.
+    QCoro::Task<std::optional<OpsSession>> signIn(QWidget* parent) {
+        ++signIns;
+        QDialog* dialog = dialogFrame(parent, QStringLiteral("SignIn"), QStringLiteral("Sign in"));
+        QTimer::singleShot(50, dialog, [this, dialog] {
+            signInWasOnTop = QApplication::activeModalWidget() == dialog;
+            signsIn ? dialog->accept() : dialog->reject();
+        });
+        const int result = co_await dialogResult(dialog);
+        if (result == QDialog::Accepted)
+            co_return OpsSession(QStringLiteral("new-token"), QStringLiteral("ops@tarnwick.test"));
+        co_return std::nullopt;
+    }
+
+    // The Participants tab in the window, loaded, and the payment's details opened from it.
+    QDialog* openDetails() {
+        auto* tab = new TripParticipants({bindings.loadTripParticipants, bindings.loadTripPaymentReview,
+                                          bindings.refundTripPayment, bindings.submitTripDisputeEvidence,
+                                          bindings.collectTripBalance},
+                                         QStringLiteral("trip-participants-") + tripId,
+                                         [] { return QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC); }, &window);
+        window.layout()->addWidget(tab);
+        window.show();
+        if (!QTest::qWaitFor([tab] { return !tab->isLoading(); }))
+            return nullptr;
+        QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("review-payment-") + paymentId), Qt::LeftButton);
+        QDialog* dialog = nullptr;
+        QTest::qWaitFor([&dialog] { return (dialog = shownDialog(QStringLiteral("TripPaymentReview"))) != nullptr; });
+        if (dialog)
+            QTest::qWaitFor([dialog] { return !review(dialog)->isLoading(); });
+        return dialog;
+    }
+
+    // The dialog made directly, with `operations` in place of the bindings' own.
+    QDialog* openDirectly(TripPaymentReview::Load load, TripPaymentReview::Refund refund) {
+        window.show();
+        HoldableDialog* dialog =
+            TripPaymentReview::dialog(&window, paymentId, std::move(load), std::move(refund), {});
+        dialog->open();
+        QTest::qWaitFor([dialog] { return !review(dialog)->isLoading(); });
+        return dialog;
+    }
+
+    TripPaymentReview::Load load() {
+        return [this] { return bindings.loadTripPaymentReview(paymentId, 140000); };
+    }
+
+    static TripPaymentReview* review(QDialog* dialog) { return dialog->findChild<TripPaymentReview*>(); }
+
+    QList<RecordedRequest> refunds() const { return api.requests("POST", refundPath); }
+    int reviews() const { return int(api.requests("GET", reviewPath).size()); }
+};
+
+// Clicks `button` once it is scrolled into view, as a user does.
+void clickInView(QWidget* button) {
+    QVERIFY(button);
+    for (QWidget* at = button->parentWidget(); at; at = at->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(at))
+            scroll->ensureWidgetVisible(button);
+    }
+    QTest::qWait(20);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Types `amount` and presses "Review refund".
+void reviewRefund(QDialog* dialog, const QString& amount) {
+    QLineEdit* field = fieldLabelled(dialog, QStringLiteral("Refund amount (USD)"));
+    QVERIFY(field);
+    field->clear();
+    QTest::keyClicks(field, amount);
+    clickInView(buttonNamed(dialog, QStringLiteral("Review refund")));
+}
+
+QPushButton* confirmRefund(QDialog* dialog) {
+    return dialog->findChild<QPushButton*>(QStringLiteral("confirm-sandbox-refund"));
+}
+
+QString shownText(QWidget* root, const QString& objectName) {
+    for (QLabel* label : root->findChildren<QLabel*>(objectName)) {
+        if (label->isVisibleTo(root))
+            return label->text();
+    }
+    return {};
+}
+
+// The texts `root` shows, from top to bottom as a reader meets them.
+QStringList shownTexts(QWidget* root) {
+    QList<QLabel*> labels;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(root) && !label->text().isEmpty())
+            labels << label;
+    }
+    const auto at = [root](QLabel* label) {
+        const QPoint place = label->mapTo(root, QPoint(0, 0));
+        return std::pair{place.y(), place.x()};
+    };
+    std::stable_sort(labels.begin(), labels.end(), [&at](QLabel* a, QLabel* b) { return at(a) < at(b); });
+    QStringList texts;
+    for (QLabel* label : labels)
+        texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+class TripPaymentReviewTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        qputenv("TZ", "TST5");
+        tzset();
+        qApp->setStyleSheet(opsStyleSheet());
+    }
+
+    void cleanup() {
+        rejectShownDialogs();
+        deleteOpenDialogs();
+        QTest::qWait(0);
+    }
+
+    void theHistoryOfThePayment() {
+        Fixture fixture;
+        QDialog* dialog = fixture.openDetails();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Payment details"));
+        QCOMPARE(dialog->parentWidget(), &fixture.window);
+        QCOMPARE(fixture.reviews(), 1);
+        QCOMPARE(shownTexts(dialog),
+                 (QStringList{"Payment details", "SANDBOX", "$1,400.00 · succeeded",
+                              "Payment reference: " + paymentId, "Verified: 2026-01-10 04:00:00.123456",
+                              "Successful refunds: $200.00", "Refunds",
+                              "$200.00 · succeeded", "Reference: re_1", "Reason: requested by customer",
+                              "Verified: 2026-02-01 05:00:00.000",
+                              "$50.00 · failed", "Reference: re_2", "Verified: 2026-02-02 10:00:00.000",
+                              "Disputes",
+                              "$1,400.00 · needs_response", "Reference: du_1", "Reason: fraudulent",
+                              "Evidence due: 2026-03-31 18:33:20.000", "Evidence submissions: 0",
+                              "Verified: 2026-03-01 05:00:00.000",
+                              "Refund this payment",
+                              "Test funds only. A refund does not cancel the booking or release its seats.",
+                              "Available to refund: $1,200.00", "Refund amount (USD)", "Reason"}));
+        QVERIFY(dialog->findChild<QWidget*>(QStringLiteral("refund-re_1")));
+        QVERIFY(dialog->findChild<QWidget*>(QStringLiteral("dispute-du_1")));
+        QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("submit-evidence-du_1")));
+        auto* reason = dialog->findChild<ChoiceBox*>();
+        QCOMPARE(reason->currentText(), QStringLiteral("Requested by customer"));
+        QCOMPARE(reason->count(), 3);
+
+        // Closing it leaves the table as it was.
+        QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Close")), Qt::LeftButton);
+        QTRY_VERIFY(!shownDialog(QStringLiteral("TripPaymentReview")));
+        QTest::qWait(50);
+        QCOMPARE(fixture.api.requests("GET", plansPath).size(), 1);
+    }
+
+    void aBadAmountIsRefusedAndNothingIsSent() {
+        Fixture fixture;
+        QDialog* dialog = fixture.openDetails();
+        reviewRefund(dialog, QStringLiteral("12.345"));
+        QCOMPARE(shownText(dialog, "ReviewError"), QStringLiteral("Enter a USD amount with at most two decimal places."));
+        reviewRefund(dialog, QStringLiteral("1200.01"));
+        QCOMPARE(shownText(dialog, "ReviewError"), QStringLiteral("Enter an amount from $0.01 to $1,200.00."));
+        QCOMPARE(fieldLabelled(dialog, QStringLiteral("Refund amount (USD)"))->text(), QStringLiteral("1200.01"));
+        QVERIFY(!confirmRefund(dialog)->isVisibleTo(dialog));
+        QVERIFY(fixture.refunds().isEmpty());
+    }
+
+    // Answered 500, then retried: the same bytes twice, and no way back to the amount.
+    void aRefundIsSentAgainUnchanged() {
+        Fixture fixture;
+        fixture.api.route("POST", refundPath, QList<FakeResponse>{FakeResponse::json(500, "{}")});
+        QDialog* dialog = fixture.openDetails();
+        reviewRefund(dialog, QStringLiteral(" 200 "));
+        QCOMPARE(shownTextStartingWith(dialog, "Refund $"), QStringLiteral("Refund $200.00 to the original payment method?"));
+        QCOMPARE(confirmRefund(dialog)->accessibleName(), QStringLiteral("Refund $200.00 in sandbox"));
+        const QString first = shownTextStartingWith(dialog, "Request reference: ");
+        // Back to the amount, and reviewed again: a new request id, the amount kept.
+        QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Back to amount")), Qt::LeftButton);
+        QCOMPARE(fieldLabelled(dialog, QStringLiteral("Refund amount (USD)"))->text(), QStringLiteral(" 200 "));
+        chooseEntry(dialog->findChild<ChoiceBox*>(), 1);
+        QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Review refund")), Qt::LeftButton);
+        const QString second = shownTextStartingWith(dialog, "Request reference: ");
+        QVERIFY(!second.isEmpty() && second != first);
+        QCOMPARE(shownTextStartingWith(dialog, "Reason: duplicate"), QStringLiteral("Reason: duplicate"));
+
+        clickInView(confirmRefund(dialog));
+        QTRY_VERIFY(!Fixture::review(dialog)->isBusy());
+        QCOMPARE(shownText(dialog, "ReviewError"),
+                 QStringLiteral("Bad state: Refund result was not confirmed. Check the history and reuse this same "
+                                "request; do not start a new refund. (500)"));
+        QCOMPARE(confirmRefund(dialog)->accessibleName(), QStringLiteral("Retry same refund request"));
+        QVERIFY(!buttonNamed(dialog, QStringLiteral("Back to amount")));
+
+        fixture.api.route("POST", refundPath,
+                          [](const RecordedRequest& request) { return refundAnswer(request.body); });
+        clickInView(confirmRefund(dialog));
+        QVERIFY(shownText(dialog, "ReviewError").isEmpty());
+        QTRY_COMPARE(shownText(dialog, "refund-command-result"), QStringLiteral("Refund $200.00 · pending"));
+        QCOMPARE(shownTextStartingWith(dialog, "Refund reference: "), QStringLiteral("Refund reference: re_3Abc"));
+        const QList<RecordedRequest> sent = fixture.refunds();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[1].body, sent[0].body);
+        QCOMPARE(QStringLiteral("Request reference: ") + requestIdOf(sent[0]), second);
+        QTRY_COMPARE(fixture.reviews(), 2);
+        QTRY_VERIFY(!Fixture::review(dialog)->isLoading());
+        // A held receipt is final: the form does not come back.
+        QVERIFY(!fieldLabelled(dialog, QStringLiteral("Refund amount (USD)"))->isVisibleTo(dialog));
+    }
+
+    // While a refund is in flight nothing closes or refreshes the dialog, nor
+    // closes the console's window under it.
+    void aRefundInFlightHoldsTheDialog() {
+        Fixture fixture;
+        ManualGate gate;
+        QDialog* dialog = fixture.openDirectly(fixture.load(), [&gate, &fixture](Json command) -> QCoro::Task<Json> {
+            co_await gate.opened();
+            co_return co_await fixture.bindings.refundTripPayment(paymentId, std::move(command));
+        });
+        reviewRefund(dialog, QStringLiteral("50"));
+        clickInView(confirmRefund(dialog));
+        QCOMPARE(gate.waiting(), 1);
+        QCOMPARE(confirmRefund(dialog)->accessibleName(), QStringLiteral("Submitting refund…"));
+        QVERIFY(!confirmRefund(dialog)->isEnabled());
+        QPushButton* refresh = buttonNamed(dialog, QStringLiteral("Refresh history"));
+        QPushButton* close = buttonNamed(dialog, QStringLiteral("Close"));
+        QVERIFY(!refresh->isEnabled());
+        QVERIFY(!close->isEnabled());
+
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(!dialog->close());
+        dialog->reject();
+        Fixture::review(dialog)->refresh();
+        askWindowSystemToClose(dialog);
+        askWindowSystemToClose(&fixture.window);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(fixture.window.isVisible());
+        QCOMPARE(fixture.reviews(), 1);
+
+        gate.open();
+        QTRY_COMPARE(shownText(dialog, "refund-command-result"), QStringLiteral("Refund $50.00 · pending"));
+        QTRY_COMPARE(fixture.reviews(), 2);
+        QVERIFY(close->isEnabled());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        // With nothing in the way, the window system's close does close the window.
+        askWindowSystemToClose(&fixture.window);
+        QTRY_VERIFY(!fixture.window.isVisible());
+    }
+
+    void aFailedHistoryLoadKeepsTheCommandInView() {
+        Fixture fixture;
+        QDialog* dialog = fixture.openDetails();
+        reviewRefund(dialog, QStringLiteral("10"));
+        fixture.api.route("GET", reviewPath, FakeResponse::json(502, "{}"));
+        QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Refresh history")), Qt::LeftButton);
+        QTRY_VERIFY(!Fixture::review(dialog)->isLoading());
+        QCOMPARE(shownTextStartingWith(dialog, "Could not load"),
+                 QStringLiteral("Could not load payment details: Bad state: Could not load trip financial data (502)."));
+        QVERIFY(shownTextStartingWith(dialog, "SANDBOX").isEmpty());
+        QVERIFY(confirmRefund(dialog)->isVisibleTo(dialog));
+
+        // Sent from the failure view: the receipt stays in view after another failed load.
+        clickInView(confirmRefund(dialog));
+        QTRY_COMPARE(shownText(dialog, "refund-command-result"), QStringLiteral("Refund $10.00 · pending"));
+        QTRY_COMPARE(fixture.reviews(), 3);
+        QTRY_VERIFY(!Fixture::review(dialog)->isLoading());
+        QVERIFY(!shownTextStartingWith(dialog, "Could not load").isEmpty());
+        QCOMPARE(shownText(dialog, "refund-command-result"), QStringLiteral("Refund $10.00 · pending"));
+    }
+
+    void theEvidenceDialog() {
+        Fixture fixture;
+        QDialog* review = fixture.openDetails();
+        clickInView(review->findChild<QPushButton*>(QStringLiteral("submit-evidence-du_1")));
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = shownDialog(QStringLiteral("TripDisputeEvidence"))));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Dispute evidence · sandbox"));
+        QCOMPARE(dialog->parentWidget(), review);
+        QCOMPARE(shownTextStartingWith(dialog, "Payment: "), QStringLiteral("Payment: ") + paymentId);
+        QCOMPARE(shownTextStartingWith(dialog, "Dispute: "), QStringLiteral("Dispute: du_1"));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::qWait(50);
+        QVERIFY(dialog->isVisible());
+
+        auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("dispute-evidence-text"));
+        QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Review evidence")), Qt::LeftButton);
+        QCOMPARE(shownText(dialog, "ReviewError"), QStringLiteral("Enter evidence up to 10,000 characters."));
+        text->setFocus();
+        QTest::keyClicks(text, QStringLiteral("Signed waiver"));
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClicks(text, QStringLiteral("Check-in record  "));
+        QCOMPARE(shownTextStartingWith(dialog, "31 / "), QStringLiteral("31 / 10,000"));
+        QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Review evidence")), Qt::LeftButton);
+        QCOMPARE(shownText(dialog, "ReviewQuoted"), QStringLiteral("Signed waiver\nCheck-in record"));
+        QVERIFY(shownTextStartingWith(dialog, "Request reference: ").size() > 40);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("confirm-dispute-evidence")), Qt::LeftButton);
+        QTRY_COMPARE(shownText(dialog, "dispute-evidence-result"), QStringLiteral("Evidence request confirmed."));
+        QCOMPARE(shownTextStartingWith(dialog, "Current"), QStringLiteral("Current dispute status: under_review"));
+        QCOMPARE(textOf(parseJson(fixture.api.requests("POST", evidencePath).first().body)["evidence"]),
+                 QStringLiteral("Signed waiver\nCheck-in record"));
+        QCOMPARE(fixture.reviews(), 1);
+        QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Close")), Qt::LeftButton);
+        QTRY_VERIFY(!shownDialog(QStringLiteral("TripDisputeEvidence")));
+        QTRY_COMPARE(fixture.reviews(), 2);
+    }
+
+    void theEvidenceDialogClosedUnusedStillReloads() {
+        Fixture fixture;
+        QDialog* review = fixture.openDetails();
+        clickInView(review->findChild<QPushButton*>(QStringLiteral("submit-evidence-du_1")));
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = shownDialog(QStringLiteral("TripDisputeEvidence"))));
+        QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Close")), Qt::LeftButton);
+        QTRY_COMPARE(fixture.reviews(), 2);
+        QVERIFY(fixture.api.requests("POST", evidencePath).isEmpty());
+    }
+
+    // A refund refused for its session: the session is forgotten; the retry
+    // asks for sign-in above the dialog (closed: nothing sent, the command
+    // kept), and once signed in sends the same request.
+    void aRejectedSessionIsAskedForAgain() {
+        Fixture fixture;
+        fixture.api.route("POST", refundPath, QList<FakeResponse>{FakeResponse::json(401, "{}")});
+        QDialog* dialog = fixture.openDetails();
+        reviewRefund(dialog, QStringLiteral("20"));
+        clickInView(confirmRefund(dialog));
+        QTRY_VERIFY(!Fixture::review(dialog)->isBusy());
+        QCOMPARE(shownText(dialog, "ReviewError"),
+                 QStringLiteral("An active Ops administrator connection is required for trip finances."));
+        QVERIFY(!fixture.connection->session());
+
+        fixture.stored = false;
+        fixture.signsIn = false;
+        fixture.api.route("POST", refundPath, [](const RecordedRequest& request) { return refundAnswer(request.body); });
+        clickInView(confirmRefund(dialog));
+        QTRY_VERIFY(!Fixture::review(dialog)->isBusy());
+        QCOMPARE(fixture.signIns, 1);
+        QVERIFY(fixture.signInWasOnTop);
+        QCOMPARE(shownText(dialog, "ReviewError"), QStringLiteral("Bad state: An Ops connection is required."));
+        QCOMPARE(confirmRefund(dialog)->accessibleName(), QStringLiteral("Retry same refund request"));
+        QCOMPARE(fixture.refunds().size(), 1);
+
+        fixture.signsIn = true;
+        clickInView(confirmRefund(dialog));
+        QTRY_COMPARE(shownText(dialog, "refund-command-result"), QStringLiteral("Refund $20.00 · pending"));
+        QCOMPARE(fixture.signIns, 2);
+        QVERIFY(fixture.signInWasOnTop);
+        const QList<RecordedRequest> sent = fixture.refunds();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[1].body, sent[0].body);
+        QCOMPARE(sent[1].header("authorization"), QByteArray("Bearer new-token"));
+    }
+};
+
+QTEST_MAIN(TripPaymentReviewTest)
+#include "trip-payment-review-test.moc"
