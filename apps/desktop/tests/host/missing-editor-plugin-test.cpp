@@ -63,7 +63,9 @@ class MissingEditorPluginTest : public QObject {
         EditorDialogRun run(&window);
         QDialog* dialog = run.dialog;
         QVERIFY(dialog);
-        const QString shown = shownTextStartingWith(dialog, QStringLiteral("Editor error: "));
+        // The plugin is asked for once the editor's frame has been painted.
+        QString shown;
+        QTRY_VERIFY(!(shown = shownTextStartingWith(dialog, QStringLiteral("Editor error: "))).isEmpty());
         // A sentence of ours, ending with the loader's reason where it gives one.
         const bool withReason = error.endsWith(QLatin1String(": "));
         QVERIFY2(withReason ? shown.startsWith(error) && shown.size() > error.size() : shown == error,
@@ -77,7 +79,7 @@ class MissingEditorPluginTest : public QObject {
         input.resize(600, 400);
         input.show();
         QVERIFY(QTest::qWaitForWindowExposed(&input));
-        QCOMPARE(shownTextStartingWith(&input, QStringLiteral("Editor error: ")), shown);
+        QTRY_COMPARE(shownTextStartingWith(&input, QStringLiteral("Editor error: ")), shown);
         QVERIFY(!changed);
 
         // An e-mail preview shows the same reason in place of its view.

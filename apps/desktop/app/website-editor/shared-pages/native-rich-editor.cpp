@@ -6,37 +6,66 @@
 #include "website-editor/shared-pages/rich-text-editor.h"
 #include "website-editor/shared-pages/web-engine-plugin.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
 NativeRichEditor::NativeRichEditor(Json document, bool inlineEditing,
                                    std::function<void(std::optional<Json>)> onAnswer, QWidget* parent)
     : QWidget(parent), m_document(std::move(document)), m_inline(inlineEditing),
-      m_onAnswer(std::move(onAnswer)), m_errorLine(new QLabel(this)), m_layout(new QVBoxLayout(this)) {
+      m_onAnswer(std::move(onAnswer)), m_errorLine(new QLabel(this)),
+      m_loading(plainLabel(QStringLiteral("Loading editor…"), QStringLiteral("EditorLoading"), this)),
+      m_layout(new QVBoxLayout(this)) {
     m_errorLine->setObjectName(QStringLiteral("editorError"));
     m_errorLine->setTextFormat(Qt::PlainText);
     m_errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_errorLine->setWordWrap(true);
     m_errorLine->hide();
+    m_loading->setAlignment(Qt::AlignCenter);
+    m_loading->hide();
 
     marginFree(m_layout, 8);
     m_layout->addWidget(m_errorLine);
+    m_layout->addWidget(m_loading, 1);
+}
+
+NativeRichEditor::~NativeRichEditor() {
+    // The page is kept for the next editor (before this widget's children go).
+    if (m_view && webEnginePluginLoaded())
+        richEditorEngine().closeView(m_view);
 }
 
 void NativeRichEditor::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_opened) {
-        m_opened = true;
+    if (m_opened)
+        return;
+    m_opened = true;
+    // A kept page is handed over at once; anything else waits until
+    // "Loading editor…" is on the screen, so that the window shows its
+    // editor's frame before the web engine (which starts on this thread) runs.
+    if (webEnginePluginLoaded() && richEditorEngine().hasKeptView()) {
         open();
+        return;
     }
+    m_loading->show();
+    m_loading->installEventFilter(this);
+}
+
+bool NativeRichEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_loading && event->type() == QEvent::Paint) {
+        m_loading->removeEventFilter(this);
+        // After this paint has reached the screen.
+        QTimer::singleShot(0, this, &NativeRichEditor::open);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void NativeRichEditor::open() {
     try {
         RichEditorEngine& engine = richEditorEngine();
-        const QString html = richEditorHtml(m_document, m_inline);
         QPointer<NativeRichEditor> self(this);
         RichEditorEngine::Handlers handlers{
             [self](const QString& message) {
@@ -46,9 +75,23 @@ void NativeRichEditor::open() {
             [self](const QString& reason) {
                 if (self)
                     self->setError(reason);
+            },
+            [self] {
+                if (!self)
+                    return;
+                self->m_loading->hide();
+                emit self->documentShown();
             }};
-        m_layout->addWidget(engine.createView(html, m_inline, std::move(handlers), this), 1);
+        const Json& document = m_document;
+        const bool inlineEditing = m_inline;
+        m_view = engine.openView([&document, inlineEditing] { return richEditorHtml(document, inlineEditing); },
+                                 richEditorPageJson(m_document), m_inline, std::move(handlers), this);
+        m_layout->addWidget(m_view, 1);
+        // "Loading editor…" stays, as a line above the page, until the page shows the document.
+        m_layout->setStretchFactor(m_loading, 0);
+        m_view->show();
     } catch (...) {
+        m_loading->hide();
         setError(errorText(std::current_exception()));
     }
 }

@@ -122,6 +122,10 @@ QString richEditorHtml(const Json& document, bool inlineEditing) {
     return html;
 }
 
+QString richEditorPageJson(const Json& document) {
+    return pageJson(document);
+}
+
 std::optional<Json> richEditorResult(const QString& message) {
     const Json answer = parseJson(message.toUtf8());
     if (!answer.is_object())

@@ -21,6 +21,11 @@ class NativeRichEditor;
 // null `document` starts an empty text). Fails when the page cannot be read.
 QString richEditorHtml(const Json& document, bool inlineEditing);
 
+// `document` (null: a new, empty text) as a JSON text that can stand inside
+// the page's scripts, as richEditorHtml fills it in: what a kept editor page
+// is handed for the next editor.
+QString richEditorPageJson(const Json& document);
+
 // One answer of the editor page: the applied document, or nothing for a
 // cancellation. Anything else fails with a FormatError.
 std::optional<Json> richEditorResult(const QString& message);
@@ -40,8 +45,8 @@ using RichContentEditor = std::function<QCoro::Task<std::optional<Json>>(QWidget
 void setRichContentEditor(RichContentEditor editor);
 
 // The editor inline in a screen: every document the page applies goes to
-// `onChanged`; cancellations are ignored. The page is loaded once, when first
-// shown, and never reloaded: to show another document, make a new input.
+// `onChanged`; cancellations are ignored. It shows its document once, when
+// first shown, and never again: to show another document, make a new input.
 class RichContentInput : public QWidget {
     Q_OBJECT
   public:

@@ -11,9 +11,11 @@
 
 namespace {
 
+QObject* g_plugin = nullptr;
+
 // The plugin's instance, which offers both interfaces; loaded on first use.
 QObject& webEnginePlugin() {
-    static QObject* plugin = nullptr;
+    QObject*& plugin = g_plugin;
     if (plugin)
         return *plugin;
     const QString path =
@@ -33,6 +35,10 @@ QObject& webEnginePlugin() {
 }
 
 } // namespace
+
+bool webEnginePluginLoaded() {
+    return g_plugin != nullptr;
+}
 
 RichEditorEngine& richEditorEngine() {
     return *qobject_cast<RichEditorEngine*>(&webEnginePlugin());

@@ -10,4 +10,6 @@ class RichEditorEngine;
 // reason ("The web editor plugin could not be loaded: …", or "… is not the web
 // editor plugin.") and is tried again at the next call.
 RichEditorEngine& richEditorEngine();
+// The plugin is loaded (a call of the two above does nothing more).
+bool webEnginePluginLoaded();
 EmailPreviewEngine& emailPreviewEngine();

@@ -5,6 +5,14 @@
 //   {"action": "apply", "content": {"format": "tiptap-v1", "document": {...}}}
 // In dialog mode the user answers with Apply or Cancel; inline, every change
 // is applied at once.
+//
+// The console keeps a loaded page for the next editor instead of loading it
+// again: between two uses it calls window.tarnwickEditor.close(), which drops
+// the document with its undo history and selection, and then
+// window.tarnwickEditor.open(content, inlineEditing, use) with the next
+// document. Each document shown, the first one filled in included (use 0), is
+// reported on the channel (documentShown), so that the console takes answers
+// only from the document it handed over.
 import { Editor } from '@tiptap/core';
 import { editorExtensions } from './extensions.js';
 import { fromEditorDocument, toEditorDocument } from './kept.js';
@@ -12,7 +20,6 @@ import { createNativeChannel } from './native-channel.js';
 import { readStartDocument } from './start-document.js';
 
 const FORMAT = 'tiptap-v1';
-const inline = window.inlineEditing === true;
 const channel = createNativeChannel();
 
 function readData(id) {
@@ -29,36 +36,65 @@ const linkBar = document.getElementById('link-bar');
 const linkAddress = document.getElementById('link-address');
 const toolbarButtons = Array.from(document.querySelectorAll('[data-command]'));
 
-shell.classList.toggle('inline', inline);
+let inline = false;
+let editor = null;
+let usable = false;
 
 function showPageError(text) {
     pageError.textContent = text;
     pageError.hidden = false;
 }
 
-const editor = new Editor({
-    element: surface,
-    extensions: editorExtensions(),
-    content: null,
-    editorProps: {
-        attributes: { class: 'document', 'aria-label': 'Website content', spellcheck: 'true' },
-    },
-});
+// Leaves nothing of the document shown: no text, no undo history, no
+// selection, no link being typed, no error.
+function clearEditor() {
+    if (editor) editor.destroy();
+    editor = null;
+    usable = false;
+    surface.replaceChildren();
+    linkBar.hidden = true;
+    linkAddress.value = '';
+    pageError.hidden = true;
+    pageError.textContent = '';
+    if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+    window.getSelection()?.removeAllRanges();
+}
 
-let usable = false;
-try {
-    readData('tarnwick-origin');
-    const start = readStartDocument(readData('tarnwick-content'), FORMAT);
-    const prepared = toEditorDocument(start, editor.schema);
-    // Refuse to edit what the editor cannot hold: applying would lose it.
-    editor.schema.nodeFromJSON(prepared).check();
-    editor.commands.setContent(prepared, { emitUpdate: false, errorOnInvalidContent: true });
-    usable = true;
-    // In the dialog the user starts typing at once; inline, the screen keeps its focus.
-    if (!inline) editor.commands.focus('start');
-} catch (error) {
-    editor.setEditable(false);
-    showPageError(`This content cannot be edited here: ${error && error.message ? error.message : error}`);
+// Shows `read()`'s document (a rich-text document or null) in a new editor.
+function startEditor(read, inlineEditing) {
+    clearEditor();
+    inline = inlineEditing === true;
+    shell.classList.toggle('inline', inline);
+    editor = new Editor({
+        element: surface,
+        extensions: editorExtensions(),
+        content: null,
+        editorProps: {
+            attributes: { class: 'document', 'aria-label': 'Website content', spellcheck: 'true' },
+        },
+    });
+    try {
+        const start = readStartDocument(read(), FORMAT);
+        const prepared = toEditorDocument(start, editor.schema);
+        // Refuse to edit what the editor cannot hold: applying would lose it.
+        editor.schema.nodeFromJSON(prepared).check();
+        // The document to start from is no step that undo could take back.
+        editor.chain()
+            .setMeta('addToHistory', false)
+            .setContent(prepared, { emitUpdate: false, errorOnInvalidContent: true })
+            .run();
+        usable = true;
+        // In the dialog the user starts typing at once; inline, the screen keeps its focus.
+        if (!inline) editor.commands.focus('start');
+    } catch (error) {
+        editor.setEditable(false);
+        showPageError(`This content cannot be edited here: ${error && error.message ? error.message : error}`);
+    }
+    editor.on('selectionUpdate', refreshToolbar);
+    editor.on('transaction', refreshToolbar);
+    if (inline) editor.on('update', apply);
+    applyButton.disabled = !usable;
+    refreshToolbar();
 }
 
 function currentContent() {
@@ -66,7 +102,7 @@ function currentContent() {
 }
 
 function apply() {
-    if (usable) channel.post({ action: 'apply', content: currentContent() });
+    if (usable && editor) channel.post({ action: 'apply', content: currentContent() });
 }
 
 function cancel() {
@@ -107,10 +143,11 @@ function openLinkBar() {
 
 function closeLinkBar() {
     linkBar.hidden = true;
-    editor.commands.focus();
+    if (editor) editor.commands.focus();
 }
 
 function setLink() {
+    if (!editor) return;
     const href = linkAddress.value.trim();
     const chain = editor.chain().focus().extendMarkRange('link');
     if (href === '') chain.unsetLink().run();
@@ -122,7 +159,7 @@ function refreshToolbar() {
     for (const button of toolbarButtons) {
         const name = button.dataset.command;
         button.disabled = !usable;
-        if (activeChecks[name]) button.setAttribute('aria-pressed', String(usable && activeChecks[name]()));
+        if (activeChecks[name]) button.setAttribute('aria-pressed', String(usable && !!editor && activeChecks[name]()));
     }
     if (!usable) linkBar.hidden = true;
 }
@@ -153,11 +190,21 @@ for (const kind of ['click', 'auxclick']) {
     }, true);
 }
 
-editor.on('selectionUpdate', refreshToolbar);
-editor.on('transaction', refreshToolbar);
-if (inline) editor.on('update', apply);
-
-applyButton.disabled = !usable;
 applyButton.addEventListener('click', apply);
 cancelButton.addEventListener('click', cancel);
-refreshToolbar();
+
+window.tarnwickEditor = Object.freeze({
+    open(content, inlineEditing, use) {
+        startEditor(() => content, inlineEditing);
+        channel.shown(use);
+    },
+    close() {
+        clearEditor();
+    },
+});
+
+startEditor(() => {
+    readData('tarnwick-origin');
+    return readData('tarnwick-content');
+}, window.inlineEditing === true);
+channel.shown(0);

@@ -1,12 +1,14 @@
 // The console listens on the script message channel "NativeContent". The
 // channel object arrives asynchronously through QWebChannel, so answers given
-// before it is ready wait in a queue and go out in order once it is.
+// before it is ready wait in a queue and go out in order once it is. Beside
+// the answers (postMessage), the page reports each document it shows
+// (documentShown), in the same order.
 export function createNativeChannel(win = window) {
     const queue = [];
     let target = null;
 
     function flush() {
-        while (target && queue.length > 0) target.postMessage(queue.shift());
+        while (target && queue.length > 0) queue.shift()(target);
     }
 
     function connect() {
@@ -32,7 +34,14 @@ export function createNativeChannel(win = window) {
 
     return {
         post(message) {
-            queue.push(JSON.stringify(message));
+            const text = JSON.stringify(message);
+            queue.push((to) => to.postMessage(text));
+            flush();
+        },
+        shown(use) {
+            queue.push((to) => {
+                if (typeof to.documentShown === 'function') to.documentShown(use);
+            });
             flush();
         },
     };

@@ -74,13 +74,22 @@ QString editorErrorText(QWidget* root) {
     return {};
 }
 
-QDialog* openEditorDialog() {
+// The editor dialog shown, other than those of `others`.
+QDialog* openEditorDialog(const QList<QDialog*>& others = {}) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QDialog*>(widget);
-        if (dialog && dialog->isVisible() && dialog->windowTitle() == QStringLiteral("Edit website content"))
+        if (dialog && dialog->isVisible() && dialog->windowTitle() == QStringLiteral("Edit website content") &&
+            !others.contains(dialog))
             return dialog;
     }
     return nullptr;
+}
+
+QList<QDialog*> openEditorDialogs() {
+    QList<QDialog*> dialogs;
+    while (QDialog* dialog = openEditorDialog(dialogs))
+        dialogs << dialog;
+    return dialogs;
 }
 
 Json tripSection() {
@@ -103,13 +112,20 @@ struct DialogSession {
     ~DialogSession() { delete dialog; }
 
     void start(QWidget* context, Json document) {
+        const QList<QDialog*> others = openEditorDialogs();
         QCoro::connect(editRichContent(context, std::move(document)), &guard,
                        [this](std::optional<Json> value) {
                            result = std::move(value);
                            completed = true;
                        });
-        dialog = openEditorDialog();
-        view = dialog ? dialog->findChild<QWebEngineView*>() : nullptr;
+        dialog = openEditorDialog(others);
+    }
+
+    // The dialog's web view, once it has one: at once when a page was kept,
+    // else once "Loading editor…" was painted.
+    bool waitForView() {
+        return QTest::qWaitFor(
+            [this] { return dialog && (view = dialog->findChild<QWebEngineView*>()) != nullptr; }, kLoadTimeout);
     }
 };
 
@@ -124,9 +140,7 @@ class RichTextEditorViewTest : public QObject {
     // Opens the dialog on `document` and waits for the editor page.
     bool open(DialogSession& session, Json document) {
         session.start(&m_screen, std::move(document));
-        if (!session.dialog || !session.view)
-            return false;
-        if (!QTest::qWaitForWindowExposed(session.dialog))
+        if (!session.dialog || !QTest::qWaitForWindowExposed(session.dialog) || !session.waitForView())
             return false;
         return editorReady(session.view);
     }
@@ -373,7 +387,10 @@ class RichTextEditorViewTest : public QObject {
         for (int i = 0; i < 1000; ++i)
             paragraphs.push_back({{"type", "paragraph"},
                                   {"content", Json::array({{{"type", "text"}, {"text", text + line}}})}});
-        DialogSession session;
+        // Two editors open hold the pages kept so far: this one loads its own.
+        DialogSession first, second, session;
+        QVERIFY(open(first, tripSection()));
+        QVERIFY(open(second, tripSection()));
         QVERIFY(open(session, document));
         QCOMPARE(session.view->url().scheme(), QStringLiteral("tarnwick-editor"));
         click(session.view,
@@ -386,6 +403,75 @@ class RichTextEditorViewTest : public QObject {
         QCOMPARE_JSON(session.result.value(), document);
     }
 
+    // A closed editor's page serves the next editor: it shows only the new
+    // document, with no undo history and no selection of the last one, and
+    // nothing of the last one can be sent.
+    void aKeptPageShowsNothingOfTheLastDocument_data() {
+        QTest::addColumn<QString>("end"); // how the first editor ends: "#apply", "#cancel" or "close"
+        QTest::newRow("applied") << "#apply";
+        QTest::newRow("cancelled") << "#cancel";
+        QTest::newRow("closed") << "close";
+    }
+    void aKeptPageShowsNothingOfTheLastDocument() {
+        QFETCH(QString, end);
+        QPointer<QWebEngineView> firstView;
+        {
+            DialogSession first;
+            QVERIFY(open(first, tripSection()));
+            firstView = first.view;
+            click(first.view, pointOf(first.view, QStringLiteral("document.querySelector('.ProseMirror p')"), true));
+            QTest::keyClicks(first.view->focusProxy(), QStringLiteral(" Secret"));
+            QVERIFY(waitForText(first.view, QStringLiteral("Arusha. Secret")));
+            js(first.view, QStringLiteral("getSelection().selectAllChildren(document.querySelector('.ProseMirror p'))"));
+            if (end == QStringLiteral("close"))
+                first.dialog->findChild<QToolButton*>()->click();
+            else
+                clickButton(first.view, end);
+            QTRY_VERIFY_WITH_TIMEOUT(first.completed, kStepTimeout);
+        }
+
+        const Json next = parseJson(R"({"format":"tiptap-v1","document":{"type":"doc","content":[
+            {"type":"paragraph","content":[{"type":"text","text":"Second document."}]}]}})");
+        DialogSession second;
+        second.start(&m_screen, next);
+        QVERIFY(second.dialog);
+        QVERIFY(second.waitForView());
+        QCOMPARE(second.view, firstView.data()); // the kept page, not a new one
+        QVERIFY(waitForText(second.view, QStringLiteral("Second document.")));
+        const QString shown = QStringLiteral("document.querySelector('.ProseMirror').textContent");
+        QCOMPARE(js(second.view, shown).toString(), QStringLiteral("Second document."));
+        QVERIFY(!js(second.view, QStringLiteral("document.body.innerText.includes('Arusha')")).toBool());
+        QVERIFY(!js(second.view, QStringLiteral("getSelection().toString().includes('Arusha')")).toBool());
+        // Undo has nothing of the last document to bring back.
+        click(second.view, pointOf(second.view, QStringLiteral("document.querySelector('.ProseMirror p')"), true));
+        QTest::keyClick(second.view->focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(second.view->focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::qWait(200);
+        QCOMPARE(js(second.view, shown).toString(), QStringLiteral("Second document."));
+        clickButton(second.view, QStringLiteral("#apply"));
+        QTRY_VERIFY_WITH_TIMEOUT(second.completed, kStepTimeout);
+        QCOMPARE_JSON(second.result.value(), next);
+    }
+
+    // Two editors shown at once each have a page of their own, and each
+    // answers for its own document.
+    void twoEditorsAtOnce() {
+        const Json other = parseJson(R"({"format":"tiptap-v1","document":{"type":"doc","content":[
+            {"type":"paragraph","content":[{"type":"text","text":"Other document."}]}]}})");
+        DialogSession first, second;
+        QVERIFY(open(first, tripSection()));
+        QVERIFY(open(second, other));
+        QVERIFY(first.view != second.view);
+        QVERIFY(waitForText(second.view, QStringLiteral("Other document.")));
+        clickButton(second.view, QStringLiteral("#apply"));
+        QTRY_VERIFY_WITH_TIMEOUT(second.completed, kStepTimeout);
+        QCOMPARE_JSON(second.result.value(), other);
+        QVERIFY(!first.completed);
+        clickButton(first.view, QStringLiteral("#apply"));
+        QTRY_VERIFY_WITH_TIMEOUT(first.completed, kStepTimeout);
+        QCOMPARE_JSON(first.result.value(), tripSection());
+    }
+
     // Inline, every change is applied at once; a cancellation changes nothing.
     void inlineReportsEachChange() {
         QList<Json> changes;
@@ -396,8 +482,8 @@ class RichTextEditorViewTest : public QObject {
         input->resize(800, 500);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* view = input->findChild<QWebEngineView*>();
-        QVERIFY(view);
+        QWebEngineView* view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = input->findChild<QWebEngineView*>()), kLoadTimeout);
         QVERIFY(editorReady(view));
         QVERIFY(!js(view,
                     QStringLiteral("getComputedStyle(document.querySelector('.actions')).display !== 'none'"))

@@ -20,6 +20,7 @@
 #include <QWebEngineView>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -100,17 +101,21 @@ class EditorWebPage : public QWebEnginePage {
     QUrl m_pageUrl;
 };
 
-// The object behind "NativeContent": the page posts its answers here.
+// The object behind "NativeContent": the page posts its answers here, and
+// reports each document it shows with the number of its use.
 class NativeContentChannel : public QObject {
     Q_OBJECT
   public:
-    NativeContentChannel(std::function<void(const QString&)> receive, QObject* parent)
-        : QObject(parent), m_receive(std::move(receive)) {}
+    NativeContentChannel(std::function<void(const QString&)> receive, std::function<void(int)> shown,
+                         QObject* parent)
+        : QObject(parent), m_receive(std::move(receive)), m_shown(std::move(shown)) {}
 
     Q_INVOKABLE void postMessage(const QString& message) { m_receive(message); }
+    Q_INVOKABLE void documentShown(int use) { m_shown(use); }
 
   private:
     std::function<void(const QString&)> m_receive;
+    std::function<void(int)> m_shown;
 };
 
 void configure(QWebEngineSettings* settings, bool inlineEditing) {
@@ -120,8 +125,12 @@ void configure(QWebEngineSettings* settings, bool inlineEditing) {
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, !inlineEditing);
 }
 
-// The view of one editor: it loads its page once and withdraws a served page
-// that was never fetched when it goes.
+// The view of an editor page: it loads its page once and then serves one
+// editor after another. Each use has a number (the first, the document filled
+// into the page, is 0); the page reports the use of each document it shows,
+// and only from then until the use ends are its answers taken, so that no
+// answer about an earlier document reaches a later editor. It withdraws a
+// served page that was never fetched when it goes.
 class EditorWebView : public QWebEngineView {
   public:
     EditorWebView(bool inlineEditing, RichEditorEngine::Handlers handlers, QWidget* parent)
@@ -131,7 +140,7 @@ class EditorWebView : public QWebEngineView {
 
         // A failed load of the page shows its description.
         connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-            if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+            if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || !m_inUse)
                 return;
             const QString description = info.errorString();
             m_handlers.failure(
@@ -165,17 +174,19 @@ class EditorWebView : public QWebEngineView {
 
         auto* channel = new QWebChannel(m_page);
         QPointer<EditorWebView> self(this);
-        channel->registerObject(QStringLiteral("NativeContent"),
-                                new NativeContentChannel(
-                                    [self](const QString& message) {
-                                        // Answers are handled after the channel's own call has
-                                        // returned, in their order: the handler may close the editor.
-                                        QTimer::singleShot(0, self, [self, message] {
-                                            if (self)
-                                                self->receive(message);
-                                        });
-                                    },
-                                    channel));
+        // What the page says is handled after the channel's own call has
+        // returned, in its order: the handler may close the editor.
+        const auto later = [self](std::function<void(EditorWebView&)> handle) {
+            QTimer::singleShot(0, self, [self, handle = std::move(handle)] {
+                if (self)
+                    handle(*self);
+            });
+        };
+        channel->registerObject(
+            QStringLiteral("NativeContent"),
+            new NativeContentChannel(
+                [later](const QString& message) { later([message](EditorWebView& view) { view.receive(message); }); },
+                [later](int use) { later([use](EditorWebView& view) { view.shown(use); }); }, channel));
         m_page->setWebChannel(channel);
 
         const QByteArray bytes = html.toUtf8();
@@ -191,17 +202,75 @@ class EditorWebView : public QWebEngineView {
         }
     }
 
+    // The page showed the document of a use, and still shows the editor page:
+    // it can serve another editor once this one closes.
+    bool reusable() const { return m_page->showsEditorPage() && m_shownUse == m_use; }
+
+    // The editor using the view closed: its handlers are dropped and the page
+    // drops the document, its history and its selection.
+    void endUse() {
+        m_inUse = false;
+        m_handlers = {};
+        m_page->runJavaScript(QStringLiteral("window.tarnwickEditor && window.tarnwickEditor.close();"));
+    }
+
+    // The next editor: the page shows `documentJson` in the mode asked.
+    void startUse(const QString& documentJson, bool inlineEditing, RichEditorEngine::Handlers handlers) {
+        m_handlers = std::move(handlers);
+        m_inUse = true;
+        ++m_use;
+        m_page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, !inlineEditing);
+        m_page->runJavaScript(QStringLiteral("window.tarnwickEditor.open(%1, %2, %3);")
+                                  .arg(documentJson, inlineEditing ? QStringLiteral("true") : QStringLiteral("false"))
+                                  .arg(m_use));
+        if (!inlineEditing)
+            setFocus();
+    }
+
   private:
     void receive(const QString& message) {
-        // Only the editor page may speak on the channel.
-        if (m_page->showsEditorPage())
+        // Only the editor page may speak on the channel, and only about the
+        // document of the editor using the view.
+        if (m_inUse && m_shownUse == m_use && m_page->showsEditorPage())
             m_handlers.message(message);
+    }
+
+    void shown(int use) {
+        if (!m_page->showsEditorPage())
+            return;
+        m_shownUse = use;
+        if (m_inUse && use == m_use && m_handlers.shown)
+            m_handlers.shown();
     }
 
     RichEditorEngine::Handlers m_handlers;
     EditorWebPage* m_page;
     QUrl m_servedUrl;
+    bool m_inUse = true;
+    int m_use = 0;
+    int m_shownUse = -1;
 };
+
+// Views whose editor closed, waiting for the next one. They are children of
+// a widget that is never shown, which goes (with them) before the engine's
+// profile does, when the application ends.
+constexpr std::size_t keptViewsAtMost = 2;
+
+QWidget* keptViewsHolder() {
+    static QPointer<QWidget> holder;
+    if (!holder) {
+        holder = new QWidget;
+        holder->setObjectName(QStringLiteral("KeptEditorViews"));
+        qAddPostRoutine([] { delete holder.data(); });
+    }
+    return holder;
+}
+
+std::vector<QPointer<EditorWebView>>& keptViews() {
+    static std::vector<QPointer<EditorWebView>> views;
+    std::erase_if(views, [](const QPointer<EditorWebView>& view) { return !view; });
+    return views;
+}
 
 } // namespace
 
@@ -226,10 +295,41 @@ void prepareWebEngine() {
     Q_UNUSED(prepared);
 }
 
-QWidget* RichEditorWeb::createView(const QString& html, bool inlineEditing, Handlers handlers, QWidget* parent) {
+QWidget* RichEditorWeb::openView(const std::function<QString()>& html, const QString& documentJson,
+                                 bool inlineEditing, Handlers handlers, QWidget* parent) {
+    std::vector<QPointer<EditorWebView>>& kept = keptViews();
+    if (!kept.empty()) {
+        EditorWebView* view = kept.back();
+        kept.pop_back();
+        view->setParent(parent);
+        view->startUse(documentJson, inlineEditing, std::move(handlers));
+        return view;
+    }
+    // The page is made before the view: a page that cannot be made starts nothing.
+    const QString page = html();
     auto* view = new EditorWebView(inlineEditing, std::move(handlers), parent);
-    view->load(html);
+    view->load(page);
     return view;
+}
+
+void RichEditorWeb::closeView(QWidget* widget) {
+    auto* view = dynamic_cast<EditorWebView*>(widget);
+    if (!view)
+        return;
+    std::vector<QPointer<EditorWebView>>& kept = keptViews();
+    if (!view->reusable() || kept.size() >= keptViewsAtMost) {
+        view->hide();
+        view->deleteLater();
+        view->endUse();
+        return;
+    }
+    view->endUse();
+    view->setParent(keptViewsHolder());
+    kept.emplace_back(view);
+}
+
+bool RichEditorWeb::hasKeptView() const {
+    return !keptViews().empty();
 }
 
 #include "rich-editor-web.moc"

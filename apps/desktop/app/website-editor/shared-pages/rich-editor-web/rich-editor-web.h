@@ -15,7 +15,10 @@ class RichEditorWeb : public QObject, public RichEditorEngine, public EmailPrevi
     Q_INTERFACES(RichEditorEngine EmailPreviewEngine)
 
   public:
-    QWidget* createView(const QString& html, bool inlineEditing, Handlers handlers, QWidget* parent) override;
+    QWidget* openView(const std::function<QString()>& html, const QString& documentJson, bool inlineEditing,
+                      Handlers handlers, QWidget* parent) override;
+    void closeView(QWidget* view) override;
+    bool hasKeptView() const override;
 
     QWidget* createPreviewView(std::function<void(const QString& description)> failure, QWidget* parent) override;
     void loadPreview(QWidget* view, const QString& html) override;
