@@ -30,8 +30,9 @@ class TripContentEditorViewTest : public QObject {
         editor.resize(1000, 900);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        QPointer<QWebEngineView> view = editor.findChild<QWebEngineView*>();
-        QVERIFY(view);
+        // The page comes once the editor's frame ("Loading editor…") has been painted.
+        QPointer<QWebEngineView> view;
+        QTRY_VERIFY_WITH_TIMEOUT((view = editor.findChild<QWebEngineView*>()), kLoadTimeout);
         QVERIFY(waitFor(view, "!!document.querySelector('.ProseMirror')", kLoadTimeout));
         js(view, "window.stillTheSamePage = true");
 
