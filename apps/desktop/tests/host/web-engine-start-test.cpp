@@ -18,14 +18,18 @@ class WebEngineStartTest : public QObject {
         EditorDialogRun run(&window);
         QDialog* dialog = run.dialog;
         QVERIFY(dialog);
-        QVERIFY(webEngineLoaded());
+        // The editor shows its frame first and loads the engine once that is painted.
+        QTRY_VERIFY_WITH_TIMEOUT(webEngineLoaded(), 30000);
         // The engine loaded this late still shows the editor page.
-        QWidget* view = nullptr;
-        for (QWidget* child : dialog->findChildren<QWidget*>()) {
-            if (child->inherits("QWebEngineView"))
-                view = child;
-        }
-        QVERIFY(view);
+        const auto webView = [dialog]() -> QWidget* {
+            for (QWidget* child : dialog->findChildren<QWidget*>()) {
+                if (child->inherits("QWebEngineView"))
+                    return child;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(webView(), 30000);
+        QWidget* view = webView();
         QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
         QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
         QCOMPARE(loaded.first().first().toBool(), true);
