@@ -5,6 +5,7 @@
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
+#include "website-editor/shared-pages/busy-bar.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -289,12 +290,9 @@ QWidget* EmailTemplateEditor::buildMainArea() {
 
     m_previewLoadingPage = new QWidget(m_main);
     auto* loading = new QVBoxLayout(m_previewLoadingPage);
-    auto* spinner = new QProgressBar(m_previewLoadingPage);
-    spinner->setObjectName(QStringLiteral("EmailPreviewProgress"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
+    auto* spinner = busyBar(QStringLiteral("EmailPreviewProgress"),
+                            QStringLiteral("Loading preview"), m_previewLoadingPage);
     spinner->setFixedSize(160, 4);
-    spinner->setAccessibleName(QStringLiteral("Loading preview"));
     loading->addWidget(spinner, 0, Qt::AlignCenter);
     m_main->addWidget(m_previewLoadingPage);
 

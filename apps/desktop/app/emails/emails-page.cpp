@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
+#include "website-editor/shared-pages/busy-bar.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -512,12 +513,8 @@ QWidget* EmailsPage::buildTemplatesTab(QWidget* parent) {
     m_errorLine->setWordWrap(true);
     m_errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(m_errorLine);
-    m_progress = new QProgressBar(tab);
-    m_progress->setObjectName(QStringLiteral("EmailsProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
+    m_progress = busyBar(QStringLiteral("EmailsProgress"), QStringLiteral("Loading templates"), tab);
     m_progress->setFixedHeight(4);
-    m_progress->setAccessibleName(QStringLiteral("Loading templates"));
     layout->addWidget(m_progress);
 
     m_listBody = new QStackedWidget();

@@ -3,6 +3,7 @@
 #include "foundation/contract.h"
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/busy-bar.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -104,12 +105,8 @@ GoogleSenderPanel::GoogleSenderPanel(Load load, Connect connect, Select select, 
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("GoogleSenderProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
+    m_progress = busyBar(QStringLiteral("GoogleSenderProgress"), QStringLiteral("Working"), this);
     m_progress->setFixedHeight(4);
-    m_progress->setAccessibleName(QStringLiteral("Working"));
     layout->addWidget(m_progress);
 
     // The browser's authorization ends out of the console's sight; coming back

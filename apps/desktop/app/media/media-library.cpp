@@ -4,6 +4,7 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/row-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
+#include "website-editor/shared-pages/busy-bar.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -240,12 +241,8 @@ MediaLibrary::MediaLibrary(StoreGetter store, bool photosOnly, OnSelect onSelect
     filters->addWidget(m_refresh);
     layout->addLayout(filters);
 
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("MediaLibraryProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
+    m_progress = busyBar(QStringLiteral("MediaLibraryProgress"), QStringLiteral("Working"), this);
     m_progress->setFixedHeight(4);
-    m_progress->setAccessibleName(QStringLiteral("Working"));
     layout->addWidget(m_progress);
 
     m_errorLine = plainLabel({}, QStringLiteral("MediaLibraryError"), this);

@@ -4,6 +4,7 @@
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/row-controls.h"
+#include "website-editor/shared-pages/busy-bar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -247,12 +248,8 @@ FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswe
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(m_error);
 
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("FormAnswersProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
+    m_progress = busyBar(QStringLiteral("FormAnswersProgress"), QStringLiteral("Loading"), this);
     m_progress->setFixedHeight(4);
-    m_progress->setAccessibleName(QStringLiteral("Loading"));
     layout->addWidget(m_progress);
 
     // The bordered panel: the table, the message of an empty table, "Load more responses".

@@ -8,6 +8,7 @@
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/rich-text-editor.h"
 #include "website-editor/shared-pages/site-preview.h"
+#include "website-editor/shared-pages/busy-bar.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -129,12 +130,8 @@ void HomeEditor::setBody(QWidget* body) {
 void HomeEditor::showPending() {
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
-    auto* progress = new QProgressBar(body);
-    progress->setObjectName(QStringLiteral("HomeEditorProgress"));
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
+    auto* progress = busyBar(QStringLiteral("HomeEditorProgress"), QStringLiteral("Loading homepage"), body);
     progress->setFixedSize(240, 4);
-    progress->setAccessibleName(QStringLiteral("Loading homepage"));
     layout->addWidget(progress, 0, Qt::AlignCenter);
     setBody(body);
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/busy-bar.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -114,11 +115,7 @@ QCoro::Task<std::optional<Json>> chooseTemplate(QWidget* parent, TemplatePicker 
     QDialog* dialog = dialogFrame(parent, picker.objectName, picker.title, picker.contentWidth + 48);
     auto* pages = new QStackedWidget(dialog);
     pages->setFixedHeight(picker.contentHeight);
-    auto* progress = new QProgressBar(pages);
-    progress->setObjectName(picker.partsName + QStringLiteral("Progress"));
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setAccessibleName(QStringLiteral("Loading templates"));
+    auto* progress = busyBar(picker.partsName + QStringLiteral("Progress"), QStringLiteral("Loading templates"), pages);
     auto* waiting = new QWidget(pages);
     auto* waitingLayout = new QVBoxLayout(waiting);
     waitingLayout->addStretch(1);

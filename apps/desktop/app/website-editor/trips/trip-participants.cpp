@@ -9,6 +9,7 @@
 #include "website-editor/trips/trip-finance-display.h"
 #include "website-editor/trips/trip-payment-review.h"
 #include "website-editor/trips/trip-task-detail.h"
+#include "website-editor/shared-pages/busy-bar.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
@@ -511,12 +512,8 @@ TripParticipants::TripParticipants(TripParticipantsOperations operations, const 
     layout->addSpacing(16);
 
     m_body = new QStackedWidget(this);
-    m_progress = new QProgressBar(m_body);
-    m_progress->setObjectName(QStringLiteral("ParticipantsProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
+    m_progress = busyBar(QStringLiteral("ParticipantsProgress"), QStringLiteral("Loading participants"), m_body);
     m_progress->setFixedHeight(4);
-    m_progress->setAccessibleName(QStringLiteral("Loading participants"));
     auto* progressPage = new QWidget(m_body);
     auto* progressColumn = new QVBoxLayout(progressPage);
     marginFree(progressColumn);

@@ -5,6 +5,7 @@
 #include "foundation/request-id.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/trips/trip-dispute-evidence.h"
+#include "website-editor/shared-pages/busy-bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,12 +68,9 @@ TripPaymentReview::TripPaymentReview(QString paymentId, Load load, Refund refund
     m_progressBox = new QWidget(this);
     auto* progressColumn = new QVBoxLayout(m_progressBox);
     marginFree(progressColumn);
-    auto* progress = new QProgressBar(m_progressBox);
-    progress->setObjectName(QStringLiteral("ReviewProgress"));
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
+    auto* progress = busyBar(QStringLiteral("ReviewProgress"),
+                             QStringLiteral("Loading payment details"), m_progressBox);
     progress->setFixedSize(240, 4);
-    progress->setAccessibleName(QStringLiteral("Loading payment details"));
     progressColumn->addStretch(1);
     progressColumn->addWidget(progress, 0, Qt::AlignHCenter);
     progressColumn->addStretch(1);

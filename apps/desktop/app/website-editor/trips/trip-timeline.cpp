@@ -4,6 +4,7 @@
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/trips/trip-dates.h"
 #include "website-editor/trips/trip-timeline-rules.h"
+#include "website-editor/shared-pages/busy-bar.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -77,11 +78,7 @@ TripTimeline::TripTimeline(EditorState& state, QString tripId, QString startDate
     m_loadingBox = new QWidget(this);
     auto* loadingLayout = new QVBoxLayout(m_loadingBox);
     loadingLayout->setContentsMargins(0, 40, 0, 40);
-    m_progress = new QProgressBar(m_loadingBox);
-    m_progress->setObjectName(QStringLiteral("TimelineProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setAccessibleName(QStringLiteral("Loading the timeline"));
+    m_progress = busyBar(QStringLiteral("TimelineProgress"), QStringLiteral("Loading the timeline"), m_loadingBox);
     m_progress->setFixedWidth(220);
     loadingLayout->addWidget(m_progress, 0, Qt::AlignHCenter);
     outer->addWidget(m_loadingBox);
