@@ -229,16 +229,12 @@ class EmailTemplatesModel : public QAbstractTableModel {
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        // The captions show in capitals; assistive technology reads their words.
+        // The table's header draws the captions in capitals.
         static const char* const headings[] = {"Template", "Subject", "Used for", ""};
-        if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount ||
+            (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
             return QAbstractTableModel::headerData(section, orientation, role);
-        const QString heading = QString::fromLatin1(headings[section]);
-        if (role == Qt::DisplayRole)
-            return heading.toUpper();
-        if (role == Qt::AccessibleTextRole)
-            return heading;
-        return QAbstractTableModel::headerData(section, orientation, role);
+        return QString::fromLatin1(headings[section]);
     }
 
   private:
@@ -524,28 +520,16 @@ QWidget* EmailsPage::buildTemplatesTab(QWidget* parent) {
                 openTemplate(m_filter->mapToSource(index).row());
         },
         m_listBody);
-    m_table = table;
-    m_table->setObjectName(QStringLiteral("EmailTemplatesTable"));
-    m_table->setAccessibleName(QStringLiteral("Email templates"));
-    m_table->setModel(m_filter);
+    m_table = recordTable(table, m_filter, QStringLiteral("EmailTemplatesTable"), QStringLiteral("Email templates"));
     m_table->setItemDelegate(new TemplateRowDelegate(m_table));
-    m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setShowGrid(false);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setMouseTracking(true);
     m_table->setCursor(Qt::PointingHandCursor);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setWordWrap(false);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(rowHeight);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_table->horizontalHeader()->setHighlightSections(false);
-    m_table->horizontalHeader()->setSectionsClickable(false);
     m_listBody->addWidget(m_table);
     m_empty = plainLabel(QStringLiteral("No templates match your search."), QStringLiteral("EmailsEmpty"),
                          m_listBody);

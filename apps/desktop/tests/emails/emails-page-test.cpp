@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -187,6 +188,12 @@ class EmailsPageTest : public QObject {
         QCOMPARE(table(page.get())->model()->index(0, 2).data().toString(),
                  QStringLiteral("Payment confirmation"));
         QCOMPARE(table(page.get())->model()->index(1, 2).data().toString(), QStringLiteral("Email template"));
+        // The captions say their words; the header draws them in capitals.
+        QStringList captions;
+        for (int column = 0; column < table(page.get())->model()->columnCount(); ++column)
+            captions << table(page.get())->model()->headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(captions, (QStringList{"Template", "Subject", "Used for", ""}));
+        QCOMPARE(table(page.get())->horizontalHeader()->font().capitalization(), QFont::AllUppercase);
         QVERIFY(buttonNamed(page.get(), QStringLiteral("Create New Template"))->isEnabled());
         QVERIFY(!page->findChild<QProgressBar*>(QStringLiteral("EmailsProgress"))->isVisible());
     }

@@ -158,7 +158,11 @@ class CaptionHeader : public QHeaderView {
 
 QTableView* recordTable(QAbstractItemModel* model, const QString& objectName, const QString& accessibleName,
                         QWidget* parent) {
-    auto* table = new QTableView(parent);
+    return recordTable(new QTableView(parent), model, objectName, accessibleName);
+}
+
+QTableView* recordTable(QTableView* table, QAbstractItemModel* model, const QString& objectName,
+                        const QString& accessibleName) {
     table->setHorizontalHeader(new CaptionHeader(table));
     table->setObjectName(objectName);
     table->setAccessibleName(accessibleName);

@@ -66,6 +66,10 @@ QFrame* dividerLine(QWidget* parent);
 // assistive technology.
 QTableView* recordTable(QAbstractItemModel* model, const QString& objectName, const QString& accessibleName,
                         QWidget* parent);
+// The same look given to `table`, a view of the caller's own class (one that
+// shares out its columns' widths or opens a row on a key, say); returns it.
+QTableView* recordTable(QTableView* table, QAbstractItemModel* model, const QString& objectName,
+                        const QString& accessibleName);
 
 // `child` inside a white box with a thin light border and rounded corners,
 // `padding` on all four sides (24, or 0 when the content brings its own spacing).
