@@ -171,12 +171,11 @@ void TripDisputeEvidence::fitInput() {
 
 void TripDisputeEvidence::review() {
     if (!m_command.command() && !m_command.wasSent()) {
-        const auto made = evidenceCommand(m_input->toPlainText(), m_requestId ? m_requestId() : QString());
-        if (const QString* problem = std::get_if<QString>(&made)) {
-            m_error = *problem;
-        } else if (m_command.review(std::get<Json>(made))) {
-            m_error.clear();
-        }
+        auto made = evidenceCommand(m_input->toPlainText(), m_requestId ? m_requestId() : QString());
+        if (QString* problem = std::get_if<QString>(&made))
+            m_command.refuse(std::move(*problem));
+        else
+            m_command.review(std::get<Json>(std::move(made)));
     }
     redraw();
 }
@@ -188,16 +187,7 @@ void TripDisputeEvidence::back() {
 
 void TripDisputeEvidence::send() {
     const QPointer<TripDisputeEvidence> self(this);
-    ReviewedCommand::sendHeld(
-        this, &m_command, m_submit,
-        [self] {
-            self->m_error.clear();
-            self->redraw();
-        },
-        [self](const QString& failure) {
-            self->m_error = failure;
-            self->redraw();
-        });
+    ReviewedCommand::sendHeld(this, &m_command, m_submit, [self] { self->redraw(); });
 }
 
 void TripDisputeEvidence::redraw() {
@@ -221,8 +211,8 @@ void TripDisputeEvidence::redraw() {
     m_confirm->setAccessibleName(confirm);
     m_confirm->setEnabled(!busy);
     m_back->setVisible(!m_command.wasSent());
-    m_errorLine->setText(m_error);
-    m_errorLine->setVisible(!m_error.isEmpty());
+    m_errorLine->setText(m_command.error());
+    m_errorLine->setVisible(!m_command.error().isEmpty());
     m_close->setEnabled(!busy);
     if (m_dialog) {
         m_dialog->setHeldOpen(busy);

@@ -46,7 +46,7 @@ class TripDisputeEvidence : public QWidget {
     void send();
 
     const ReviewedCommand& command() const { return m_command; }
-    const QString& error() const { return m_error; }
+    const QString& error() const { return m_command.error(); }
 
   private:
     void limitInput();
@@ -59,7 +59,6 @@ class TripDisputeEvidence : public QWidget {
     Submit m_submit;
     QPointer<HoldableDialog> m_dialog;
     ReviewedCommand m_command;
-    QString m_error;
 
     QWidget* m_inputBox = nullptr;
     QPlainTextEdit* m_input = nullptr;

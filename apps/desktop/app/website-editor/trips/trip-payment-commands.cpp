@@ -122,7 +122,12 @@ bool ReviewedCommand::review(Json command) {
     if (wasSent() || m_sending || m_receipt)
         return false;
     m_command = std::move(command);
+    m_error.clear();
     return true;
+}
+
+void ReviewedCommand::refuse(QString problem) {
+    m_error = std::move(problem);
 }
 
 bool ReviewedCommand::back() {
@@ -156,16 +161,15 @@ void ReviewedCommand::fail() {
 }
 
 QCoro::Task<> ReviewedCommand::sendHeld(QPointer<QObject> owner, ReviewedCommand* held, Send send,
-                                        std::function<void()> started,
-                                        std::function<void(const QString& failure)> ended) {
+                                        std::function<void()> changed) {
     if (!owner)
         co_return;
     std::optional<Json> command = held->startSend();
     if (!command)
         co_return;
-    if (started)
-        started();
-    QString failure;
+    held->m_error.clear();
+    if (changed)
+        changed();
     try {
         if (!send)
             throw StateError(QStringLiteral("An Ops connection is required."));
@@ -178,8 +182,8 @@ QCoro::Task<> ReviewedCommand::sendHeld(QPointer<QObject> owner, ReviewedCommand
         if (!owner)
             co_return;
         held->fail();
-        failure = errorText(std::current_exception());
+        held->m_error = errorText(std::current_exception());
     }
-    if (ended)
-        ended(failure);
+    if (changed)
+        changed();
 }

@@ -80,10 +80,16 @@ class ReviewedCommand {
     bool wasSent() const { return !m_firstBytes.isEmpty(); }
     const std::optional<Json>& command() const { return m_command; }
     const std::optional<Json>& receipt() const { return m_receipt; }
+    // The sentence shown with the command: why no command could be made of
+    // what staff typed, or why the last send failed. A command kept by review
+    // and a send that starts clear it.
+    const QString& error() const { return m_error; }
 
     // Keeps `command` as the reviewed one (a new request id each time);
     // refused (false) once a send has been attempted.
     bool review(Json command);
+    // No command could be made of what staff typed: `problem` says why.
+    void refuse(QString problem);
     // Drops the reviewed command, back to the form; refused once a send has been attempted.
     bool back();
 
@@ -97,16 +103,17 @@ class ReviewedCommand {
     // Sends the command through `send`: the command to send (a copy), the checked receipt.
     using Send = std::function<QCoro::Task<Json>(Json command)>;
     // One send of the command `held` (a member of `owner`): nothing unless
-    // startSend hands out the command; then `started` runs, `send` is called
-    // and awaited, and, when `owner` still exists, the send is confirmed or
-    // failed and `ended` runs with the failure's text form (empty after a
-    // receipt). No exception leaves it.
+    // startSend hands out the command; then the error is cleared, `changed`
+    // runs, `send` is called and awaited, and, when `owner` still exists, the
+    // send is confirmed or failed (the failure's text form kept as the error)
+    // and `changed` runs again. No exception leaves it.
     static QCoro::Task<> sendHeld(QPointer<QObject> owner, ReviewedCommand* held, Send send,
-                                  std::function<void()> started, std::function<void(const QString& failure)> ended);
+                                  std::function<void()> changed);
 
   private:
     std::optional<Json> m_command;
     std::optional<Json> m_receipt;
     QByteArray m_firstBytes;
+    QString m_error;
     bool m_sending = false;
 };

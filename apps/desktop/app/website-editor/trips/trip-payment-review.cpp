@@ -351,12 +351,11 @@ void TripPaymentReview::reviewRefund() {
     const bool shown = m_review && !m_loading && m_loadError.isEmpty();
     if (!shown || m_refund.command() || m_refund.receipt())
         return;
-    const auto read = refundAmountCents(m_amount->text(), availableRefund(*m_review));
-    if (const QString* problem = std::get_if<QString>(&read)) {
-        m_refundError = *problem;
-    } else if (m_refund.review(refundCommand(requestId(), std::get<qint64>(read), m_reason->currentData().toString()))) {
-        m_refundError.clear();
-    }
+    auto read = refundAmountCents(m_amount->text(), availableRefund(*m_review));
+    if (QString* problem = std::get_if<QString>(&read))
+        m_refund.refuse(std::move(*problem));
+    else
+        m_refund.review(refundCommand(requestId(), std::get<qint64>(read), m_reason->currentData().toString()));
     redrawRefund();
 }
 
@@ -367,19 +366,12 @@ void TripPaymentReview::backToAmount() {
 
 void TripPaymentReview::sendRefund() {
     const QPointer<TripPaymentReview> self(this);
-    ReviewedCommand::sendHeld(
-        this, &m_refund, m_refundOperation,
-        [self] {
-            self->m_refundError.clear();
-            self->redraw();
-        },
-        [self](const QString& failure) {
-            self->m_refundError = failure;
-            self->redraw();
-            // After a receipt the history is loaded again, to show the refund.
-            if (failure.isEmpty())
-                refreshOf(self);
-        });
+    ReviewedCommand::sendHeld(this, &m_refund, m_refundOperation, [self] {
+        self->redraw();
+        // After a receipt the history is loaded again, to show the refund.
+        if (self->m_refund.receipt())
+            refreshOf(self);
+    });
 }
 
 // ---------------------------------------------------------------- dispute evidence
@@ -458,8 +450,8 @@ void TripPaymentReview::redrawRefund() {
     if (form)
         m_available->setText(QStringLiteral("Available to refund: ") + moneyText(available));
     m_none->setVisible(stage == Stage::Form && !form);
-    m_refundErrorLine->setText(m_refundError);
-    m_refundErrorLine->setVisible(!m_refundError.isEmpty());
+    m_refundErrorLine->setText(m_refund.error());
+    m_refundErrorLine->setVisible(!m_refund.error().isEmpty());
 
     m_refreshButton->setEnabled(!busy);
     m_close->setEnabled(!busy);

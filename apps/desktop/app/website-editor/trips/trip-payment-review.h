@@ -67,7 +67,7 @@ class TripPaymentReview : public QWidget {
     bool isLoading() const { return m_loading; }
     bool isBusy() const { return m_refund.isSending(); }
     const ReviewedCommand& refundState() const { return m_refund; }
-    const QString& refundError() const { return m_refundError; }
+    const QString& refundError() const { return m_refund.error(); }
 
   private:
     static QCoro::Task<> refreshOf(QPointer<TripPaymentReview> self);
@@ -90,7 +90,6 @@ class TripPaymentReview : public QWidget {
     std::optional<Json> m_review;
     QString m_loadError;
     ReviewedCommand m_refund;
-    QString m_refundError;
 
     QWidget* m_progressBox = nullptr;
     QLabel* m_failure = nullptr;

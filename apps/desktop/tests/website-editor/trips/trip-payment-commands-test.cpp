@@ -1,7 +1,9 @@
 // How a payment's history is shown and how its refund and evidence commands
 // are read from what staff type, made, and held until a receipt confirms them.
 #include "foundation/json.h"
+#include "foundation/errors.h"
 #include "support/json-compare.h"
+#include "support/run-task.h"
 #include "website-editor/trips/trip-payment-commands.h"
 
 #include <QTest>
@@ -223,6 +225,33 @@ class TripPaymentCommandsTest : public QObject {
         command.fail();
         const std::optional<Json> second = command.startSend();
         QCOMPARE_JSON((*second)["amount"], Json(100));
+    }
+
+    // The sentence shown with the command: a refused review's, then a failed
+    // send's; a kept review and a send that starts clear it.
+    void errorFollowsReviewsAndSends() {
+        ReviewedCommand command;
+        const QString problem = QStringLiteral("Enter a USD amount with at most two decimal places.");
+        command.refuse(problem);
+        QCOMPARE(command.error(), problem);
+        QVERIFY(command.review(refundCommand(requestId, 100, QStringLiteral("duplicate"))));
+        QCOMPARE(command.error(), QString());
+
+        QObject owner;
+        QStringList seen;
+        const auto changed = [&] { seen << command.error(); };
+        runTask(ReviewedCommand::sendHeld(
+            &owner, &command, [](Json) -> QCoro::Task<Json> { throw StateError(QStringLiteral("Refund failed.")); },
+            changed));
+        QCOMPARE(seen, (QStringList{QString(), QStringLiteral("Bad state: Refund failed.")}));
+        QCOMPARE(int(command.stage()), int(ReviewedCommand::Stage::Unconfirmed));
+
+        seen.clear();
+        runTask(ReviewedCommand::sendHeld(
+            &owner, &command, [](Json) -> QCoro::Task<Json> { co_return Json{{"refund", {{"id", "re_1"}}}}; },
+            changed));
+        QCOMPARE(seen, (QStringList{QString(), QString()}));
+        QCOMPARE(int(command.stage()), int(ReviewedCommand::Stage::Confirmed));
     }
 };
 
