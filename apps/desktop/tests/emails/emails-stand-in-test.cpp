@@ -6,8 +6,7 @@
 #include "emails/emails-page.h"
 #include "emails/html-preview.h"
 #include "support/find-widgets.h"
-#include "support/session-host-fixture.h"
-#include "support/stand-in-run.h"
+#include "support/stand-in-session.h"
 #include "support/workspace-fixtures.h"
 
 #include <QApplication>
@@ -88,23 +87,16 @@ class EmailsStandInTest : public QObject {
 
   private slots:
     void templatesEditedPreviewedAndSaved() {
-        StandInRun standIn;
-        QVERIFY2(standIn.start(), standIn.output().constData());
-        Settings settings = Settings::build();
-        settings.authBaseUrl = standIn.authUrl();
-        settings.apiBaseUrl = standIn.apiUrl();
-        settings.publicSiteOrigin = standIn.siteUrl();
-        SessionHostFixture keychain(settings);
-        keychain.setToken(standIn.signIn());
+        SignedInStandIn run;
+        QVERIFY2(run.start(), run.standIn.output().constData());
         WorkspaceServices services;
-        services.settings = settings;
+        services.settings = run.settings;
         auto workspace = openWorkspace(services);
         QVERIFY(workspace->websiteLoaded());
 
-        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Email")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(workspace->activeTool(), WorkspaceTool::Email, kStepTimeout);
-        QPointer<EmailsPage> page = qobject_cast<EmailsPage*>(workspace->emailsPage());
+        QPointer<EmailsPage> page = openEmailTool(*workspace);
         QVERIFY(page);
+        QCOMPARE(workspace->activeTool(), WorkspaceTool::Email);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kStepTimeout);
         QCOMPARE(page->listedTemplates().size(), 6);
 

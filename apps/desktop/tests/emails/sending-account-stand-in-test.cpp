@@ -6,8 +6,7 @@
 #include "emails/google-sender-panel.h"
 #include "support/fake-browser-path.h"
 #include "support/find-widgets.h"
-#include "support/session-host-fixture.h"
-#include "support/stand-in-run.h"
+#include "support/stand-in-session.h"
 #include "support/workspace-fixtures.h"
 
 #include <QGuiApplication>
@@ -44,23 +43,16 @@ class SendingAccountStandInTest : public QObject {
   private slots:
     void sendingAccountChosenVerifiedAndConnected() {
         qputenv("TZ", "UTC");
-        StandInRun standIn;
-        QVERIFY2(standIn.start(), standIn.output().constData());
-        Settings settings = Settings::build();
-        settings.authBaseUrl = standIn.authUrl();
-        settings.apiBaseUrl = standIn.apiUrl();
-        settings.publicSiteOrigin = standIn.siteUrl();
-        SessionHostFixture keychain(settings);
-        keychain.setToken(standIn.signIn());
+        SignedInStandIn run;
+        QVERIFY2(run.start(), run.standIn.output().constData());
         WorkspaceServices services;
-        services.settings = settings;
+        services.settings = run.settings;
         auto workspace = openWorkspace(services);
         QVERIFY(workspace->websiteLoaded());
 
-        QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Email")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(workspace->activeTool(), WorkspaceTool::Email, kStepTimeout);
-        QPointer<EmailsPage> page = qobject_cast<EmailsPage*>(workspace->emailsPage());
+        QPointer<EmailsPage> page = openEmailTool(*workspace);
         QVERIFY(page);
+        QCOMPARE(workspace->activeTool(), WorkspaceTool::Email);
         QTest::mouseClick(buttonNamed(page, QStringLiteral("Sending account")), Qt::LeftButton);
         auto* panel = page->findChild<GoogleSenderPanel*>();
         QVERIFY(panel && panel->isVisible());
@@ -98,8 +90,8 @@ class SendingAccountStandInTest : public QObject {
         const QUrl link(browser.launches().first().value(0));
         const QString state = QUrlQuery(link).queryItemValue(QStringLiteral("state"));
         QCOMPARE(
-            standIn
-                .exchange(standIn.apiUrl(), "POST", QStringLiteral("/email-sender/authorize"),
+            run.standIn
+                .exchange(run.standIn.apiUrl(), "POST", QStringLiteral("/email-sender/authorize"),
                           "state=" + QUrl::toPercentEncoding(state) + "&account=bookings%40tarnwick.example")
                 .status,
             200);

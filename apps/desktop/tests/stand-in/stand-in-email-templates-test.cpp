@@ -2,7 +2,7 @@
 #include "foundation/errors.h"
 #include "support/json-compare.h"
 #include "support/run-task.h"
-#include "support/stand-in-run.h"
+#include "support/stand-in-session.h"
 #include "support/stand-in-sample.h"
 #include "support/task-failure.h"
 
@@ -35,19 +35,15 @@ Json draftOf(Json entry) {
 class StandInEmailTemplatesTest : public QObject {
     Q_OBJECT
   private:
-    StandInRun m_standIn;
-    Settings m_settings;
+    StandInSession m_run;
     std::optional<EmailTemplatesStore> m_store;
 
   private slots:
     void init() {
-        QVERIFY2(m_standIn.start(), m_standIn.output().constData());
-        m_settings.apiBaseUrl = m_standIn.apiUrl();
-        const QString token = m_standIn.signIn();
-        QVERIFY(!token.isEmpty());
-        m_store.emplace(token, m_settings);
+        QVERIFY2(m_run.start(), m_run.standIn.output().constData());
+        m_store.emplace(m_run.token, m_run.settings);
     }
-    void cleanup() { m_standIn.stop(); }
+    void cleanup() { m_run.standIn.stop(); }
 
     void loadsTheSampleCatalogue() {
         const Json catalogue = runTask(m_store->load());

@@ -1,7 +1,7 @@
 #include "foundation/errors.h"
 #include "support/json-compare.h"
 #include "support/run-task.h"
-#include "support/stand-in-run.h"
+#include "support/stand-in-session.h"
 #include "support/stand-in-sample.h"
 #include "support/task-failure.h"
 #include "website-editor/form-answers/form-answers-store.h"
@@ -39,15 +39,13 @@ QStringList sampleIds(const std::function<bool(const Json&)>& keep) {
 class StandInFormSubmissionsTest : public QObject {
     Q_OBJECT
   private:
-    StandInRun m_standIn;
-    Settings m_settings;
-    QString m_token;
+    StandInSession m_run;
     std::optional<QString> m_savePath;
 
     FormAnswersStore store() const {
         return FormAnswersStore(
-            m_token, [path = m_savePath](QString) -> QCoro::Task<std::optional<QString>> { co_return path; },
-            m_settings);
+            m_run.token, [path = m_savePath](QString) -> QCoro::Task<std::optional<QString>> { co_return path; },
+            m_run.settings);
     }
 
     // Every page of a listing, following the cursors: the ids in order, and
@@ -76,13 +74,10 @@ class StandInFormSubmissionsTest : public QObject {
 
   private slots:
     void init() {
-        QVERIFY2(m_standIn.start(), m_standIn.output().constData());
-        m_settings.apiBaseUrl = m_standIn.apiUrl();
-        m_token = m_standIn.signIn();
-        QVERIFY(!m_token.isEmpty());
+        QVERIFY2(m_run.start(), m_run.standIn.output().constData());
         m_savePath.reset();
     }
-    void cleanup() { m_standIn.stop(); }
+    void cleanup() { m_run.standIn.stop(); }
 
     void pagesThroughEachScope() {
         const Listing all = allPages({});
@@ -140,7 +135,7 @@ class StandInFormSubmissionsTest : public QObject {
     }
 
     void refusesCallersWithoutASession() {
-        m_token = QStringLiteral("not-a-session");
+        m_run.token = QStringLiteral("not-a-session");
         QCOMPARE(taskFailure(store().load(std::nullopt)),
                  QStringLiteral("Sign in with an Ops administrator account to read answers."));
     }

@@ -3,7 +3,7 @@
 #include "support/fake-browser-path.h"
 #include "support/json-compare.h"
 #include "support/run-task.h"
-#include "support/stand-in-run.h"
+#include "support/stand-in-session.h"
 #include "support/task-failure.h"
 
 #include <QTest>
@@ -33,19 +33,15 @@ QString idOf(const Json& status, const char* email) {
 class StandInGoogleSenderTest : public QObject {
     Q_OBJECT
   private:
-    StandInRun m_standIn;
-    Settings m_settings;
+    StandInSession m_run;
     std::optional<GoogleSenderStore> m_store;
 
   private slots:
     void init() {
-        QVERIFY2(m_standIn.start(), m_standIn.output().constData());
-        m_settings.apiBaseUrl = m_standIn.apiUrl();
-        const QString token = m_standIn.signIn();
-        QVERIFY(!token.isEmpty());
-        m_store.emplace(token, m_settings);
+        QVERIFY2(m_run.start(), m_run.standIn.output().constData());
+        m_store.emplace(m_run.token, m_run.settings);
     }
-    void cleanup() { m_standIn.stop(); }
+    void cleanup() { m_run.standIn.stop(); }
 
     void seededStatus() {
         const Json status = runTask(m_store->load());
@@ -99,18 +95,18 @@ class StandInGoogleSenderTest : public QObject {
         QCOMPARE(state.size(), 43);
 
         const QString path = QStringLiteral("/email-sender/authorize?") + link.query(QUrl::FullyEncoded);
-        const HttpReply page = m_standIn.exchange(m_standIn.apiUrl(), "GET", path);
+        const HttpReply page = m_run.standIn.exchange(m_run.standIn.apiUrl(), "GET", path);
         QCOMPARE(page.status, 200);
         QVERIFY(page.body.contains("bookings@tarnwick.example"));
         QVERIFY(page.body.contains("old-desk@tarnwick.example"));
-        const HttpReply forged = m_standIn.exchange(
-            m_standIn.apiUrl(), "GET", QStringLiteral("/email-sender/authorize?state=") + QString(43, u'A'));
+        const HttpReply forged = m_run.standIn.exchange(
+            m_run.standIn.apiUrl(), "GET", QStringLiteral("/email-sender/authorize?state=") + QString(43, u'A'));
         QCOMPARE(forged.status, 400);
 
         const QByteArray form =
             "state=" + QUrl::toPercentEncoding(state) + "&account=bookings%40tarnwick.example";
         const HttpReply confirmed =
-            m_standIn.exchange(m_standIn.apiUrl(), "POST", QStringLiteral("/email-sender/authorize"), form);
+            m_run.standIn.exchange(m_run.standIn.apiUrl(), "POST", QStringLiteral("/email-sender/authorize"), form);
         QCOMPARE(confirmed.status, 200);
         QVERIFY(confirmed.body.contains("Return to Tarnwick Ops"));
         const Json status = runTask(m_store->load());
@@ -120,7 +116,7 @@ class StandInGoogleSenderTest : public QObject {
         QVERIFY(added["refresh_expires_at"].is_string());
         // The state is taken once.
         QCOMPARE(
-            m_standIn.exchange(m_standIn.apiUrl(), "POST", QStringLiteral("/email-sender/authorize"), form)
+            m_run.standIn.exchange(m_run.standIn.apiUrl(), "POST", QStringLiteral("/email-sender/authorize"), form)
                 .status,
             400);
 
@@ -130,8 +126,8 @@ class StandInGoogleSenderTest : public QObject {
         const QString second =
             QUrlQuery(QUrl(browser.launches().last().value(0))).queryItemValue(QStringLiteral("state"));
         QCOMPARE(
-            m_standIn
-                .exchange(m_standIn.apiUrl(), "POST", QStringLiteral("/email-sender/authorize"),
+            m_run.standIn
+                .exchange(m_run.standIn.apiUrl(), "POST", QStringLiteral("/email-sender/authorize"),
                           "state=" + QUrl::toPercentEncoding(second) + "&account=old-desk%40tarnwick.example")
                 .status,
             200);
@@ -141,7 +137,7 @@ class StandInGoogleSenderTest : public QObject {
 
     void refusesWithoutASession() {
         const HttpReply reply =
-            m_standIn.exchange(m_standIn.apiUrl(), "GET", QStringLiteral("/email-sender"));
+            m_run.standIn.exchange(m_run.standIn.apiUrl(), "GET", QStringLiteral("/email-sender"));
         QCOMPARE(reply.status, 401);
     }
 };

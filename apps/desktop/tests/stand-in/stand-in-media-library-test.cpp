@@ -3,7 +3,7 @@
 #include "media/media-store.h"
 #include "support/json-compare.h"
 #include "support/run-task.h"
-#include "support/stand-in-run.h"
+#include "support/stand-in-session.h"
 #include "support/stand-in-sample.h"
 #include "support/task-failure.h"
 
@@ -50,22 +50,17 @@ Json assetWithId(const Json& library, const QString& id) {
 class StandInMediaLibraryTest : public QObject {
     Q_OBJECT
   private:
-    StandInRun m_standIn;
-    Settings m_settings;
-    QString m_token;
+    StandInSession m_run;
 
     MediaStore store(const QString& workingMedia) const {
-        return MediaStore(m_token, m_settings, mediaStoreLimits(), workingMedia);
+        return MediaStore(m_run.token, m_run.settings, mediaStoreLimits(), workingMedia);
     }
 
   private slots:
     void init() {
-        QVERIFY2(m_standIn.start(), m_standIn.output().constData());
-        m_settings.apiBaseUrl = m_standIn.apiUrl();
-        m_token = m_standIn.signIn();
-        QVERIFY(!m_token.isEmpty());
+        QVERIFY2(m_run.start(), m_run.standIn.output().constData());
     }
-    void cleanup() { m_standIn.stop(); }
+    void cleanup() { m_run.standIn.stop(); }
 
     void listsTheSampleLibrary() {
         QTemporaryDir cache;
@@ -177,7 +172,7 @@ class StandInMediaLibraryTest : public QObject {
         QTemporaryDir cache;
         const QString unknown = sha256Hex("nothing") + QStringLiteral(".jpg");
         QCOMPARE(taskFailure(store(cache.path()).move(unknown, std::nullopt)), notInLibrary);
-        const MediaStore signedOut(QStringLiteral("not-a-session"), m_settings, mediaStoreLimits(), cache.path());
+        const MediaStore signedOut(QStringLiteral("not-a-session"), m_run.settings, mediaStoreLimits(), cache.path());
         QCOMPARE(taskFailure(signedOut.load()), serviceFailed(401));
     }
 };

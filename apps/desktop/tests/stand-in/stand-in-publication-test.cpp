@@ -1,6 +1,6 @@
 #include "foundation/errors.h"
 #include "support/run-task.h"
-#include "support/stand-in-run.h"
+#include "support/stand-in-session.h"
 #include "support/stand-in-sample.h"
 #include "support/task-failure.h"
 #include "website-editor/shared-pages/website-publishing.h"
@@ -35,28 +35,21 @@ void writeSite(const QString& folder, const QByteArray& revision, const QByteArr
 class StandInPublicationTest : public QObject {
     Q_OBJECT
   private:
-    StandInRun m_standIn;
-    Settings m_settings;
-    QString m_token;
+    StandInSession m_run;
 
     void startStandIn(const QStringList& arguments = {}) {
-        QVERIFY2(m_standIn.start(arguments), m_standIn.output().constData());
-        m_settings.apiBaseUrl = m_standIn.apiUrl();
-        m_settings.uploadEndpoint = QUrl(m_standIn.apiUrl().toString() + QStringLiteral("/hosting/assets-upload"));
-        m_settings.publicSiteOrigin = m_standIn.siteUrl();
-        m_token = m_standIn.signIn();
-        QVERIFY(!m_token.isEmpty());
+        QVERIFY2(m_run.start(arguments), m_run.standIn.output().constData());
     }
 
-    HttpReply site(const QString& path) { return m_standIn.exchange(m_standIn.siteUrl(), "GET", path); }
+    HttpReply site(const QString& path) { return m_run.standIn.exchange(m_run.standIn.siteUrl(), "GET", path); }
 
     int uploadsLogged() {
-        m_standIn.waitForLine("ready");
-        return int(m_standIn.output().count("api POST /hosting/assets-upload 200"));
+        m_run.standIn.waitForLine("ready");
+        return int(m_run.standIn.output().count("api POST /hosting/assets-upload 200"));
     }
 
   private slots:
-    void cleanup() { m_standIn.stop(); }
+    void cleanup() { m_run.standIn.stop(); }
 
     void publishesAndServesTheSite() {
         startStandIn();
@@ -71,10 +64,10 @@ class StandInPublicationTest : public QObject {
 
         QTemporaryDir first;
         writeSite(first.path(), "rev-1", "<h1>Welcome</h1>");
-        const Json receipt = runTask(publishSandboxWebsite(first.path(), m_token, m_settings));
-        QCOMPARE(textOf(receipt["url"]), m_standIn.siteUrl().toString());
+        const Json receipt = runTask(publishSandboxWebsite(first.path(), m_run.token, m_run.settings));
+        QCOMPARE(textOf(receipt["url"]), m_run.standIn.siteUrl().toString());
         QVERIFY(receipt["deployment_id"].is_string());
-        QVERIFY(m_standIn.waitForLine("api POST /hosting/assets-upload 200"));
+        QVERIFY(m_run.standIn.waitForLine("api POST /hosting/assets-upload 200"));
 
         const HttpReply home = site(QStringLiteral("/"));
         QCOMPARE(home.status, 200);
@@ -89,11 +82,11 @@ class StandInPublicationTest : public QObject {
 
         // The same site again uploads nothing; a changed page uploads only itself.
         const int uploads = uploadsLogged();
-        runTask(publishSandboxWebsite(first.path(), m_token, m_settings));
+        runTask(publishSandboxWebsite(first.path(), m_run.token, m_run.settings));
         QCOMPARE(uploadsLogged(), uploads);
         QTemporaryDir second;
         writeSite(second.path(), "rev-2", "<h1>Welcome back</h1>");
-        runTask(publishSandboxWebsite(second.path(), m_token, m_settings));
+        runTask(publishSandboxWebsite(second.path(), m_run.token, m_run.settings));
         QCOMPARE(site(QStringLiteral("/")).body, QByteArray("<h1>Welcome back</h1>"));
     }
 
@@ -101,19 +94,19 @@ class StandInPublicationTest : public QObject {
         startStandIn({QStringLiteral("--publish-needs-credential")});
         QTemporaryDir folder;
         writeSite(folder.path(), "rev-1", "<h1>Welcome</h1>");
-        QCOMPARE(taskFailure(publishSandboxWebsite(folder.path(), m_token, m_settings)),
+        QCOMPARE(taskFailure(publishSandboxWebsite(folder.path(), m_run.token, m_run.settings)),
                  QStringLiteral("Bad state: Sandbox publishing needs its backend Cloudflare deployment token. No "
                                 "website was changed."));
-        QCOMPARE(taskFailure(publishSandboxWebsite(folder.path(), QStringLiteral("not-a-session"), m_settings)),
+        QCOMPARE(taskFailure(publishSandboxWebsite(folder.path(), QStringLiteral("not-a-session"), m_run.settings)),
                  QStringLiteral("Bad state: Sandbox publication was not confirmed. Your saved trip and drafts are "
                                 "preserved."));
         QCOMPARE(site(QStringLiteral("/")).status, 404);
 
         // An upload without a session's token, or with parts that do not match their names.
         const HttpReply anonymous =
-            m_standIn.exchange(m_standIn.apiUrl(), "POST", QStringLiteral("/hosting/assets-upload"), QByteArray("x"));
+            m_run.standIn.exchange(m_run.standIn.apiUrl(), "POST", QStringLiteral("/hosting/assets-upload"), QByteArray("x"));
         QCOMPARE(anonymous.status, 401);
-        const HttpReply unknown = m_standIn.exchange(m_standIn.apiUrl(), "POST", QStringLiteral("/hosting/assets-upload"),
+        const HttpReply unknown = m_run.standIn.exchange(m_run.standIn.apiUrl(), "POST", QStringLiteral("/hosting/assets-upload"),
                                                      QByteArray("x"), QStringLiteral("no-such-upload"));
         QCOMPARE(unknown.status, 400);
         QVERIFY(parseJson(unknown.body)["success"] == false);

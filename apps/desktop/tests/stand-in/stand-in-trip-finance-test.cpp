@@ -2,7 +2,7 @@
 #include "foundation/request-id.h"
 #include "support/json-compare.h"
 #include "support/run-task.h"
-#include "support/stand-in-run.h"
+#include "support/stand-in-session.h"
 #include "support/task-failure.h"
 #include "support/trip-finance-fixtures.h"
 #include "website-editor/trips/trip-participants-store.h"
@@ -39,24 +39,13 @@ const Json* planOf(const Json& plans, const QString& bookingId) {
 class StandInTripFinanceTest : public QObject {
     Q_OBJECT
   private:
-    StandInRun m_standIn;
-    Settings m_settings;
-    QString m_token;
+    StandInSession m_run;
 
-    TripParticipantsStore store() const { return TripParticipantsStore(m_token, m_settings); }
-
-    // A fresh run, seeded from the sample, and a session of its active account.
-    bool startRun(const QStringList& arguments = {}) {
-        if (!m_standIn.start(arguments))
-            return false;
-        m_settings.apiBaseUrl = m_standIn.apiUrl();
-        m_token = m_standIn.signIn();
-        return !m_token.isEmpty();
-    }
+    TripParticipantsStore store() const { return TripParticipantsStore(m_run.token, m_run.settings); }
 
   private slots:
-    void init() { QVERIFY2(startRun(), m_standIn.output().constData()); }
-    void cleanup() { m_standIn.stop(); }
+    void init() { QVERIFY2(m_run.start(), m_run.standIn.output().constData()); }
+    void cleanup() { m_run.standIn.stop(); }
 
     void loadsTheSampleBookingsWithTheirTasks() {
         const Json plans = runTask(store().load(alpine));
@@ -182,12 +171,12 @@ class StandInTripFinanceTest : public QObject {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QStringList keeping{QStringLiteral("--state"), folder.path()};
-        QVERIFY2(startRun(keeping), m_standIn.output().constData());
+        QVERIFY2(m_run.start(keeping), m_run.standIn.output().constData());
         const Json command = tripFinance::refundCommand(newRequestId(), 1000);
         const Json receipt = runTask(store().refund(alpine, depositPayment, command));
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("trip-finance.json"))));
 
-        QVERIFY2(startRun(keeping), m_standIn.output().constData());
+        QVERIFY2(m_run.start(keeping), m_run.standIn.output().constData());
         QCOMPARE(runTask(store().review(alpine, depositPayment, 165000))["refunded_amount"].get<qint64>(), 1000);
         QCOMPARE_JSON(runTask(store().refund(alpine, depositPayment, command)), receipt);
     }
@@ -197,9 +186,9 @@ class StandInTripFinanceTest : public QObject {
         runTask(store().load(alpine));
         runTask(store().review(alpine, depositPayment, 165000));
         const QByteArray trip = "api GET /sandbox/ops/trips/trip-alpine-medicine-2026/";
-        QVERIFY(m_standIn.waitForLine(trip + "trip-plans 200"));
-        QVERIFY(m_standIn.waitForLine(trip + "tasks 200"));
-        QVERIFY(m_standIn.waitForLine(trip + "payments/" + depositPayment.toLatin1() + "/review 200"));
+        QVERIFY(m_run.standIn.waitForLine(trip + "trip-plans 200"));
+        QVERIFY(m_run.standIn.waitForLine(trip + "tasks 200"));
+        QVERIFY(m_run.standIn.waitForLine(trip + "payments/" + depositPayment.toLatin1() + "/review 200"));
     }
 };
 

@@ -3,7 +3,7 @@
 #include "support/json-compare.h"
 #include "support/json-patch.h"
 #include "support/run-task.h"
-#include "support/stand-in-run.h"
+#include "support/stand-in-session.h"
 #include "support/stand-in-sample.h"
 #include "support/task-failure.h"
 #include "support/trip-record-fixtures.h"
@@ -113,25 +113,15 @@ Json sampleStartDate(const QString& tripId) {
 class StandInTripRecordsTest : public QObject {
     Q_OBJECT
   private:
-    StandInRun m_standIn;
-    Settings m_settings;
-    QString m_token;
-
-    bool startRun(const QStringList& arguments = {}) {
-        if (!m_standIn.start(arguments))
-            return false;
-        m_settings.apiBaseUrl = m_standIn.apiUrl();
-        m_token = m_standIn.signIn();
-        return !m_token.isEmpty();
-    }
+    StandInSession m_run;
 
     Json load(const RecordKind& kind, const QString& tripId) {
-        return runTask(kind.load(m_settings, m_token, tripId));
+        return runTask(kind.load(m_run.settings, m_run.token, tripId));
     }
 
   private slots:
-    void init() { QVERIFY2(startRun(), m_standIn.output().constData()); }
-    void cleanup() { m_standIn.stop(); }
+    void init() { QVERIFY2(m_run.start(), m_run.standIn.output().constData()); }
+    void cleanup() { m_run.standIn.stop(); }
 
     void kinds_data() {
         QTest::addColumn<QString>("kind");
@@ -166,19 +156,19 @@ class StandInTripRecordsTest : public QObject {
         for (const QString& trip : {alpine, bighorn}) {
             const Json loaded = load(record, trip);
             const qint64 version = loaded["version"].get<qint64>();
-            const Json saved = runTask(record.save(m_settings, m_token, trip, version, record.edited));
+            const Json saved = runTask(record.save(m_run.settings, m_run.token, trip, version, record.edited));
             QCOMPARE_JSON(saved["version"], version + 1);
             QCOMPARE_JSON(saved[record.dataKey], record.edited);
             const Json again = load(record, trip);
             QCOMPARE_JSON(again, saved);
 
-            QCOMPARE(taskFailure(record.save(m_settings, m_token, trip, version, loaded[record.dataKey])),
+            QCOMPARE(taskFailure(record.save(m_run.settings, m_run.token, trip, version, loaded[record.dataKey])),
                      record.conflict);
             QCOMPARE_JSON(load(record, trip), again);
         }
-        QCOMPARE(taskFailure(record.load(m_settings, m_token, unknownTrip)), record.notInCatalog);
-        QCOMPARE(taskFailure(record.save(m_settings, m_token, unknownTrip, 0, record.edited)), record.notInCatalog);
-        QCOMPARE(taskFailure(record.load(m_settings, QStringLiteral("not-a-session"), alpine)), record.rejected);
+        QCOMPARE(taskFailure(record.load(m_run.settings, m_run.token, unknownTrip)), record.notInCatalog);
+        QCOMPARE(taskFailure(record.save(m_run.settings, m_run.token, unknownTrip, 0, record.edited)), record.notInCatalog);
+        QCOMPARE(taskFailure(record.load(m_run.settings, QStringLiteral("not-a-session"), alpine)), record.rejected);
     }
 
     // A body that breaks its contract is refused with 400 and changes nothing.
@@ -228,9 +218,9 @@ class StandInTripRecordsTest : public QObject {
     void refusesInvalidRecords() {
         QFETCH(QString, path);
         QFETCH(Json, body);
-        const HttpReply reply = m_standIn.exchange(m_settings.apiBaseUrl, "PUT", path, encodeJson(body), m_token);
+        const HttpReply reply = m_run.standIn.exchange(m_run.settings.apiBaseUrl, "PUT", path, encodeJson(body), m_run.token);
         QCOMPARE(reply.status, 400);
-        const HttpReply after = m_standIn.exchange(m_settings.apiBaseUrl, "GET", path, {}, m_token);
+        const HttpReply after = m_run.standIn.exchange(m_run.settings.apiBaseUrl, "GET", path, {}, m_run.token);
         QCOMPARE(after.status, 200);
         QCOMPARE_JSON(parseJson(after.body)["version"], 0);
     }
@@ -250,15 +240,15 @@ class StandInTripRecordsTest : public QObject {
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         const Json trip = standInSampleFile(QStringLiteral("sandbox-trips.json"))["trips"][1];
-        const HttpReply reply = m_standIn.exchange(m_settings.apiBaseUrl, method, path,
-                                                   method == "GET" ? std::nullopt : std::optional(encodeJson(trip)), m_token);
+        const HttpReply reply = m_run.standIn.exchange(m_run.settings.apiBaseUrl, method, path,
+                                                   method == "GET" ? std::nullopt : std::optional(encodeJson(trip)), m_run.token);
         QCOMPARE(reply.status, 404);
     }
 
     // The library of the sample's two templates; a saved template is answered
     // alone, replaces the one of its id, and is listed after the others.
     void intakeTemplates() {
-        const TripIntakeStore store(m_token, m_settings);
+        const TripIntakeStore store(m_run.token, m_run.settings);
         const Json sample = standInSampleFile(QStringLiteral("sandbox-trip-records.json"))["intake_templates"];
         QCOMPARE(sample.size(), std::size_t(2));
         QCOMPARE_JSON(runTask(store.templates()), sample);
@@ -272,8 +262,8 @@ class StandInTripRecordsTest : public QObject {
 
         Json invalid{{"contract_version", "tarnwick-intake-templates-v1"}, {"mode", "sandbox"}, {"template", added}};
         invalid["template"]["questions"] = Json::array();
-        QCOMPARE(m_standIn.exchange(m_settings.apiBaseUrl, "POST", QStringLiteral("/sandbox/intake-templates"),
-                                    encodeJson(invalid), m_token)
+        QCOMPARE(m_run.standIn.exchange(m_run.settings.apiBaseUrl, "POST", QStringLiteral("/sandbox/intake-templates"),
+                                    encodeJson(invalid), m_run.token)
                      .status,
                  400);
     }
@@ -282,7 +272,7 @@ class StandInTripRecordsTest : public QObject {
     // list is saved under the old version, and the repeat with that version succeeds.
     void emailSchedulingNotConfirmed() {
         const QString ski = QStringLiteral("trip-backcountry-ski");
-        const TripEmailStore store(m_token, m_settings);
+        const TripEmailStore store(m_run.token, m_run.settings);
         const Json emails = Json::array({tripEmail("avalanche-course", 45)});
         QCOMPARE_JSON(runTask(store.load(ski))["version"], 0);
         QCOMPARE(taskFailure(store.save(ski, 0, emails)),
@@ -299,13 +289,13 @@ class StandInTripRecordsTest : public QObject {
     // Trip e-mail templates are saved one at a time; the timeline's template
     // list is the stand-in catalogue's, without its payment confirmation.
     void emailTemplates() {
-        const TripEmailStore store(m_token, m_settings);
+        const TripEmailStore store(m_run.token, m_run.settings);
         const Json added = tripEmailTemplate("email-template-1760000000000000", "Arrival day");
         QCOMPARE_JSON(runTask(store.saveTemplate(added)), added);
         Json invalid{{"contract_version", "tarnwick-trip-email-templates-v1"}, {"mode", "sandbox"}, {"template", added}};
         invalid["template"]["name"] = " Padded";
-        QCOMPARE(m_standIn.exchange(m_settings.apiBaseUrl, "POST", QStringLiteral("/sandbox/trip-email-templates"),
-                                    encodeJson(invalid), m_token)
+        QCOMPARE(m_run.standIn.exchange(m_run.settings.apiBaseUrl, "POST", QStringLiteral("/sandbox/trip-email-templates"),
+                                    encodeJson(invalid), m_run.token)
                      .status,
                  400);
 
@@ -329,18 +319,18 @@ class StandInTripRecordsTest : public QObject {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QStringList keeping{QStringLiteral("--state"), dir.path()};
-        QVERIFY2(startRun(keeping), m_standIn.output().constData());
+        QVERIFY2(m_run.start(keeping), m_run.standIn.output().constData());
         const RecordKind notes = recordKinds()[QStringLiteral("preparation")];
-        const Json saved = runTask(notes.save(m_settings, m_token, bighorn, 0, notes.edited));
+        const Json saved = runTask(notes.save(m_run.settings, m_run.token, bighorn, 0, notes.edited));
         const Json added = intakeTemplate("intake-template-kept", "Kept");
-        runTask(TripIntakeStore(m_token, m_settings).saveTemplate(added));
+        runTask(TripIntakeStore(m_run.token, m_run.settings).saveTemplate(added));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("sandbox-trip-records.json"))));
 
-        QVERIFY2(startRun(keeping), m_standIn.output().constData());
+        QVERIFY2(m_run.start(keeping), m_run.standIn.output().constData());
         QCOMPARE_JSON(load(notes, bighorn), saved);
-        QCOMPARE_JSON(runTask(TripIntakeStore(m_token, m_settings).templates()).back(), added);
+        QCOMPARE_JSON(runTask(TripIntakeStore(m_run.token, m_run.settings).templates()).back(), added);
 
-        QVERIFY2(startRun(), m_standIn.output().constData());
+        QVERIFY2(m_run.start(), m_run.standIn.output().constData());
         QCOMPARE_JSON(load(notes, bighorn)["version"], 0);
     }
 };

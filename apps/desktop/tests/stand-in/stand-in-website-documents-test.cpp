@@ -2,7 +2,7 @@
 #include "support/json-compare.h"
 #include "support/run-task.h"
 #include "support/sample-website.h"
-#include "support/stand-in-run.h"
+#include "support/stand-in-session.h"
 #include "support/task-failure.h"
 #include "support/website-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
@@ -38,13 +38,11 @@ QList<Json> liveRecords(const QList<Json>& records) {
 class StandInWebsiteDocumentsTest : public QObject {
     Q_OBJECT
   private:
-    StandInRun m_standIn;
-    Settings m_settings;
-    QString m_token;
+    StandInSession m_run;
 
     // An editor state loaded from the service through `store`.
     void loadInto(WebsiteStore& store, EditorState& state) {
-        state.loadSavedSnapshot(savedSnapshot(asList(runTask(store.load(m_token)))));
+        state.loadSavedSnapshot(savedSnapshot(asList(runTask(store.load(m_run.token)))));
     }
 
     // Dates for the sample's undated trip: a trip without dates cannot be saved.
@@ -59,18 +57,14 @@ class StandInWebsiteDocumentsTest : public QObject {
   private slots:
     // A fresh service, seeded from the sample, and a session of its active account, per test.
     void init() {
-        QVERIFY2(m_standIn.start(), m_standIn.output().constData());
-        m_settings = Settings::build();
-        m_settings.apiBaseUrl = m_standIn.apiUrl();
-        m_token = m_standIn.signIn();
-        QVERIFY(!m_token.isEmpty());
+        QVERIFY2(m_run.start(), m_run.standIn.output().constData());
     }
-    void cleanup() { m_standIn.stop(); }
+    void cleanup() { m_run.standIn.stop(); }
 
     void loadsTheSampleWebsite() {
-        WebsiteStore store(m_settings);
+        WebsiteStore store(m_run.settings);
         const Json sample = sampleWebsiteDocuments();
-        QCOMPARE_JSON(asList(runTask(store.load(m_token))), sample);
+        QCOMPARE_JSON(asList(runTask(store.load(m_run.token))), sample);
         QCOMPARE(store.versions().value("__site_frame__"), 7);
         QCOMPARE(store.versions().value("page-gallery"), 5);
         QCOMPARE(store.versions().size(), qsizetype(sample.size()));
@@ -78,7 +72,7 @@ class StandInWebsiteDocumentsTest : public QObject {
 
     // Loaded, edited and saved, the website reads back with exactly the edits.
     void savedEditsReadBack() {
-        WebsiteStore store(m_settings);
+        WebsiteStore store(m_run.settings);
         EditorState state;
         loadInto(store, state);
 
@@ -103,7 +97,7 @@ class StandInWebsiteDocumentsTest : public QObject {
         const QString addedPage = textOf(*state.pages()[2].last()->websiteRecord->find("id"));
 
         const QList<Json> records = state.websiteSaveRecords();
-        runTask(store.save(m_token, records));
+        runTask(store.save(m_run.token, records));
         state.markDraftSaved();
         QCOMPARE(state.pendingCount(), 0);
         // Every record saved once more: the service's versions, as the store now knows them.
@@ -119,8 +113,8 @@ class StandInWebsiteDocumentsTest : public QObject {
         }
 
         // The service now holds the sample with exactly these edits.
-        WebsiteStore reader(m_settings);
-        const Json reread = asList(runTask(reader.load(m_token)));
+        WebsiteStore reader(m_run.settings);
+        const Json reread = asList(runTask(reader.load(m_run.token)));
         Json expected = sampleWebsiteDocuments();
         for (Json& document : expected) {
             for (const Json& record : records) {
@@ -169,8 +163,8 @@ class StandInWebsiteDocumentsTest : public QObject {
     }
 
     void staleStoreIsRefused() {
-        WebsiteStore first(m_settings);
-        WebsiteStore second(m_settings);
+        WebsiteStore first(m_run.settings);
+        WebsiteStore second(m_run.settings);
         EditorState firstState, secondState;
         loadInto(first, firstState);
         loadInto(second, secondState);
@@ -178,34 +172,34 @@ class StandInWebsiteDocumentsTest : public QObject {
         dateTheUndatedTrip(secondState);
 
         firstState.editHome([&] { firstState.home()->subtitle = "First"; });
-        runTask(first.save(m_token, firstState.websiteSaveRecords()));
+        runTask(first.save(m_run.token, firstState.websiteSaveRecords()));
         secondState.editHome([&] { secondState.home()->subtitle = "Second"; });
-        QCOMPARE(taskFailure(second.save(m_token, secondState.websiteSaveRecords())), conflict);
+        QCOMPARE(taskFailure(second.save(m_run.token, secondState.websiteSaveRecords())), conflict);
 
         // The first save stands; after a new load the second store saves again.
-        WebsiteStore reader(m_settings);
-        QCOMPARE_JSON(runTask(reader.load(m_token))[0]["content"]["subtitle"], "First");
+        WebsiteStore reader(m_run.settings);
+        QCOMPARE_JSON(runTask(reader.load(m_run.token))[0]["content"]["subtitle"], "First");
         EditorState reloaded;
         loadInto(second, reloaded);
         reloaded.editHome([&] { reloaded.home()->subtitle = "Second"; });
-        runTask(second.save(m_token, reloaded.websiteSaveRecords()));
-        QCOMPARE_JSON(runTask(reader.load(m_token))[0]["content"]["subtitle"], "Second");
+        runTask(second.save(m_run.token, reloaded.websiteSaveRecords()));
+        QCOMPARE_JSON(runTask(reader.load(m_run.token))[0]["content"]["subtitle"], "Second");
     }
 
     void firstSaveWithoutLoadIsRefused() {
         EditorState state;
         state.loadSavedSnapshot(savedSnapshot(sampleWebsiteDocuments()));
         dateTheUndatedTrip(state);
-        WebsiteStore store(m_settings);
+        WebsiteStore store(m_run.settings);
         QCOMPARE(
-            taskFailure(store.save(m_token, state.websiteSaveRecords())),
+            taskFailure(store.save(m_run.token, state.websiteSaveRecords())),
             QStringLiteral("Bad state: A saved website already exists. Use Load saved website before making "
                            "a new save."));
-        QCOMPARE_JSON(asList(runTask(WebsiteStore(m_settings).load(m_token))), sampleWebsiteDocuments());
+        QCOMPARE_JSON(asList(runTask(WebsiteStore(m_run.settings).load(m_run.token))), sampleWebsiteDocuments());
     }
 
     void serviceRefusals() {
-        WebsiteStore store(m_settings);
+        WebsiteStore store(m_run.settings);
         QCOMPARE(taskFailure(store.load(QStringLiteral("not-a-session"))),
                  QStringLiteral("An active Ops administrator session is required to save the website."));
 
@@ -220,13 +214,13 @@ class StandInWebsiteDocumentsTest : public QObject {
                      {"initialize", true},
                      {"documents", Json::array({record})}};
         const QString path = QStringLiteral("/website/documents");
-        QCOMPARE(m_standIn.exchange(m_settings.apiBaseUrl, "POST", path, encodeJson(body), m_token).status,
+        QCOMPARE(m_run.standIn.exchange(m_run.settings.apiBaseUrl, "POST", path, encodeJson(body), m_run.token).status,
                  409);
         body["initialize"] = false;
         body["operation_id"] = "not-a-uuid";
-        QCOMPARE(m_standIn.exchange(m_settings.apiBaseUrl, "POST", path, encodeJson(body), m_token).status,
+        QCOMPARE(m_run.standIn.exchange(m_run.settings.apiBaseUrl, "POST", path, encodeJson(body), m_run.token).status,
                  400);
-        QCOMPARE_JSON(asList(runTask(store.load(m_token))), sampleWebsiteDocuments());
+        QCOMPARE_JSON(asList(runTask(store.load(m_run.token))), sampleWebsiteDocuments());
     }
 
   private:

@@ -6,5 +6,11 @@
 #include <QSize>
 #include <memory>
 
+class EmailsPage;
+
 // A workspace shown at `size`, once its first load has ended.
 std::unique_ptr<EditorWorkspace> openWorkspace(WorkspaceServices services, QSize size = QSize(1280, 820));
+
+// The workspace's Email tool, opened with a click on "Email" as a user would;
+// null when it is not shown within 20 seconds.
+EmailsPage* openEmailTool(EditorWorkspace& workspace);

@@ -4,8 +4,7 @@
 // restart.
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
-#include "support/session-host-fixture.h"
-#include "support/stand-in-run.h"
+#include "support/stand-in-session.h"
 #include "support/workspace-fixtures.h"
 #include "website-editor/form-answers/form-templates.h"
 #include "website-editor/form-answers/forms-page.h"
@@ -34,25 +33,6 @@ std::unique_ptr<EditorWorkspace> startWorkspace(const Settings& settings) {
 QString saveStatusShown(EditorWorkspace& workspace) {
     return workspace.findChild<QLabel*>(QStringLiteral("SaveStatus"))->text();
 }
-
-// The stand-in services, started, and a session of their sample account in the keychain.
-struct SignedInStandIn {
-    StandInRun standIn;
-    Settings settings = Settings::build();
-    std::unique_ptr<SessionHostFixture> keychain;
-
-    bool start() {
-        if (!standIn.start())
-            return false;
-        settings.authBaseUrl = standIn.authUrl();
-        settings.apiBaseUrl = standIn.apiUrl();
-        settings.uploadEndpoint = QUrl(standIn.apiUrl().toString() + QStringLiteral("/hosting/assets-upload"));
-        settings.publicSiteOrigin = standIn.siteUrl();
-        keychain = std::make_unique<SessionHostFixture>(settings);
-        keychain->setToken(standIn.signIn());
-        return true;
-    }
-};
 
 } // namespace
 
