@@ -1,5 +1,5 @@
 // How long a user waits for a rich-text editor: from asking for it to the
-// editor page reporting its document shown.
+// editor page reporting its document shown, with the editor's window painted.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/editor-open [runs, default 10]
 //
@@ -8,7 +8,8 @@
 //   - the console (`editor-open --console`): a window of 1280 by 860, then five
 //     editors one after the other, each the "Edit website content" dialog that
 //     editRichContent opens on the sample story page's beginning, closed with its
-//     close button once its page reported the document shown. It reports the
+//     close button once its page reported the document shown and the dialog was
+//     painted (a later dialog may be the last one, kept hidden). It reports the
 //     first and the fifth open, and the longest time the window's event loop
 //     was held during the first (what the user sees as a frozen window);
 //   - the floor of a first open (editor-open-minimal-web-view): a window of the
@@ -78,8 +79,22 @@ QCoro::Task<> editOnce(QWidget* window, Json document) {
     co_await editRichContent(window, std::move(document));
 }
 
-// Opens the dialog, waits for its page to report the document shown, closes
-// it; the time from asking to shown, in ms, or nothing when it never showed.
+// Notes the first paint of a widget after it was installed.
+class FirstPaint : public QObject {
+  public:
+    bool painted = false;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Opens the dialog, waits for its page to report the document shown and for
+// the dialog to be painted, closes it; the time from asking to both, in ms,
+// or nothing when the document never showed.
 std::optional<double> openEditor(QWidget* window, const Json& document, StallWatch* watch) {
     QElapsedTimer clock;
     if (watch)
@@ -88,6 +103,8 @@ std::optional<double> openEditor(QWidget* window, const Json& document, StallWat
     QCoro::Task<> editing = editOnce(window, document);
     QDialog* dialog = nullptr;
     NativeRichEditor* editor = nullptr;
+    QObject listening; // ends what this call connected
+    FirstPaint painting;
     bool shown = false;
     std::optional<double> took;
     while (clock.elapsed() < 60000) {
@@ -96,10 +113,12 @@ std::optional<double> openEditor(QWidget* window, const Json& document, StallWat
                 if (auto* candidate = qobject_cast<QDialog*>(top); candidate && candidate->isVisible())
                     dialog = candidate;
             }
-            if (dialog && (editor = dialog->findChild<NativeRichEditor*>()))
-                QObject::connect(editor, &NativeRichEditor::documentShown, editor, [&shown] { shown = true; });
+            if (dialog && (editor = dialog->findChild<NativeRichEditor*>())) {
+                QObject::connect(editor, &NativeRichEditor::documentShown, &listening, [&shown] { shown = true; });
+                dialog->installEventFilter(&painting);
+            }
         }
-        if (shown) {
+        if (shown && painting.painted) {
             took = double(clock.nsecsElapsed()) / 1e6;
             break;
         }
@@ -108,6 +127,7 @@ std::optional<double> openEditor(QWidget* window, const Json& document, StallWat
     if (watch)
         watch->stop();
     if (dialog) {
+        dialog->removeEventFilter(&painting);
         if (QToolButton* close = dialog->findChild<QToolButton*>())
             close->click();
     }

@@ -63,12 +63,9 @@ bool NativeRichEditor::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void NativeRichEditor::open() {
-    try {
-        RichEditorEngine& engine = richEditorEngine();
-        QPointer<NativeRichEditor> self(this);
-        RichEditorEngine::Handlers handlers{
-            [self](const QString& message) {
+RichEditorEngine::Handlers NativeRichEditor::handlers() {
+    QPointer<NativeRichEditor> self(this);
+    return {[self](const QString& message) {
                 if (self)
                     self->receive(message);
             },
@@ -82,10 +79,15 @@ void NativeRichEditor::open() {
                 self->m_loading->hide();
                 emit self->documentShown();
             }};
+}
+
+void NativeRichEditor::open() {
+    try {
+        RichEditorEngine& engine = richEditorEngine();
         const Json& document = m_document;
         const bool inlineEditing = m_inline;
         m_view = engine.openView([&document, inlineEditing] { return richEditorHtml(document, inlineEditing); },
-                                 richEditorPageJson(m_document), m_inline, std::move(handlers), this);
+                                 richEditorPageJson(m_document), m_inline, handlers(), this);
         m_layout->addWidget(m_view, 1);
         // "Loading editor…" stays, as a line above the page, until the page shows the document.
         m_layout->setStretchFactor(m_loading, 0);
@@ -94,6 +96,20 @@ void NativeRichEditor::open() {
         m_loading->hide();
         setError(errorText(std::current_exception()));
     }
+}
+
+bool NativeRichEditor::release() {
+    return m_view && webEnginePluginLoaded() && richEditorEngine().releaseView(m_view);
+}
+
+bool NativeRichEditor::showAnother(Json document) {
+    if (!m_view || !webEnginePluginLoaded())
+        return false;
+    m_document = std::move(document);
+    m_error.clear();
+    m_errorLine->clear();
+    m_errorLine->hide();
+    return richEditorEngine().reuseView(m_view, richEditorPageJson(m_document), m_inline, handlers());
 }
 
 void NativeRichEditor::receive(const QString& message) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
+#include "website-editor/shared-pages/rich-editor-engine.h"
 
 #include <QPointer>
 #include <QString>
@@ -31,6 +32,15 @@ class NativeRichEditor : public QWidget {
     // The last error, or an empty text.
     QString error() const { return m_error; }
 
+    // Done with the document: nothing more is answered and the page drops
+    // it, while the view stays. True when the editor can show another
+    // document (showAnother).
+    bool release();
+
+    // After release: `document` in place of the last one, in the page already
+    // loaded. False when the page cannot show it: make a new editor.
+    bool showAnother(Json document);
+
   signals:
     // The page shows this editor's document: from now on the user can edit it.
     void documentShown();
@@ -41,6 +51,7 @@ class NativeRichEditor : public QWidget {
 
   private:
     void open();
+    RichEditorEngine::Handlers handlers();
     void receive(const QString& message);
     void setError(const QString& text);
 

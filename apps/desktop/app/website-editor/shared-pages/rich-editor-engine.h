@@ -14,7 +14,9 @@ class QWidget;
 // again: an editor that closes hands its view back (closeView), the page drops
 // its document with its undo history and selection, and the next editor that
 // opens gets that view and hands the page its document through the bridge.
-// Editors shown at the same time each have a view of their own.
+// Editors shown at the same time each have a view of their own. An editor
+// that stays in its window (a dialog kept for the next one) can keep its view
+// there instead: releaseView, then reuseView for its next document.
 class RichEditorEngine {
   public:
     struct Handlers {
@@ -44,9 +46,19 @@ class RichEditorEngine {
     // the next editor, or goes when its page is not a loaded editor page.
     virtual void closeView(QWidget* view) = 0;
 
+    // The editor of `view` is done with its document but keeps the view where
+    // it is: nothing of its handlers is called again and the page drops the
+    // document. True when the view can show another one (reuseView).
+    virtual bool releaseView(QWidget* view) = 0;
+
+    // A released `view` shows `documentJson` in the mode asked, for an editor
+    // with these handlers, where it is. False when it cannot: the caller then
+    // closes it and opens another.
+    virtual bool reuseView(QWidget* view, const QString& documentJson, bool inlineEditing, Handlers handlers) = 0;
+
     // A kept view waits for the next editor: opening one does not start anything.
     virtual bool hasKeptView() const = 0;
 };
 
-#define RichEditorEngine_iid "org.tarnwick.ops.RichEditorEngine/2.0"
+#define RichEditorEngine_iid "org.tarnwick.ops.RichEditorEngine/2.1"
 Q_DECLARE_INTERFACE(RichEditorEngine, RichEditorEngine_iid)

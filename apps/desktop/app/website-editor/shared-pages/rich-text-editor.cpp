@@ -12,10 +12,12 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPointer>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -88,17 +90,59 @@ class RichEditorDialog : public QDialog {
         layout->addLayout(header);
         layout->addWidget(m_editor, 1);
 
-        connect(this, &QDialog::finished, this, [this] { m_closed = true; });
+        connect(this, &QDialog::finished, this, [this] {
+            m_closed = true;
+            m_reusable = m_editor->release();
+        });
     }
 
     // The applied document; nothing unless the page applied one.
     std::optional<Json> appliedDocument() const { return m_closed ? m_result : std::nullopt; }
 
+    // Finished, with a page that can show another document.
+    bool reusable() const { return m_closed && m_reusable; }
+
+    // A finished dialog edits `document` as if new, in the page it already
+    // shows. False when that page cannot show it.
+    bool editAnother(const Json& document) {
+        if (!m_closed || !m_reusable || !m_editor->showAnother(document))
+            return false;
+        m_closed = false;
+        m_reusable = false;
+        m_result.reset();
+        resize(1000, 740);
+        return true;
+    }
+
   private:
     NativeRichEditor* m_editor;
     std::optional<Json> m_result;
     bool m_closed = false;
+    bool m_reusable = false;
 };
+
+// The last finished dialog, hidden, kept for the next editor above the same
+// window: showing it again costs far less than a new window with a new web
+// view in it. A dialog without a parent window is not kept (nothing would
+// delete it before the web engine goes).
+QPointer<RichEditorDialog> g_keptDialog;
+
+RichEditorDialog* takeKeptDialog(QWidget* parent, const Json& document) {
+    QPointer<RichEditorDialog> dialog = std::exchange(g_keptDialog, nullptr);
+    if (!dialog)
+        return nullptr;
+    if (dialog->parentWidget() == parent && dialog->editAnother(document))
+        return dialog;
+    delete dialog.data();
+    return nullptr;
+}
+
+void keepOrDelete(RichEditorDialog* dialog) {
+    if (dialog->parentWidget() && !g_keptDialog && dialog->reusable())
+        g_keptDialog = dialog;
+    else
+        dialog->deleteLater();
+}
 
 } // namespace
 
@@ -143,13 +187,20 @@ std::optional<Json> richEditorResult(const QString& message) {
 }
 
 QCoro::Task<std::optional<Json>> editRichContent(QWidget* context, Json document) {
-    auto* dialog = new RichEditorDialog(std::move(document), context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // Taken when the dialog finishes, before it goes away; a dialog destroyed
-    // with its parent leaves nothing.
+    QWidget* parent = context ? context->window() : nullptr;
+    RichEditorDialog* dialog = takeKeptDialog(parent, document);
+    if (!dialog)
+        dialog = new RichEditorDialog(std::move(document), parent);
+    // Taken when the dialog finishes, before it is kept or goes away; a
+    // dialog destroyed with its parent leaves nothing.
     auto applied = std::make_shared<std::optional<Json>>();
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     [applied, dialog] { *applied = dialog->appliedDocument(); });
+    QObject::connect(
+        dialog, &QDialog::finished, dialog,
+        [applied, dialog] {
+            *applied = dialog->appliedDocument();
+            keepOrDelete(dialog);
+        },
+        Qt::SingleShotConnection);
     co_await dialogResult(dialog);
     co_return std::move(*applied);
 }

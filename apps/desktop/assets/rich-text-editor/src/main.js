@@ -8,16 +8,18 @@
 //
 // The console keeps a loaded page for the next editor instead of loading it
 // again: between two uses it calls window.tarnwickEditor.close(), which drops
-// the document with its undo history and selection, and then
+// the document with its undo history and selection (the page keeps its one
+// editor, which costs more to make than a document to show), and then
 // window.tarnwickEditor.open(content, inlineEditing, use) with the next
 // document. Each document shown, the first one filled in included (use 0), is
 // reported on the channel (documentShown), so that the console takes answers
 // only from the document it handed over.
 import { Editor } from '@tiptap/core';
+import { EditorState } from '@tiptap/pm/state';
 import { editorExtensions } from './extensions.js';
 import { fromEditorDocument, toEditorDocument } from './kept.js';
 import { createNativeChannel } from './native-channel.js';
-import { readStartDocument } from './start-document.js';
+import { EMPTY_DOCUMENT, readStartDocument } from './start-document.js';
 
 const FORMAT = 'tiptap-v1';
 const channel = createNativeChannel();
@@ -37,7 +39,6 @@ const linkAddress = document.getElementById('link-address');
 const toolbarButtons = Array.from(document.querySelectorAll('[data-command]'));
 
 let inline = false;
-let editor = null;
 let usable = false;
 
 function showPageError(text) {
@@ -45,54 +46,67 @@ function showPageError(text) {
     pageError.hidden = false;
 }
 
+// One editor serves every document the page is handed: a document is shown
+// in a new editor state (made with the editor's plugins), so no undo history
+// and no selection of an earlier one carries over.
+const editor = new Editor({
+    element: surface,
+    extensions: editorExtensions(),
+    content: null,
+    editable: false,
+    editorProps: {
+        attributes: { class: 'document', 'aria-label': 'Website content', spellcheck: 'true' },
+    },
+});
+editor.on('selectionUpdate', refreshToolbar);
+editor.on('transaction', refreshToolbar);
+editor.on('update', () => {
+    if (inline) apply();
+});
+
+function replaceState(documentNode) {
+    editor.view.updateState(EditorState.create({ doc: documentNode, plugins: editor.state.plugins }));
+}
+
+function emptyDocument() {
+    return editor.schema.nodeFromJSON(EMPTY_DOCUMENT);
+}
+
 // Leaves nothing of the document shown: no text, no undo history, no
 // selection, no link being typed, no error.
 function clearEditor() {
-    if (editor) editor.destroy();
-    editor = null;
     usable = false;
-    surface.replaceChildren();
+    applyButton.disabled = true;
+    editor.setEditable(false, false);
+    replaceState(emptyDocument());
     linkBar.hidden = true;
     linkAddress.value = '';
     pageError.hidden = true;
     pageError.textContent = '';
     if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
     window.getSelection()?.removeAllRanges();
+    refreshToolbar();
 }
 
-// Shows `read()`'s document (a rich-text document or null) in a new editor.
+// Shows `read()`'s document (a rich-text document or null).
 function startEditor(read, inlineEditing) {
     clearEditor();
     inline = inlineEditing === true;
     shell.classList.toggle('inline', inline);
-    editor = new Editor({
-        element: surface,
-        extensions: editorExtensions(),
-        content: null,
-        editorProps: {
-            attributes: { class: 'document', 'aria-label': 'Website content', spellcheck: 'true' },
-        },
-    });
     try {
         const start = readStartDocument(read(), FORMAT);
-        const prepared = toEditorDocument(start, editor.schema);
+        const prepared = editor.schema.nodeFromJSON(toEditorDocument(start, editor.schema));
         // Refuse to edit what the editor cannot hold: applying would lose it.
-        editor.schema.nodeFromJSON(prepared).check();
+        prepared.check();
         // The document to start from is no step that undo could take back.
-        editor.chain()
-            .setMeta('addToHistory', false)
-            .setContent(prepared, { emitUpdate: false, errorOnInvalidContent: true })
-            .run();
+        replaceState(prepared);
         usable = true;
+        editor.setEditable(true, false);
         // In the dialog the user starts typing at once; inline, the screen keeps its focus.
         if (!inline) editor.commands.focus('start');
     } catch (error) {
-        editor.setEditable(false);
         showPageError(`This content cannot be edited here: ${error && error.message ? error.message : error}`);
     }
-    editor.on('selectionUpdate', refreshToolbar);
-    editor.on('transaction', refreshToolbar);
-    if (inline) editor.on('update', apply);
     applyButton.disabled = !usable;
     refreshToolbar();
 }
@@ -102,7 +116,7 @@ function currentContent() {
 }
 
 function apply() {
-    if (usable && editor) channel.post({ action: 'apply', content: currentContent() });
+    if (usable) channel.post({ action: 'apply', content: currentContent() });
 }
 
 function cancel() {
@@ -143,11 +157,11 @@ function openLinkBar() {
 
 function closeLinkBar() {
     linkBar.hidden = true;
-    if (editor) editor.commands.focus();
+    if (usable) editor.commands.focus();
 }
 
 function setLink() {
-    if (!editor) return;
+    if (!usable) return;
     const href = linkAddress.value.trim();
     const chain = editor.chain().focus().extendMarkRange('link');
     if (href === '') chain.unsetLink().run();
@@ -159,7 +173,7 @@ function refreshToolbar() {
     for (const button of toolbarButtons) {
         const name = button.dataset.command;
         button.disabled = !usable;
-        if (activeChecks[name]) button.setAttribute('aria-pressed', String(usable && !!editor && activeChecks[name]()));
+        if (activeChecks[name]) button.setAttribute('aria-pressed', String(usable && activeChecks[name]()));
     }
     if (!usable) linkBar.hidden = true;
 }

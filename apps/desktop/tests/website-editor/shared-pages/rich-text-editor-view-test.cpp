@@ -232,7 +232,8 @@ class RichTextEditorViewTest : public QObject {
         ]}})");
         expected["document"]["content"][1]["content"][1]["marks"][0]["attrs"]["href"] = kArushaLink;
         QCOMPARE_JSON(*session.result, expected);
-        QTRY_VERIFY(session.dialog.isNull());
+        // The dialog closed: gone, or hidden for the next editor.
+        QTRY_VERIFY(session.dialog.isNull() || !session.dialog->isVisible());
     }
 
     void cancelGivesNothing_data() {
@@ -403,22 +404,30 @@ class RichTextEditorViewTest : public QObject {
         QCOMPARE_JSON(session.result.value(), document);
     }
 
-    // A closed editor's page serves the next editor: it shows only the new
-    // document, with no undo history and no selection of the last one, and
-    // nothing of the last one can be sent.
+    // A closed editor's page serves the next editor, in the same dialog kept
+    // hidden or in a new one: it shows only the new document, with no undo
+    // history and no selection of the last one, and nothing of the last one
+    // can be sent.
     void aKeptPageShowsNothingOfTheLastDocument_data() {
         QTest::addColumn<QString>("end"); // how the first editor ends: "#apply", "#cancel" or "close"
-        QTest::newRow("applied") << "#apply";
-        QTest::newRow("cancelled") << "#cancel";
-        QTest::newRow("closed") << "close";
+        QTest::addColumn<bool>("dialogKept"); // false: the first dialog is deleted, its page kept alone
+        QTest::newRow("applied, dialog kept") << "#apply" << true;
+        QTest::newRow("cancelled, dialog kept") << "#cancel" << true;
+        QTest::newRow("closed, dialog kept") << "close" << true;
+        QTest::newRow("applied, page kept") << "#apply" << false;
+        QTest::newRow("cancelled, page kept") << "#cancel" << false;
+        QTest::newRow("closed, page kept") << "close" << false;
     }
     void aKeptPageShowsNothingOfTheLastDocument() {
         QFETCH(QString, end);
+        QFETCH(bool, dialogKept);
         QPointer<QWebEngineView> firstView;
+        QPointer<QDialog> firstDialog;
         {
             DialogSession first;
             QVERIFY(open(first, tripSection()));
             firstView = first.view;
+            firstDialog = first.dialog;
             click(first.view, pointOf(first.view, QStringLiteral("document.querySelector('.ProseMirror p')"), true));
             QTest::keyClicks(first.view->focusProxy(), QStringLiteral(" Secret"));
             QVERIFY(waitForText(first.view, QStringLiteral("Arusha. Secret")));
@@ -428,16 +437,24 @@ class RichTextEditorViewTest : public QObject {
             else
                 clickButton(first.view, end);
             QTRY_VERIFY_WITH_TIMEOUT(first.completed, kStepTimeout);
+            if (dialogKept)
+                first.dialog = nullptr; // left to the editor, which keeps it
         }
+        QCOMPARE(firstDialog.isNull(), !dialogKept);
+        if (dialogKept)
+            QVERIFY(!firstDialog->isVisible());
 
         const Json next = parseJson(R"({"format":"tiptap-v1","document":{"type":"doc","content":[
             {"type":"paragraph","content":[{"type":"text","text":"Second document."}]}]}})");
         DialogSession second;
         second.start(&m_screen, next);
         QVERIFY(second.dialog);
+        if (dialogKept)
+            QCOMPARE(second.dialog.data(), firstDialog.data());
         QVERIFY(second.waitForView());
         QCOMPARE(second.view, firstView.data()); // the kept page, not a new one
         QVERIFY(waitForText(second.view, QStringLiteral("Second document.")));
+        QVERIFY(editorErrorText(second.dialog).isEmpty());
         const QString shown = QStringLiteral("document.querySelector('.ProseMirror').textContent");
         QCOMPARE(js(second.view, shown).toString(), QStringLiteral("Second document."));
         QVERIFY(!js(second.view, QStringLiteral("document.body.innerText.includes('Arusha')")).toBool());
@@ -451,6 +468,42 @@ class RichTextEditorViewTest : public QObject {
         clickButton(second.view, QStringLiteral("#apply"));
         QTRY_VERIFY_WITH_TIMEOUT(second.completed, kStepTimeout);
         QCOMPARE_JSON(second.result.value(), next);
+    }
+
+    // A document the editor cannot hold is shown as an error with nothing to
+    // apply; the next document in the same page is editable again.
+    void aDocumentThatCannotBeEditedLeavesTheNextEditable() {
+        QPointer<QDialog> firstDialog;
+        {
+            DialogSession first;
+            // A heading inside a paragraph: no editor schema holds it.
+            QVERIFY(open(first, parseJson(R"({"format":"tiptap-v1","document":{"type":"doc","content":[
+                {"type":"paragraph","content":[{"type":"heading","attrs":{"level":2}}]}]}})")));
+            QVERIFY(waitFor(first.view, QStringLiteral("!document.getElementById('page-error').hidden")));
+            QVERIFY(js(first.view, QStringLiteral("document.getElementById('apply').disabled")).toBool());
+            QVERIFY(!js(first.view, QStringLiteral("document.querySelector('.ProseMirror').isContentEditable"))
+                         .toBool());
+            firstDialog = first.dialog;
+            first.dialog->findChild<QToolButton*>()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(first.completed, kStepTimeout);
+            QVERIFY(!first.result.has_value());
+            first.dialog = nullptr; // left to the editor, which keeps it
+        }
+
+        DialogSession second;
+        second.start(&m_screen, tripSection());
+        QCOMPARE(second.dialog.data(), firstDialog.data());
+        QVERIFY(second.waitForView());
+        QVERIFY(waitForText(second.view, QStringLiteral("Arusha.")));
+        QVERIFY(js(second.view, QStringLiteral("document.getElementById('page-error').hidden")).toBool());
+        click(second.view, pointOf(second.view, QStringLiteral("document.querySelector('.ProseMirror p')"), true));
+        QTest::keyClicks(second.view->focusProxy(), QStringLiteral(" Again"));
+        QVERIFY(waitForText(second.view, QStringLiteral("Arusha. Again")));
+        clickButton(second.view, QStringLiteral("#apply"));
+        QTRY_VERIFY_WITH_TIMEOUT(second.completed, kStepTimeout);
+        Json expected = tripSection();
+        expected["document"]["content"][1]["content"][0]["text"] = "Day one: arrive in Arusha. Again";
+        QCOMPARE_JSON(second.result.value(), expected);
     }
 
     // Two editors shown at once each have a page of their own, and each

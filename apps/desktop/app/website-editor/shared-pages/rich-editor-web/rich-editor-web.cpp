@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
@@ -228,6 +230,16 @@ class EditorWebView : public QWebEngineView {
     }
 
   private:
+    // The widget that shows the page keeps its scene graph and graphics
+    // resources while hidden (in a kept dialog or among the kept views), so
+    // that showing it again costs a frame rather than a new scene graph.
+    void keepGraphicsWhileHidden() {
+        if (auto* quick = qobject_cast<QQuickWidget*>(focusProxy())) {
+            quick->quickWindow()->setPersistentSceneGraph(true);
+            quick->quickWindow()->setPersistentGraphics(true);
+        }
+    }
+
     void receive(const QString& message) {
         // Only the editor page may speak on the channel, and only about the
         // document of the editor using the view.
@@ -238,6 +250,7 @@ class EditorWebView : public QWebEngineView {
     void shown(int use) {
         if (!m_page->showsEditorPage())
             return;
+        keepGraphicsWhileHidden();
         m_shownUse = use;
         if (m_inUse && use == m_use && m_handlers.shown)
             m_handlers.shown();
@@ -326,6 +339,22 @@ void RichEditorWeb::closeView(QWidget* widget) {
     view->endUse();
     view->setParent(keptViewsHolder());
     kept.emplace_back(view);
+}
+
+bool RichEditorWeb::releaseView(QWidget* widget) {
+    auto* view = dynamic_cast<EditorWebView*>(widget);
+    if (!view)
+        return false;
+    view->endUse();
+    return view->reusable();
+}
+
+bool RichEditorWeb::reuseView(QWidget* widget, const QString& documentJson, bool inlineEditing, Handlers handlers) {
+    auto* view = dynamic_cast<EditorWebView*>(widget);
+    if (!view || !view->reusable())
+        return false;
+    view->startUse(documentJson, inlineEditing, std::move(handlers));
+    return true;
 }
 
 bool RichEditorWeb::hasKeptView() const {

@@ -18,6 +18,8 @@ class RichEditorWeb : public QObject, public RichEditorEngine, public EmailPrevi
     QWidget* openView(const std::function<QString()>& html, const QString& documentJson, bool inlineEditing,
                       Handlers handlers, QWidget* parent) override;
     void closeView(QWidget* view) override;
+    bool releaseView(QWidget* view) override;
+    bool reuseView(QWidget* view, const QString& documentJson, bool inlineEditing, Handlers handlers) override;
     bool hasKeptView() const override;
 
     QWidget* createPreviewView(std::function<void(const QString& description)> failure, QWidget* parent) override;
