@@ -48,12 +48,15 @@ int fieldLines(const QString& key) {
                : 1;
 }
 
-// The page content of a page editor: the draft's content (every listed page has some).
+// The page content of a page editor: the draft's content, read without being
+// made. A page without content reads as an empty object (so its controls show
+// no entries and are disabled); nothing written to that object is kept.
 std::function<Json&()> draftContent(const PageDraftPtr& page) {
-    return [page]() -> Json& {
-        if (!page->websiteRecord)
-            page->websiteRecord = Json::object();
-        return *page->websiteRecord;
+    return [page, none = std::make_shared<Json>()]() -> Json& {
+        if (page->websiteRecord)
+            return *page->websiteRecord;
+        *none = Json::object();
+        return *none;
     };
 }
 
