@@ -34,6 +34,15 @@ inline QPushButton* buttonNamed(QWidget* root, const QString& name) {
     return nullptr;
 }
 
+// The first widget of type `T` below `root` that `root` shows (not one that
+// was replaced and waits to be deleted); null when there is none.
+template <typename T> T* shownChild(QWidget* root) {
+    for (T* candidate : root->findChildren<T*>())
+        if (candidate->isVisibleTo(root))
+            return candidate;
+    return nullptr;
+}
+
 // The field whose label reads `label`; null when there is none.
 inline QLineEdit* fieldLabelled(QWidget* root, const QString& label) {
     for (QLabel* candidate : root->findChildren<QLabel*>()) {

@@ -48,10 +48,13 @@ struct PageEditorScreen {
     Json& content() { return *page->websiteRecord; }
 };
 
-// The labels of the text fields and check boxes below `root`, in the order they were made.
+// The labels of the text fields and check boxes that `root` shows, in the
+// order they were made (replaced rows waiting to be deleted are not shown).
 inline QStringList rowLabels(QWidget* root) {
     QStringList labels;
     for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(root))
+            continue;
         if (widget->objectName() == QStringLiteral("DraftFieldLabel"))
             labels.append(static_cast<QLabel*>(widget)->text());
         else if (qobject_cast<QCheckBox*>(widget))

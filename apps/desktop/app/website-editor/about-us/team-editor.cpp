@@ -35,10 +35,13 @@ void showChoices(QComboBox* combo, const QStringList& items, int current) {
     combo->setCurrentIndex(current);
 }
 
-// Enables `control` when its entry can be edited, else disables it with `tip`.
-void markEditable(QWidget* control, bool editable, const QString& tip) {
-    control->setEnabled(editable);
-    control->setToolTip(editable ? QString() : tip);
+// The address of an e-mail contact (its href after "mailto:"), or nothing
+// when the contact is not an e-mail contact.
+std::optional<QString> emailAddress(const Json& contact) {
+    const std::optional<QString> href = contentText(contact, Json::array({"href"}));
+    if (!href || !(href->isEmpty() || href->startsWith(mailto)))
+        return std::nullopt;
+    return href->mid(mailto.size());
 }
 
 } // namespace
@@ -54,7 +57,8 @@ TeamEditor::TeamEditor(EditorState& state, PageDraftPtr page, Settings settings,
     addPageTop(layout, body, m_bindings, m_editing, QStringLiteral("Preview Team page"),
                QStringLiteral("Meet The Team"), {PageDraft::pageUrlField});
 
-    m_group = std::make_unique<KeyedBlock>(layout, layout->count());
+    m_group = std::make_unique<KeyedBlock>(layout);
+    m_profile = std::make_unique<KeyedBlock>(layout);
 
     layout->addSpacing(20);
     layout->addWidget(dividerLine(body));
@@ -106,60 +110,64 @@ void TeamEditor::refresh() {
         m_groupIndex = 0;
     if (count == 0) {
         m_group->clear();
+        m_profile->clear();
         return;
     }
-    Json* memberList = members(m_groupIndex);
-    if (m_memberIndex < 0 || m_memberIndex >= (memberList ? int(memberList->size()) : 0))
+    const Json* memberList = members(m_groupIndex);
+    const int memberCount = memberList ? int(memberList->size()) : 0;
+    if (m_memberIndex < 0 || m_memberIndex >= memberCount)
         m_memberIndex = 0;
-    const QString key = QString::number(m_groupIndex) + QLatin1Char('/') + textOf(&(*list)[m_groupIndex], "id");
-    m_group->show(key, groupMaker(m_groupIndex));
+    const int group = m_groupIndex;
+    const int member = m_memberIndex;
+    const QString groupKey =
+        QString::number(group) + QLatin1Char('/') + textOf(&(*list)[size_t(group)], "id");
+    m_group->show(groupKey, [this, group](QWidget* block) { return groupPart(block, group); });
+    if (memberCount == 0) {
+        m_profile->show(groupKey + QStringLiteral(" none"), noProfilePart);
+        return;
+    }
+    const QString profileKey = groupKey + QLatin1Char(' ') + QString::number(member) + QLatin1Char('/') +
+                               textOf(&(*memberList)[size_t(member)], "id");
+    m_profile->show(profileKey,
+                    [this, group, member](QWidget* block) { return profilePart(block, group, member); });
 }
 
 // ---------------------------------------------------------------- the group
 
-std::function<std::function<void()>(QWidget*)> TeamEditor::groupMaker(int group) {
-    return [this, group](QWidget* block) -> std::function<void()> {
-        auto* layout = marginFree(new QVBoxLayout(block), 0);
-        layout->addWidget(dividerLine(block));
-        layout->addSpacing(16);
-        QComboBox* choice = labelledChoice(QStringLiteral("Team group"), layout, block);
-        connect(choice, &QComboBox::activated, this, [this](int index) { selectGroup(index); });
+std::function<void()> TeamEditor::groupPart(QWidget* block, int group) {
+    auto* layout = marginFree(new QVBoxLayout(block), 0);
+    layout->addWidget(dividerLine(block));
+    layout->addSpacing(16);
+    QComboBox* choice = labelledChoice(QStringLiteral("Team group"), layout, block);
+    connect(choice, &QComboBox::activated, this, [this](int index) { selectGroup(index); });
 
-        auto bindings = std::make_shared<ContentBindings>(m_editing, [this]() -> Json& { return team(); });
-        layout->addWidget(
-            bindings->textField(QStringLiteral("Group heading"), Json::array({"groups", group, "title"}), block));
-        const auto [groupUp, groupDown] = addMoveButtons(
-            layout, block, QStringLiteral("Move group up"), QStringLiteral("Move group down"), [this, group](int step) { moveEntry(groups(), group, group + step, m_groupIndex); });
-        QPushButton* up = groupUp;
-        QPushButton* down = groupDown;
-        layout->addSpacing(20);
+    auto bindings = std::make_shared<ContentBindings>(m_editing, [this]() -> Json& { return team(); });
+    layout->addWidget(
+        bindings->textField(QStringLiteral("Group heading"), Json::array({"groups", group, "title"}), block));
+    const auto [groupUp, groupDown] =
+        addMoveButtons(layout, block, QStringLiteral("Move group up"), QStringLiteral("Move group down"),
+                       [this, group](int step) { moveEntry(groups(), group, group + step, m_groupIndex); });
+    QPushButton* up = groupUp;
+    QPushButton* down = groupDown;
+    layout->addSpacing(20);
 
-        auto profile = std::make_shared<KeyedBlock>(layout, layout->count());
-        return [this, group, choice, bindings, up, down, profile] {
-            const Json& list = *groups();
-            QStringList titles;
-            for (const Json& each : list)
-                titles.append(textOf(&each, "title"));
-            showChoices(choice, titles, group);
-            bindings->refresh();
-            up->setEnabled(group > 0);
-            down->setEnabled(group < int(list.size()) - 1);
-
-            const Json* memberList = members(group);
-            if (!memberList || memberList->empty()) {
-                profile->show(QStringLiteral("none"), [](QWidget* empty) -> std::function<void()> {
-                    auto* column = marginFree(new QVBoxLayout(empty), 0);
-                    column->addWidget(plainLabel(QStringLiteral("This group has no profiles."),
-                                                 QStringLiteral("PageEditorNote"), empty));
-                    return {};
-                });
-                return;
-            }
-            const int member = m_memberIndex;
-            profile->show(QString::number(member) + QLatin1Char('/') + textOf(&(*memberList)[size_t(member)], "id"),
-                          profileMaker(group, member));
-        };
+    return [this, group, choice, bindings, up, down] {
+        const Json& list = *groups();
+        QStringList titles;
+        for (const Json& each : list)
+            titles.append(textOf(&each, "title"));
+        showChoices(choice, titles, group);
+        bindings->refresh();
+        up->setEnabled(group > 0);
+        down->setEnabled(group < int(list.size()) - 1);
     };
+}
+
+std::function<void()> TeamEditor::noProfilePart(QWidget* block) {
+    auto* column = marginFree(new QVBoxLayout(block), 0);
+    column->addWidget(
+        plainLabel(QStringLiteral("This group has no profiles."), QStringLiteral("PageEditorNote"), block));
+    return {};
 }
 
 void TeamEditor::moveEntry(Json* list, int from, int to, int& selected) {
@@ -173,86 +181,84 @@ void TeamEditor::moveEntry(Json* list, int from, int to, int& selected) {
 
 // ---------------------------------------------------------------- the profile
 
-std::function<std::function<void()>(QWidget*)> TeamEditor::profileMaker(int group, int member) {
-    return [this, group, member](QWidget* block) -> std::function<void()> {
-        const ContentPath path = Json::array({"groups", group, "members", member});
-        auto* layout = marginFree(new QVBoxLayout(block), 0);
-        QComboBox* choice = labelledChoice(QStringLiteral("Profile"), layout, block);
-        choice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(choice, &QComboBox::activated, this, [this](int index) { selectMember(index); });
+std::function<void()> TeamEditor::profilePart(QWidget* block, int group, int member) {
+    const ContentPath path = Json::array({"groups", group, "members", member});
+    auto* layout = marginFree(new QVBoxLayout(block), 0);
+    QComboBox* choice = labelledChoice(QStringLiteral("Profile"), layout, block);
+    choice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(choice, &QComboBox::activated, this, [this](int index) { selectMember(index); });
 
-        auto bindings = std::make_shared<ContentBindings>(m_editing, [this]() -> Json& { return team(); });
-        auto* top = new QHBoxLayout();
-        top->setSpacing(16);
-        PhotoPreview* first = bindings->photo(subPath(subPath(subPath(path, "photos"), 0), "src"), PreviewFit::Cover, block);
-        top->addWidget(first, 0, Qt::AlignVCenter);
-        QLabel* name = plainLabel(QString(), QStringLiteral("TeamProfileName"), block);
-        name->setWordWrap(true);
-        top->addWidget(name, 1, Qt::AlignVCenter);
-        layout->addLayout(top);
-        layout->addSpacing(16);
+    auto bindings = std::make_shared<ContentBindings>(m_editing, [this]() -> Json& { return team(); });
+    auto* top = new QHBoxLayout();
+    top->setSpacing(16);
+    PhotoPreview* first =
+        bindings->photo(subPath(subPath(subPath(path, "photos"), 0), "src"), PreviewFit::Cover, block);
+    top->addWidget(first, 0, Qt::AlignVCenter);
+    QLabel* name = plainLabel(QString(), QStringLiteral("TeamProfileName"), block);
+    name->setWordWrap(true);
+    top->addWidget(name, 1, Qt::AlignVCenter);
+    layout->addLayout(top);
+    layout->addSpacing(16);
 
-        addProfileTexts(layout, block, *bindings, path);
-        const std::function<void()> contacts = addContacts(layout, block, path);
-        const std::function<void()> photos = addPhotos(layout, block, path);
+    addProfileTexts(layout, block, *bindings, path);
+    const std::function<void()> contacts = contactsPart(layout, block, *bindings, path);
+    const std::function<void()> photos = photosPart(layout, block, *bindings, path);
 
-        layout->addSpacing(8);
-        addSectionHeading(layout, QStringLiteral("Profile placement"), block);
-        const auto [memberUp, memberDown] = addMoveButtons(
-            layout, block, QStringLiteral("Move up"), QStringLiteral("Move down"), [this, group, member](int step) {
-                moveEntry(members(group), member, member + step, m_memberIndex);
-            });
-        QPushButton* up = memberUp;
-        QPushButton* down = memberDown;
-        layout->addSpacing(12);
+    layout->addSpacing(8);
+    addSectionHeading(layout, QStringLiteral("Profile placement"), block);
+    const auto [memberUp, memberDown] = addMoveButtons(
+        layout, block, QStringLiteral("Move up"), QStringLiteral("Move down"),
+        [this, group, member](int step) { moveEntry(members(group), member, member + step, m_memberIndex); });
+    QPushButton* up = memberUp;
+    QPushButton* down = memberDown;
+    layout->addSpacing(12);
 
-        auto* otherGroup = new QToolButton(block);
-        otherGroup->setObjectName(QStringLiteral("MoveProfileToGroup"));
-        otherGroup->setText(QStringLiteral("Move to another group"));
-        otherGroup->setAccessibleName(QStringLiteral("Move to another group"));
-        otherGroup->setToolTip(QStringLiteral("Move profile to group"));
-        otherGroup->setProperty("variant", QStringLiteral("menu"));
-        otherGroup->setPopupMode(QToolButton::InstantPopup);
-        otherGroup->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        otherGroup->setIcon(opsIcon(OpsIcon::ArrowForward));
-        otherGroup->setMenu(new QMenu(otherGroup));
-        QPushButton* remove = iconTextButton(QStringLiteral("Remove profile"), OpsIcon::Delete, block);
-        connect(remove, &QPushButton::clicked, this, [this] { removeMember(); });
-        auto* last = new QHBoxLayout();
-        last->setSpacing(12);
-        layout->addLayout(last);
-        last->addWidget(otherGroup);
-        last->addWidget(remove);
-        last->addStretch(1);
+    auto* otherGroup = new QToolButton(block);
+    otherGroup->setObjectName(QStringLiteral("MoveProfileToGroup"));
+    otherGroup->setText(QStringLiteral("Move to another group"));
+    otherGroup->setAccessibleName(QStringLiteral("Move to another group"));
+    otherGroup->setToolTip(QStringLiteral("Move profile to group"));
+    otherGroup->setProperty("variant", QStringLiteral("menu"));
+    otherGroup->setPopupMode(QToolButton::InstantPopup);
+    otherGroup->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    otherGroup->setIcon(opsIcon(OpsIcon::ArrowForward));
+    otherGroup->setMenu(new QMenu(otherGroup));
+    QPushButton* remove = iconTextButton(QStringLiteral("Remove profile"), OpsIcon::Delete, block);
+    connect(remove, &QPushButton::clicked, this, [this] { removeMember(); });
+    auto* last = new QHBoxLayout();
+    last->setSpacing(12);
+    layout->addLayout(last);
+    last->addWidget(otherGroup);
+    last->addWidget(remove);
+    last->addStretch(1);
 
-        return [this, group, member, choice, bindings, first, name, contacts, photos, up, down, otherGroup] {
-            const Json& list = *members(group);
-            QStringList names;
-            for (const Json& each : list)
-                names.append(textOf(&each, "name"));
-            showChoices(choice, names, member);
-            bindings->refresh();
-            const Json& record = list[size_t(member)];
-            const Json* photoList = contentAt(record, Json::array({"photos"}));
-            first->setVisible(photoList && photoList->is_array() && !photoList->empty());
-            name->setText(textOf(&record, "name"));
-            contacts();
-            photos();
-            up->setEnabled(member > 0);
-            down->setEnabled(member < int(list.size()) - 1);
+    return [this, group, member, choice, bindings, first, name, contacts, photos, up, down, otherGroup] {
+        const Json& list = *members(group);
+        QStringList names;
+        for (const Json& each : list)
+            names.append(textOf(&each, "name"));
+        showChoices(choice, names, member);
+        bindings->refresh();
+        const Json& record = list[size_t(member)];
+        const Json* photoList = contentAt(record, Json::array({"photos"}));
+        first->setVisible(photoList && photoList->is_array() && !photoList->empty());
+        name->setText(textOf(&record, "name"));
+        contacts();
+        photos();
+        up->setEnabled(member > 0);
+        down->setEnabled(member < int(list.size()) - 1);
 
-            QMenu* menu = otherGroup->menu();
-            menu->clear();
-            const Json& groupList = *groups();
-            for (int target = 0; target < int(groupList.size()); ++target) {
-                if (target == group)
-                    continue;
-                QAction* action = menu->addAction(buttonText(textOf(&groupList[size_t(target)], "title")));
-                action->setEnabled(members(target) != nullptr);
-                connect(action, &QAction::triggered, this, [this, target] { moveMemberToGroup(target); });
-            }
-            otherGroup->setEnabled(!menu->isEmpty());
-        };
+        QMenu* menu = otherGroup->menu();
+        menu->clear();
+        const Json& groupList = *groups();
+        for (int target = 0; target < int(groupList.size()); ++target) {
+            if (target == group)
+                continue;
+            QAction* action = menu->addAction(buttonText(textOf(&groupList[size_t(target)], "title")));
+            action->setEnabled(members(target) != nullptr);
+            connect(action, &QAction::triggered, this, [this, target] { moveMemberToGroup(target); });
+        }
+        otherGroup->setEnabled(!menu->isEmpty());
     };
 }
 
@@ -322,7 +328,7 @@ void TeamEditor::addPhotoNumber(QVBoxLayout* layout, QWidget* block, ContentBind
     const ContentPath path = subPath(member, key);
     bindings.add(field, [this, editable, path](QWidget* control) {
         const bool present = editable() != nullptr;
-        markEditable(control, present, missingEntryTip(QStringLiteral("whole-number"), path));
+        markPresent(control, present, missingEntryTip(QStringLiteral("whole-number"), path));
         if (!present)
             return;
         const Json* stored = contentAt(team(), path);
@@ -333,136 +339,128 @@ void TeamEditor::addPhotoNumber(QVBoxLayout* layout, QWidget* block, ContentBind
 
 // ---------------------------------------------------------------- lists of a profile
 
-void TeamEditor::editList(const ContentPath& path, const std::function<void(Json& list)>& edit) {
-    Json* list = contentAt(team(), path);
-    if (list && list->is_array())
-        m_editing.change([&] { edit(*list); });
-}
-
-TeamEditor::ListSection TeamEditor::addListSection(QVBoxLayout* layout, QWidget* block, const QString& heading,
-                                                   ContentPath path, const QString& addText, OpsIcon icon,
-                                                   Json entry) {
+std::shared_ptr<KeyedBlock> TeamEditor::addListSection(QVBoxLayout* layout, QWidget* block,
+                                                       ContentBindings& bindings, const QString& heading,
+                                                       ContentPath path, const QString& addText, OpsIcon icon,
+                                                       Json entry) {
     addSectionHeading(layout, heading, block);
-    auto entries = std::make_shared<KeyedBlock>(layout, layout->count());
+    auto rows = std::make_shared<KeyedBlock>(layout);
     QPushButton* add = iconTextButton(addText, icon, block);
     connect(add, &QPushButton::clicked, this,
-            [this, path, entry] { editList(path, [&](Json& list) { list.push_back(entry); }); });
+            [this, path, entry] { m_bindings.editList(path, [&](Json& list) { list.push_back(entry); }); });
+    bindings.bindToList(add, path);
     layout->addWidget(add, 0, Qt::AlignLeft);
     layout->addSpacing(24);
-    QPointer<QPushButton> button = add;
-    return {entries, [this, path, button]() -> const Json* {
-                const Json* list = contentAt(team(), path);
-                const bool isList = list && list->is_array();
-                if (button)
-                    markEditable(button, isList, missingEntryTip(QStringLiteral("list"), path));
-                return isList ? list : nullptr;
-            }};
+    return rows;
 }
 
 // ---------------------------------------------------------------- e-mail contacts
 
-std::function<void()> TeamEditor::addContacts(QVBoxLayout* layout, QWidget* block, ContentPath member) {
+std::function<void()> TeamEditor::contactsPart(QVBoxLayout* layout, QWidget* block, ContentBindings& bindings,
+                                               ContentPath member) {
     const ContentPath path = subPath(member, "contacts");
     layout->addSpacing(8);
-    const ListSection section = addListSection(layout, block, QStringLiteral("Email contacts"), path,
-                                               QStringLiteral("Add email contact"), OpsIcon::Plus,
-                                               Json{{"label", "Email"}, {"href", "mailto:"}});
-
-    // The href of a contact, or nothing when it is not an e-mail contact.
-    const auto address = [](const Json& contact) -> std::optional<QString> {
-        const std::optional<QString> href = contentText(contact, Json::array({"href"}));
-        if (!href || !(href->isEmpty() || href->startsWith(mailto)))
-            return std::nullopt;
-        return href->mid(mailto.size());
-    };
-    return [this, path, section, address] {
-        const Json* list = section.list();
+    const std::shared_ptr<KeyedBlock> rows = addListSection(
+        layout, block, bindings, QStringLiteral("Email contacts"), path, QStringLiteral("Add email contact"),
+        OpsIcon::Plus, Json{{"label", "Email"}, {"href", "mailto:"}});
+    return [this, path, rows] {
+        const Json* list = contentAt(team(), path);
         QList<int> shown;
-        for (int i = 0; list && i < int(list->size()); ++i) {
-            if (address((*list)[size_t(i)]))
-                shown.append(i);
-        }
         QStringList key;
-        for (const int i : shown)
-            key.append(QString::number(i));
-        section.entries->show(key.join(QLatin1Char(',')), [this, path, shown, address](QWidget* contacts) {
-            auto* column = marginFree(new QVBoxLayout(contacts), 0);
-            QList<std::pair<int, DraftField*>> fields;
-            for (const int i : shown) {
-                auto* row = new QHBoxLayout();
-                row->setSpacing(8);
-                auto* field = new DraftField(
-                    QStringLiteral("Email address"), QString(),
-                    [this, path, i](const QString& text) {
-                        Json* contact = contentAt(team(), subPath(path, i));
-                        if (!contact || !contact->is_object())
-                            return;
-                        m_editing.change([&] { (*contact)["href"] = jsonText(mailto + trimText(text)); });
-                    },
-                    1, {}, {}, contacts);
-                QPushButton* remove = iconButton(OpsIcon::Close, QStringLiteral("Remove email contact"), contacts);
-                connect(remove, &QPushButton::clicked, this, [this, path, i] {
-                    editList(path, [i](Json& list) { list.erase(list.begin() + i); });
-                });
-                row->addWidget(field, 1);
-                row->addWidget(remove, 0, Qt::AlignVCenter);
-                column->addLayout(row);
-                fields.append({i, field});
+        for (int i = 0; list && list->is_array() && i < int(list->size()); ++i) {
+            if (emailAddress((*list)[size_t(i)])) {
+                shown.append(i);
+                key.append(QString::number(i));
             }
-            return [this, path, fields, address] {
-                const Json* list = contentAt(team(), path);
-                for (const auto& [i, field] : fields)
-                    field->setValue(address((*list)[size_t(i)]).value_or(QString()));
-            };
+        }
+        rows->show(key.join(QLatin1Char(',')),
+                   [this, path, shown](QWidget* block) { return contactRows(block, path, shown); });
+    };
+}
+
+std::function<void()> TeamEditor::contactRows(QWidget* block, ContentPath path, QList<int> shown) {
+    auto* column = marginFree(new QVBoxLayout(block), 0);
+    QList<std::pair<int, DraftField*>> fields;
+    for (const int i : shown) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(8);
+        auto* field = new DraftField(
+            QStringLiteral("Email address"), QString(),
+            [this, path, i](const QString& text) {
+                Json* contact = contentAt(team(), subPath(path, i));
+                if (!contact || !contact->is_object())
+                    return;
+                m_editing.change([&] { (*contact)["href"] = jsonText(mailto + trimText(text)); });
+            },
+            1, {}, {}, block);
+        QPushButton* remove = iconButton(OpsIcon::Close, QStringLiteral("Remove email contact"), block);
+        connect(remove, &QPushButton::clicked, this, [this, path, i] {
+            m_bindings.editList(path, [i](Json& list) { list.erase(list.begin() + i); });
         });
+        row->addWidget(field, 1);
+        row->addWidget(remove, 0, Qt::AlignVCenter);
+        column->addLayout(row);
+        fields.append({i, field});
+    }
+    return [this, path, fields] {
+        const Json* list = contentAt(team(), path);
+        for (const auto& [i, field] : fields)
+            field->setValue(emailAddress((*list)[size_t(i)]).value_or(QString()));
     };
 }
 
 // ---------------------------------------------------------------- profile photos
 
-std::function<void()> TeamEditor::addPhotos(QVBoxLayout* layout, QWidget* block, ContentPath member) {
+std::function<void()> TeamEditor::photosPart(QVBoxLayout* layout, QWidget* block, ContentBindings& bindings,
+                                             ContentPath member) {
     const ContentPath path = subPath(member, "photos");
-    const ListSection section = addListSection(layout, block, QStringLiteral("Profile photos"), path,
-                                               QStringLiteral("Add photo reference"), OpsIcon::AddPhoto,
-                                               Json{{"src", ""}, {"alt", ""}});
-    return [this, path, section] {
-        const Json* list = section.list();
-        const int count = list ? int(list->size()) : 0;
-        section.entries->show(QString::number(count), [this, path, count](QWidget* photos) -> std::function<void()> {
-            auto* column = marginFree(new QVBoxLayout(photos), 0);
-            auto bindings = std::make_shared<ContentBindings>(m_editing, [this]() -> Json& { return team(); });
-            const auto change = [this, path](const std::function<void(Json& list)>& edit) { editList(path, edit); };
-            for (int i = 0; i < count; ++i) {
-                const QString n = QString::number(i + 1);
-                const ContentPath photo = subPath(path, i);
-                auto* row = new QHBoxLayout();
-                row->setSpacing(12);
-                row->addWidget(bindings->photo(subPath(photo, "src"), PreviewFit::Cover, photos));
-                row->addWidget(plainLabel(QStringLiteral("Photo ") + n, QStringLiteral("PhotoEntryLabel"), photos), 0,
-                               Qt::AlignVCenter);
-                row->addStretch(1);
-                QPushButton* up =
-                    iconButton(OpsIcon::ArrowUp, QStringLiteral("Move photo ") + n + QStringLiteral(" up"), photos);
-                up->setEnabled(i > 0);
-                connect(up, &QPushButton::clicked, this,
-                        [change, i] { change([i](Json& list) { std::swap(list[size_t(i - 1)], list[size_t(i)]); }); });
-                QPushButton* remove = iconButton(OpsIcon::Close, QStringLiteral("Remove photo ") + n, photos);
-                remove->setEnabled(count != 1);
-                connect(remove, &QPushButton::clicked, this,
-                        [change, i] { change([i](Json& list) { list.erase(list.begin() + i); }); });
-                row->addWidget(up, 0, Qt::AlignTop);
-                row->addWidget(remove, 0, Qt::AlignTop);
-                column->addLayout(row);
-                column->addSpacing(8);
-                column->addWidget(bindings->textField(QStringLiteral("Photo ") + n + QStringLiteral(" URL"),
-                                                      subPath(photo, "src"), photos));
-                column->addWidget(bindings->textField(QStringLiteral("Photo ") + n + QStringLiteral(" description"),
-                                                      subPath(photo, "alt"), photos));
-                column->addSpacing(8);
-            }
-            return [bindings] { bindings->refresh(); };
-        });
+    const std::shared_ptr<KeyedBlock> rows = addListSection(
+        layout, block, bindings, QStringLiteral("Profile photos"), path,
+        QStringLiteral("Add photo reference"), OpsIcon::AddPhoto, Json{{"src", ""}, {"alt", ""}});
+    return [this, path, rows] {
+        const Json* list = contentAt(team(), path);
+        const int count = list && list->is_array() ? int(list->size()) : 0;
+        rows->show(QString::number(count),
+                   [this, path, count](QWidget* block) { return photoRows(block, path, count); });
     };
+}
+
+std::function<void()> TeamEditor::photoRows(QWidget* block, ContentPath path, int count) {
+    auto* column = marginFree(new QVBoxLayout(block), 0);
+    auto bindings = std::make_shared<ContentBindings>(m_editing, [this]() -> Json& { return team(); });
+    const auto change = [this, path](const std::function<void(Json& list)>& edit) {
+        m_bindings.editList(path, edit);
+    };
+    for (int i = 0; i < count; ++i) {
+        const QString n = QString::number(i + 1);
+        const ContentPath photo = subPath(path, i);
+        auto* row = new QHBoxLayout();
+        row->setSpacing(12);
+        row->addWidget(bindings->photo(subPath(photo, "src"), PreviewFit::Cover, block));
+        row->addWidget(plainLabel(QStringLiteral("Photo ") + n, QStringLiteral("PhotoEntryLabel"), block), 0,
+                       Qt::AlignVCenter);
+        row->addStretch(1);
+        QPushButton* up =
+            iconButton(OpsIcon::ArrowUp, QStringLiteral("Move photo ") + n + QStringLiteral(" up"), block);
+        up->setEnabled(i > 0);
+        connect(up, &QPushButton::clicked, this, [change, i] {
+            change([i](Json& list) { std::swap(list[size_t(i - 1)], list[size_t(i)]); });
+        });
+        QPushButton* remove = iconButton(OpsIcon::Close, QStringLiteral("Remove photo ") + n, block);
+        remove->setEnabled(count != 1);
+        connect(remove, &QPushButton::clicked, this,
+                [change, i] { change([i](Json& list) { list.erase(list.begin() + i); }); });
+        row->addWidget(up, 0, Qt::AlignTop);
+        row->addWidget(remove, 0, Qt::AlignTop);
+        column->addLayout(row);
+        column->addSpacing(8);
+        column->addWidget(bindings->textField(QStringLiteral("Photo ") + n + QStringLiteral(" URL"),
+                                              subPath(photo, "src"), block));
+        column->addWidget(bindings->textField(QStringLiteral("Photo ") + n + QStringLiteral(" description"),
+                                              subPath(photo, "alt"), block));
+        column->addSpacing(8);
+    }
+    return [bindings] { bindings->refresh(); };
 }
 
 // ---------------------------------------------------------------- moving and removing profiles

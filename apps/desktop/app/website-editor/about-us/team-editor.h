@@ -52,29 +52,41 @@ class TeamEditor : public PageEditorView {
     // The text at `key` of the object `record`, or the empty text.
     static QString textOf(const Json* record, const char* key);
 
-    std::function<std::function<void()>(QWidget*)> groupMaker(int group);
-    std::function<std::function<void()>(QWidget*)> profileMaker(int group, int member);
+    // The parts of the editor. Each fills a block of its own and returns what
+    // shows its values; refresh() shows the group block and the profile block
+    // below it, each made anew only when its key (which group or profile, by
+    // position and id) changes, and the profile block shows its lists the same way.
+
+    // The shown group: its drop-down, heading and ordering buttons.
+    std::function<void()> groupPart(QWidget* block, int group);
+    // The shown profile: its drop-down, texts, e-mail contacts, photos and placement.
+    std::function<void()> profilePart(QWidget* block, int group, int member);
+    // The place of a group without profiles.
+    static std::function<void()> noProfilePart(QWidget* block);
     void addProfileTexts(QVBoxLayout* layout, QWidget* block, ContentBindings& bindings, const ContentPath& member);
     void addPhotoNumber(QVBoxLayout* layout, QWidget* block, ContentBindings& bindings, const QString& label,
                         ContentPath member, const char* key);
     // Swaps the entry at `from` of `list` with the one at `to` through change; `selected` becomes `to`.
     void moveEntry(Json* list, int from, int to, int& selected);
-    // A heading, the block of a list's entries and a button that appends `entry` to the list.
-    struct ListSection {
-        std::shared_ptr<KeyedBlock> entries;
-        // The list, or null when the page has none (the button is then disabled).
-        std::function<const Json*()> list;
-    };
-    ListSection addListSection(QVBoxLayout* layout, QWidget* block, const QString& heading, ContentPath path,
-                               const QString& addText, OpsIcon icon, Json entry);
-    // Runs `edit` on the list at `path` through change, when the page has that list.
-    void editList(const ContentPath& path, const std::function<void(Json& list)>& edit);
-    std::function<void()> addContacts(QVBoxLayout* layout, QWidget* block, ContentPath member);
-    std::function<void()> addPhotos(QVBoxLayout* layout, QWidget* block, ContentPath member);
+    // A heading, the place of the rows of the list at `path` (returned) and a
+    // button that appends `entry` to the list, enabled while the page has that list.
+    std::shared_ptr<KeyedBlock> addListSection(QVBoxLayout* layout, QWidget* block, ContentBindings& bindings,
+                                               const QString& heading, ContentPath path,
+                                               const QString& addText, OpsIcon icon, Json entry);
+    // The "Email contacts" section of the profile at `member`, and the rows of
+    // the contacts at `shown` (the positions of its e-mail contacts).
+    std::function<void()> contactsPart(QVBoxLayout* layout, QWidget* block, ContentBindings& bindings,
+                                       ContentPath member);
+    std::function<void()> contactRows(QWidget* block, ContentPath contacts, QList<int> shown);
+    // The "Profile photos" section of the profile at `member`, and the rows of its `count` photos.
+    std::function<void()> photosPart(QVBoxLayout* layout, QWidget* block, ContentBindings& bindings,
+                                     ContentPath member);
+    std::function<void()> photoRows(QWidget* block, ContentPath photos, int count);
 
     PageEditing m_editing;
     ContentBindings m_bindings;
     std::unique_ptr<KeyedBlock> m_group;
+    std::unique_ptr<KeyedBlock> m_profile;
     int m_groupIndex = 0;
     int m_memberIndex = 0;
     bool m_removing = false;

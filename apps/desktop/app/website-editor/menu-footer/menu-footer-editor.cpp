@@ -89,9 +89,7 @@ Json& MenuFooterEditor::frame() const {
 }
 
 void MenuFooterEditor::editList(const ContentPath& path, const std::function<void(Json& list)>& edit) {
-    Json* list = contentAt(frame(), path);
-    if (list && list->is_array())
-        m_state.editNavigation([&] { edit(*list); });
+    frameBindings()->editList(path, edit);
 }
 
 std::shared_ptr<ContentBindings> MenuFooterEditor::frameBindings() {
@@ -215,12 +213,7 @@ QPushButton* MenuFooterEditor::addButton(const QString& text, ContentPath path, 
     connect(button, &QPushButton::clicked, this, [this, path, record] {
         editList(path, [&](Json& list) { list.push_back(record()); });
     });
-    bindings.add(button, [this, path](QWidget* control) {
-        const Json* list = contentAt(frame(), path);
-        const bool present = list && list->is_array();
-        control->setEnabled(present);
-        control->setToolTip(present ? QString() : missingEntryTip(QStringLiteral("list"), path));
-    });
+    bindings.bindToList(button, path);
     return button;
 }
 
@@ -238,7 +231,7 @@ QString MenuFooterEditor::recordKey(const Json& record, ListKind kind) const {
 }
 
 std::function<void()> MenuFooterEditor::list(QVBoxLayout* layout, ContentPath path, ListKind kind) {
-    auto block = std::make_shared<KeyedBlock>(layout, layout->count());
+    auto block = std::make_shared<KeyedBlock>(layout);
     return [this, block, path, kind] {
         const Json* records = contentAt(frame(), path);
         const int count = records && records->is_array() ? int(records->size()) : 0;
@@ -349,12 +342,7 @@ std::function<void()> MenuFooterEditor::linkPanel(QVBoxLayout* layout, QWidget* 
                 list->push_back(newLink());
             });
         });
-        bindings->add(add, [this, childPath](QWidget* control) {
-            const Json* list = contentAt(frame(), childPath);
-            const bool present = list && list->is_array();
-            control->setEnabled(present);
-            control->setToolTip(present ? QString() : missingEntryTip(QStringLiteral("list"), childPath));
-        });
+        bindings->bindToList(add, childPath);
         inner->addWidget(add, 0, Qt::AlignLeft);
     }
     column->addWidget(body);
@@ -435,7 +423,7 @@ std::function<void()> MenuFooterEditor::groupBlock(QVBoxLayout* layout, QWidget*
 // ---------------------------------------------------------------- destinations
 
 std::function<void()> MenuFooterEditor::targetEditor(QVBoxLayout* layout, ContentPath link) {
-    auto block = std::make_shared<KeyedBlock>(layout, layout->count());
+    auto block = std::make_shared<KeyedBlock>(layout);
     return [this, block, link] {
         const Json* record = contentAt(frame(), link);
         const Json* target = record ? contentAt(*record, Json::array({"target"})) : nullptr;

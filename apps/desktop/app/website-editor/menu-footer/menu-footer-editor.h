@@ -43,8 +43,6 @@ class MenuFooterEditor : public QWidget {
     using Maker = KeyedBlock::Maker;
 
     Json& frame() const;
-    // Runs `edit` on the list at `path` through editNavigation, when the frame has that list.
-    void editList(const ContentPath& path, const std::function<void(Json& list)>& edit);
     // The time stamp of a new record's id.
     QString stamp() const;
     Json newLink() const;
@@ -61,6 +59,8 @@ class MenuFooterEditor : public QWidget {
                            std::function<Json()> record);
     // Controls bound to the frame; each edit is one editNavigation.
     std::shared_ptr<ContentBindings> frameBindings();
+    // Runs `edit` on the list at `path` through editNavigation, when the frame has that list.
+    void editList(const ContentPath& path, const std::function<void(Json& list)>& edit);
 
     // The blocks of the list at `path`, one per record, made anew when the
     // list's ids or the shape of a record change; `kind` chooses the block.

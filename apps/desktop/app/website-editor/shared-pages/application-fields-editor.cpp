@@ -30,8 +30,8 @@ ApplicationFieldsEditor::ApplicationFieldsEditor(std::function<Json&()> content,
                                                  ContentChange change, QWidget* parent)
     : QWidget(parent), m_content(std::move(content)), m_fields(std::move(fields)), m_change(std::move(change)) {
     setObjectName(QStringLiteral("ApplicationFieldsEditor"));
-    m_rows = marginFree(new QVBoxLayout(this), 0);
-    buildRows();
+    m_rows = std::make_unique<KeyedBlock>(marginFree(new QVBoxLayout(this), 0));
+    refresh();
 }
 
 Json ApplicationFieldsEditor::rowShape() const {
@@ -52,49 +52,40 @@ Json ApplicationFieldsEditor::rowShape() const {
 }
 
 void ApplicationFieldsEditor::refresh() {
-    if (rowShape() != m_shape)
-        buildRows();
-    else
-        m_bindings->refresh();
+    m_rows->show(QString::fromUtf8(encodeJson(rowShape())), [this](QWidget* block) { return rows(block); });
 }
 
-void ApplicationFieldsEditor::buildRows() {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_shape = rowShape();
-    m_bindings = std::make_unique<ContentBindings>(m_change, m_content);
+std::function<void()> ApplicationFieldsEditor::rows(QWidget* block) {
+    auto* column = marginFree(new QVBoxLayout(block), 0);
+    auto bindings = std::make_shared<ContentBindings>(m_change, m_content);
     const Json* fields = contentAt(m_content(), m_fields);
-    if (!fields || !fields->is_array())
-        return;
-    for (std::size_t i = 0; i < fields->size(); ++i) {
+    for (std::size_t i = 0; fields && fields->is_array() && i < fields->size(); ++i) {
         const Json& field = (*fields)[i];
         const int index = int(i);
         const QString id = idOf(field);
-        auto* group = new QWidget(this);
+        auto* group = new QWidget(block);
         group->setObjectName(QStringLiteral("ApplicationField"));
-        auto* column = new QVBoxLayout(group);
-        column->setContentsMargins(0, 0, 0, 12);
-        column->setSpacing(0);
-        column->addWidget(m_bindings->textField(QStringLiteral("Question: ") + id,
-                                                below(m_fields, {index, "label"}), group));
+        auto* rows = new QVBoxLayout(group);
+        rows->setContentsMargins(0, 0, 0, 12);
+        rows->setSpacing(0);
+        rows->addWidget(
+            bindings->textField(QStringLiteral("Question: ") + id, below(m_fields, {index, "label"}), group));
         if (hasPlaceholder(field))
-            column->addWidget(m_bindings->textField(QStringLiteral("Placeholder: ") + id,
-                                                    below(m_fields, {index, "placeholder"}), group));
-        QCheckBox* required =
-            m_bindings->checkBox(QStringLiteral("Required: ") + id, below(m_fields, {index, "required"}), group);
+            rows->addWidget(bindings->textField(QStringLiteral("Placeholder: ") + id,
+                                                below(m_fields, {index, "placeholder"}), group));
+        QCheckBox* required = bindings->checkBox(QStringLiteral("Required: ") + id,
+                                                 below(m_fields, {index, "required"}), group);
         required->setObjectName(QStringLiteral("RequiredBox"));
-        column->addWidget(required);
-        column->addSpacing(6);
+        rows->addWidget(required);
+        rows->addSpacing(6);
         const Json* options = contentAt(field, Json::array({"options"}));
         if (options && options->is_array()) {
             for (std::size_t j = 0; j < options->size(); ++j)
-                column->addWidget(m_bindings->textField(
+                rows->addWidget(bindings->textField(
                     QStringLiteral("Choice: ") + id + QStringLiteral(" / ") + idOf((*options)[j]),
                     below(m_fields, {index, "options", int(j), "label"}), group));
         }
-        m_rows->addWidget(group);
-        group->show();
+        column->addWidget(group);
     }
+    return [bindings] { bindings->refresh(); };
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/json.h"
 #include "website-editor/shared-pages/content-bindings.h"
+#include "website-editor/shared-pages/keyed-blocks.h"
 
 #include <QWidget>
 #include <functional>
@@ -36,12 +37,11 @@ class ApplicationFieldsEditor : public QWidget {
     // What the rows are made from: each field's id, whether it has a
     // placeholder, and its option ids.
     Json rowShape() const;
-    void buildRows();
+    // Fills `block` with a row per field; returns what shows their values.
+    std::function<void()> rows(QWidget* block);
 
     std::function<Json&()> m_content;
     ContentPath m_fields;
     ContentChange m_change;
-    QVBoxLayout* m_rows = nullptr;
-    std::unique_ptr<ContentBindings> m_bindings;
-    Json m_shape;
+    std::unique_ptr<KeyedBlock> m_rows;
 };

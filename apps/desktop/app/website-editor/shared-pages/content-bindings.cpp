@@ -159,6 +159,20 @@ PhotoPreview* ContentBindings::photo(ContentPath path, PreviewFit fit, QWidget* 
     return preview;
 }
 
+void ContentBindings::bindToList(QWidget* control, ContentPath path) {
+    const std::function<Json&()> content = m_content;
+    add(control, [content, path](QWidget* control) {
+        const Json* list = contentAt(content(), path);
+        markPresent(control, list && list->is_array(), missingEntryTip(QStringLiteral("list"), path));
+    });
+}
+
+void ContentBindings::editList(const ContentPath& path, const std::function<void(Json& list)>& edit) const {
+    Json* list = contentAt(m_content(), path);
+    if (list && list->is_array())
+        m_change([&] { edit(*list); });
+}
+
 void ContentBindings::refresh() {
     for (const Binding& binding : m_bindings) {
         if (binding.control)
@@ -173,32 +187,26 @@ NumberedEntries::NumberedEntries(QVBoxLayout* layout, QWidget* body, const PageE
     : m_editing(editing), m_content(std::move(content)), m_list(std::move(list)), m_build(std::move(build)) {
     auto* entries = new QWidget(body);
     entries->setObjectName(QStringLiteral("NumberedEntries"));
-    m_entries = marginFree(new QVBoxLayout(entries), 0);
+    m_block = std::make_unique<KeyedBlock>(marginFree(new QVBoxLayout(entries), 0));
     layout->addWidget(entries);
 }
 
 void NumberedEntries::refresh() {
     const Json* list = contentAt(m_content(), m_list);
-    const qsizetype count = list && list->is_array() ? qsizetype(list->size()) : 0;
-    if (count == m_count) {
-        m_bindings->refresh();
-        return;
-    }
-    m_count = count;
-    while (QLayoutItem* item = m_entries->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_bindings = std::make_unique<ContentBindings>(m_editing, m_content);
-    QWidget* parent = m_entries->parentWidget();
-    for (qsizetype i = 0; i < count; ++i) {
-        auto* entry = new QWidget(parent);
+    const int count = list && list->is_array() ? int(list->size()) : 0;
+    m_block->show(QString::number(count), [this, count](QWidget* block) { return entries(block, count); });
+}
+
+std::function<void()> NumberedEntries::entries(QWidget* block, int count) {
+    auto* column = marginFree(new QVBoxLayout(block), 0);
+    auto bindings = std::make_shared<ContentBindings>(m_editing, m_content);
+    for (int i = 0; i < count; ++i) {
+        auto* entry = new QWidget(block);
         auto* fields = new QVBoxLayout(entry);
         fields->setContentsMargins(0, 0, 0, 16);
         fields->setSpacing(0);
-        m_build(*m_bindings, fields, entry, int(i));
-        m_entries->addWidget(entry);
-        entry->show();
+        m_build(*bindings, fields, entry, i);
+        column->addWidget(entry);
     }
+    return [bindings] { bindings->refresh(); };
 }
-

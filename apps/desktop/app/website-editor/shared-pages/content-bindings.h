@@ -2,6 +2,7 @@
 
 #include "foundation/json.h"
 #include "website-editor/shared-pages/content-paths.h"
+#include "website-editor/shared-pages/keyed-blocks.h"
 #include "website-editor/shared-pages/page-editing.h"
 #include "website-editor/shared-pages/photo-preview.h"
 
@@ -80,6 +81,13 @@ class ContentBindings {
     // A photo preview of the text at `path`.
     PhotoPreview* photo(ContentPath path, PreviewFit fit, QWidget* parent);
 
+    // Binds `control` (an "Add …" button, say) to the list at `path`: enabled
+    // while the content holds a list there, else disabled with a tooltip.
+    void bindToList(QWidget* control, ContentPath path);
+    // Runs `edit` on the list at `path` through change, when the content holds
+    // a list there; otherwise nothing happens.
+    void editList(const ContentPath& path, const std::function<void(Json& list)>& edit) const;
+
     // Shows the current values of every bound control.
     void refresh();
     // Binds a control of the editor's own: `refresh` runs now and on every refresh().
@@ -111,7 +119,8 @@ struct LabelledPath {
 
 // The numbered entries of a list in the page content (links, social links):
 // the controls of each entry are made by `build` with the entry's index, and
-// made again only when the number of entries changes; a missing list shows none.
+// made again (as one KeyedBlock) only when the number of entries changes; a
+// missing list shows none.
 class NumberedEntries {
   public:
     using Build = std::function<void(ContentBindings& bindings, QVBoxLayout* fields, QWidget* parent, int index)>;
@@ -122,11 +131,12 @@ class NumberedEntries {
     void refresh();
 
   private:
-    QVBoxLayout* m_entries = nullptr;
+    // Fills `block` with `count` entries; returns what shows their values.
+    std::function<void()> entries(QWidget* block, int count);
+
     const PageEditing& m_editing;
     std::function<Json&()> m_content;
     ContentPath m_list;
     Build m_build;
-    std::unique_ptr<ContentBindings> m_bindings;
-    qsizetype m_count = -1;
+    std::unique_ptr<KeyedBlock> m_block;
 };

@@ -1,17 +1,26 @@
 #include "website-editor/shared-pages/keyed-blocks.h"
 
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <algorithm>
 
 // ---------------------------------------------------------------- KeyedBlock
 
+KeyedBlock::KeyedBlock(QVBoxLayout* layout) : m_layout(layout), m_anchor(new QSpacerItem(0, 0)) {
+    layout->addItem(m_anchor); // owned by the layout
+}
+
 void KeyedBlock::show(const QString& key, const Maker& make) {
     if (m_key != key || !m_widget) {
         clear();
-        QWidget* parent = m_layout->parentWidget();
-        auto* block = new QWidget(parent);
-        m_refresh = make(block);
-        m_layout->insertWidget(m_index, block);
+        auto* block = new QWidget(m_layout->parentWidget());
+        try {
+            m_refresh = make(block);
+        } catch (...) {
+            delete block; // nothing half made stays behind
+            throw;
+        }
+        m_layout->insertWidget(m_layout->indexOf(m_anchor), block);
         block->show();
         m_widget = block;
         m_key = key;

@@ -8,24 +8,30 @@
 #include <functional>
 #include <optional>
 
+class QSpacerItem;
 class QVBoxLayout;
 
-// How an editor rebuilds the widgets of a part that changes shape: blocks made
-// anew when their key changes and refreshed in place otherwise, so the field
-// being typed in keeps its focus and caret. A replaced block is deleted later,
-// never inside a signal of its own.
+// The one way an editor rebuilds the widgets of a part that changes shape (a
+// list's rows, a record's controls): blocks made anew when their key changes
+// and refreshed in place otherwise, so the field being typed in keeps its focus
+// and caret. A replaced block is hidden at once and deleted later, never inside
+// a signal of its own, so a control may change the very thing its block is
+// keyed on.
 
 // A place in an editor whose controls are made anew when its key changes (a
-// record's id and position, say) and refreshed in place otherwise, so the
-// field being typed in keeps its focus and caret. Replaced controls are deleted
-// later, never inside a signal of its own.
+// record's id and position, a list's length) and refreshed in place otherwise.
+//
+// The block keeps its place in the layout: it always goes just before an
+// empty item (its anchor) added to the layout when the KeyedBlock is made, so
+// it shows there whatever is added to or removed from the layout around it
+// later. The anchor takes no room and no spacing.
 class KeyedBlock {
   public:
     // Fills `block` and returns what shows its current values.
     using Maker = std::function<std::function<void()>(QWidget* block)>;
 
-    // The block's widget goes at `index` of `layout` (-1: at its end).
-    explicit KeyedBlock(QVBoxLayout* layout, int index = -1) : m_layout(layout), m_index(index) {}
+    // The block's anchor goes at the end of `layout`.
+    explicit KeyedBlock(QVBoxLayout* layout);
     KeyedBlock(const KeyedBlock&) = delete;
     KeyedBlock& operator=(const KeyedBlock&) = delete;
 
@@ -36,7 +42,7 @@ class KeyedBlock {
 
   private:
     QVBoxLayout* m_layout;
-    int m_index;
+    QSpacerItem* m_anchor;
     std::optional<QString> m_key;
     QPointer<QWidget> m_widget;
     std::function<void()> m_refresh;

@@ -92,16 +92,6 @@ QPushButton* pageRow(const PageDraft& page, QWidget* parent) {
     return row;
 }
 
-void clearLayout(QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 // What "Add a page" returns when the user created a page.
 struct NewPageChoice {
     QString name;
@@ -190,10 +180,9 @@ GeneralPageEditor::GeneralPageEditor(PageEditorInputs inputs, QWidget* parent)
 
     auto* top = new QHBoxLayout();
     top->addWidget(pageEditorTitle(page->title, body), 1);
-    m_pillSlot = new QWidget(body);
-    auto* pillLayout = new QHBoxLayout(m_pillSlot);
-    pillLayout->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(m_pillSlot, 0, Qt::AlignTop);
+    auto* pillSlot = new QWidget(body);
+    m_pill = std::make_unique<KeyedBlock>(marginFree(new QVBoxLayout(pillSlot), 0));
+    top->addWidget(pillSlot, 0, Qt::AlignTop);
     layout->addLayout(top);
     layout->addSpacing(4);
     layout->addWidget(greyLine(QStringLiteral("Website page"), body));
@@ -231,15 +220,10 @@ GeneralPageEditor::GeneralPageEditor(PageEditorInputs inputs, QWidget* parent)
 void GeneralPageEditor::refresh() {
     const PageDraft& page = *m_inputs.page;
     const QString status = page.dirty ? QStringLiteral("Draft changes") : page.status;
-    if (status != m_pillStatus) {
-        m_pillStatus = status;
-        QLayout* slot = m_pillSlot->layout();
-        while (QLayoutItem* item = slot->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        slot->addWidget(new StatusPill(status, m_pillSlot));
-    }
+    m_pill->show(status, [status](QWidget* block) -> std::function<void()> {
+        marginFree(new QVBoxLayout(block), 0)->addWidget(new StatusPill(status, block));
+        return {};
+    });
     m_bindings.refresh();
     const bool busy = m_inputs.busy && m_inputs.busy();
     const QString saveText = busy ? QStringLiteral("Saving…") : QStringLiteral("Save draft");
@@ -375,9 +359,9 @@ void SectionEditor::buildListSection(QVBoxLayout* column) {
     auto* caption = new Eyebrow(QStringLiteral("Pages"), m_pageList);
     caption->setContentsMargins(4, 0, 0, 6);
     list->addWidget(caption);
-    m_pageRows = new QVBoxLayout();
-    m_pageRows->setSpacing(2);
-    list->addLayout(m_pageRows);
+    auto* rows = new QVBoxLayout();
+    list->addLayout(rows);
+    m_pageRows = std::make_unique<KeyedBlock>(rows);
     row->addWidget(m_pageList, 0, Qt::AlignTop);
     m_editorSlot = new QVBoxLayout();
     m_editorSlot->setContentsMargins(0, 0, 0, 0);
@@ -389,10 +373,8 @@ void SectionEditor::buildMenuFooterSection(QVBoxLayout* column) {
     QWidget* body = column->parentWidget();
     m_menuFooter = new MenuFooterEditor(m_state, m_settings, MenuFooterEditor::currentMicroseconds, body);
     column->addWidget(m_menuFooter);
-    m_textPages = new QVBoxLayout();
-    marginFree(m_textPages, 24);
     column->addSpacing(24);
-    column->addLayout(m_textPages);
+    m_textPages = std::make_unique<KeyedBlock>(column);
 }
 
 void SectionEditor::redraw() {
@@ -417,21 +399,17 @@ void SectionEditor::selectPage(int index) {
 
 void SectionEditor::redrawPageList() {
     const QList<PageDraftPtr> pages = sectionPages();
-    QList<std::pair<PageDraftPtr, QString>> listed;
-    for (const PageDraftPtr& page : pages)
-        listed.append({page, page->title + QLatin1Char('\n') + page->kind});
-    if (listed != m_listedPages) {
-        m_listedPages = listed;
-        clearLayout(m_pageRows);
+    m_pageRows->show(pagesKey(pages), [this, pages](QWidget* block) -> std::function<void()> {
+        auto* column = marginFree(new QVBoxLayout(block), 2);
         m_rowButtons.clear();
         for (qsizetype i = 0; i < pages.size(); ++i) {
-            QPushButton* row = pageRow(*pages[i], m_pageList);
+            QPushButton* row = pageRow(*pages[i], block);
             connect(row, &QPushButton::clicked, this, [this, i] { selectPage(int(i)); });
-            m_pageRows->addWidget(row);
-            row->show();
+            column->addWidget(row);
             m_rowButtons.append(row);
         }
-    }
+        return {};
+    });
     for (qsizetype i = 0; i < m_rowButtons.size(); ++i) {
         const bool selected = i == m_selectedPage;
         setStyleProperty(m_rowButtons[i], "selected", selected);
@@ -489,22 +467,29 @@ PageEditorView* SectionEditor::makePageEditor(const PageDraftPtr& page) {
 
 void SectionEditor::redrawTextPages() {
     const QList<PageDraftPtr> pages = sectionPages();
-    bool same = pages.size() == m_textPageEditors.size();
-    for (qsizetype i = 0; same && i < pages.size(); ++i)
-        same = pages[i] == m_textPageEditors[i].first && m_textPageEditors[i].second;
-    if (same) {
-        for (const auto& [page, editor] : m_textPageEditors)
-            editor->refresh();
-        return;
-    }
-    clearLayout(m_textPages);
-    m_textPageEditors.clear();
+    m_textPages->show(pagesKey(pages, false), [this, pages](QWidget* block) -> std::function<void()> {
+        auto* column = marginFree(new QVBoxLayout(block), 24);
+        QList<PageEditorView*> editors;
+        for (const PageDraftPtr& page : pages) {
+            auto* editor = new TextPageEditor(inputsFor(page), block);
+            column->addWidget(editor);
+            editors.append(editor);
+        }
+        return [editors] {
+            for (PageEditorView* editor : editors)
+                editor->refresh();
+        };
+    });
+}
+
+QString SectionEditor::pagesKey(const QList<PageDraftPtr>& pages, bool titled) {
+    QStringList key;
     for (const PageDraftPtr& page : pages) {
-        auto* editor = new TextPageEditor(inputsFor(page), m_textPages->parentWidget());
-        m_textPages->addWidget(editor);
-        editor->show();
-        m_textPageEditors.append({page, editor});
+        key.append(QString::number(quintptr(page.get()), 16));
+        if (titled)
+            key.append(page->title + QLatin1Char('\n') + page->kind);
     }
+    return key.join(QLatin1Char('\n'));
 }
 
 QCoro::Task<> SectionEditor::addPage() {

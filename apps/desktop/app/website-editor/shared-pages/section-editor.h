@@ -43,8 +43,7 @@ class GeneralPageEditor : public PageEditorView {
     PageEditorInputs m_inputs;
     PageEditing m_editing;
     ContentBindings m_bindings;
-    QWidget* m_pillSlot = nullptr;
-    QString m_pillStatus;
+    std::unique_ptr<KeyedBlock> m_pill;
     QPushButton* m_save = nullptr;
 };
 
@@ -111,6 +110,9 @@ class SectionEditor : public QWidget {
     void redrawPageList();
     void redrawChosenPage();
     void redrawTextPages();
+    // What the page list or the text pages are made from: each page's identity
+    // and, when `titled`, its title and kind.
+    static QString pagesKey(const QList<PageDraftPtr>& pages, bool titled = true);
 
     int m_section;
     std::function<void()> m_onSave;
@@ -124,8 +126,7 @@ class SectionEditor : public QWidget {
 
     // List sections: the page list (rebuilt when its pages change) and the chosen page's editor.
     QFrame* m_pageList = nullptr;
-    QVBoxLayout* m_pageRows = nullptr;
-    QList<std::pair<PageDraftPtr, QString>> m_listedPages;
+    std::unique_ptr<KeyedBlock> m_pageRows;
     QList<QPushButton*> m_rowButtons;
     QVBoxLayout* m_editorSlot = nullptr;
     QPointer<PageEditorView> m_editor;
@@ -133,6 +134,5 @@ class SectionEditor : public QWidget {
 
     // Menu & footer: the menu and footer editor, then one text page editor per page, in list order.
     MenuFooterEditor* m_menuFooter = nullptr;
-    QVBoxLayout* m_textPages = nullptr;
-    QList<std::pair<PageDraftPtr, QPointer<PageEditorView>>> m_textPageEditors;
+    std::unique_ptr<KeyedBlock> m_textPages;
 };

@@ -66,8 +66,14 @@ Json frameContent() {
                                         {{"id", "g-2"}, {"title", "Help"}, {"links", Json::array()}}})}};
 }
 
+// Lets the editor settle as the event loop does before the window is painted
+// again: replaced widgets go, and the layouts take in what was just built (a
+// layout whose size changed tells its parent's layout in a later event, one
+// level of nesting a pass).
 void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int level = 0; level < 32; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 // The menu and footer editor in a window of its own, over an editor state
@@ -90,6 +96,7 @@ struct MenuScreen {
         layout->addWidget(editor);
         QObject::connect(&state, &EditorState::changed, editor, [this] { editor->refresh(); });
         window.show();
+        settle();
     }
     Json& frame() { return *state.frame(); }
 

@@ -144,6 +144,36 @@ class ApplicationFieldsEditorTest : public QObject {
         QTRY_VERIFY(fieldLabelled(screen.editor, QStringLiteral("Placeholder: email")));
         QCOMPARE(rowLabels(screen.editor).size(), 3 + 2 + 4 + 3);
     }
+
+    // An edit that lengthens the list from one of the list's own fields: the
+    // rows are made again while that field is inside its own signal (the old
+    // rows go later, never under it), and the new rows show what was typed.
+    void aListLengthenedFromOneOfItsOwnFieldsIsShownAgain() {
+        Json content = {{"fields", Json::array({{{"id", "name"}, {"label", ""}}})}};
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        ApplicationFieldsEditor* editor = nullptr;
+        editor =
+            new ApplicationFieldsEditor([&content]() -> Json& { return content; }, Json::array({"fields"}),
+                                        [&](const std::function<void()>& edit) {
+                                            edit();
+                                            Json& fields = content["fields"];
+                                            if (fields.size() == 1 && fields[0]["label"] == "Name")
+                                                fields.push_back(Json{{"id", "email"}, {"label", "Email"}});
+                                            editor->refresh();
+                                        },
+                                        &window);
+        layout->addWidget(editor);
+        window.show();
+        QLineEdit* name = fieldLabelled(editor, QStringLiteral("Question: name"));
+        QVERIFY(name);
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("Name"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(content["fields"].size(), std::size_t(2));
+        QCOMPARE(fieldLabelled(editor, QStringLiteral("Question: name"))->text(), QStringLiteral("Name"));
+        QCOMPARE(fieldLabelled(editor, QStringLiteral("Question: email"))->text(), QStringLiteral("Email"));
+    }
 };
 
 QTEST_MAIN(ApplicationFieldsEditorTest)

@@ -291,7 +291,8 @@ class SectionEditorTest : public QObject {
         const QLabel* heading =
             screen.editor->pageEditor()->findChild<QLabel*>(QStringLiteral("PageEditorTitle"));
         QCOMPARE(heading->text(), QStringLiteral("Join Us"));
-        QCOMPARE(screen.editor->pageEditor()->findChild<StatusPill*>()->status(), QStringLiteral("Draft changes"));
+        QCOMPARE(shownChild<StatusPill>(screen.editor->pageEditor())->status(),
+                 QStringLiteral("Draft changes"));
     }
 
     void saveDraftWhileBusyReadsSavingAndDoesNothing() {
