@@ -1,7 +1,7 @@
 #include "emails/email-templates-store.h"
 #include "foundation/errors.h"
 #include "support/email-fixtures.h"
-#include "support/fake-http-service.h"
+#include "support/fake-api.h"
 #include "support/json-compare.h"
 #include "support/json-patch.h"
 #include "support/run-task.h"
@@ -54,12 +54,6 @@ QString formatFailure(const QByteArray& body) {
     return QStringLiteral("(parsed)");
 }
 
-// `json`'s text padded with spaces to exactly `size` bytes.
-QByteArray paddedTo(const Json& json, qsizetype size) {
-    QByteArray text = encodeJson(json);
-    return text + QByteArray(size - text.size(), ' ');
-}
-
 } // namespace
 
 class EmailTemplatesStoreTest : public QObject {
@@ -67,9 +61,7 @@ class EmailTemplatesStoreTest : public QObject {
   private slots:
     void init() {
         m_service = std::make_unique<FakeHttpService>();
-        m_settings = Settings::build();
-        m_settings.apiBaseUrl = m_service->url();
-        m_settings.apiBaseUrl.setPath(QStringLiteral("/api")); // a path of the base is replaced
+        m_settings = apiSettingsOf(*m_service, QStringLiteral("/api")); // a path of the base is replaced
     }
     void cleanup() { m_service.reset(); }
 
@@ -265,7 +257,7 @@ class EmailTemplatesStoreTest : public QObject {
         QFETCH(qsizetype, size);
         QFETCH(QString, expected);
         FakeResponse response = FakeResponse::json(
-            status, paddedTo(status == 200 ? sampleEmailCatalogue() : Json::object(), size));
+            status, paddedTo(encodeJson(status == 200 ? sampleEmailCatalogue() : Json::object()), size));
         response.chunkSize = 1 << 20;
         m_service->route("GET", templatesPath, response);
         const EmailTemplatesStore store(token, m_settings);

@@ -115,14 +115,6 @@ QLineEdit* searchField(QWidget* page) {
     return nullptr;
 }
 
-QString shownText(QWidget* root, const char* objectName) {
-    for (auto* label : root->findChildren<QLabel*>(QString::fromLatin1(objectName))) {
-        if (label->isVisibleTo(root))
-            return label->text();
-    }
-    return {};
-}
-
 // Clicks the row of the template named `name`, as a user would.
 void openRow(EmailsPage& page, const QString& name) {
     QTableView* view = table(&page);

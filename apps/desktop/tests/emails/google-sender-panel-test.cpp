@@ -78,15 +78,6 @@ struct ScriptedSender {
     }
 };
 
-// The texts of the visible labels named `objectName`, in order.
-QStringList shownTexts(QWidget* root, const char* objectName) {
-    QStringList texts;
-    for (QLabel* label : root->findChildren<QLabel*>(QString::fromLatin1(objectName)))
-        if (label->isVisibleTo(root))
-            texts << label->text();
-    return texts;
-}
-
 // The row of the account `email`.
 QWidget* rowOf(QWidget* panel, const QString& email) {
     for (QWidget* row : panel->findChildren<QWidget*>(QStringLiteral("GoogleSenderRow"))) {

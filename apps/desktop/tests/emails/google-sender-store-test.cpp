@@ -1,7 +1,7 @@
 #include "emails/google-sender-store.h"
 #include "foundation/errors.h"
 #include "support/fake-browser-path.h"
-#include "support/fake-http-service.h"
+#include "support/fake-api.h"
 #include "support/google-sender-fixtures.h"
 #include "support/json-compare.h"
 #include "support/json-patch.h"
@@ -44,12 +44,6 @@ Json verificationReply(const QString& id, const char* status) {
     return reply;
 }
 
-// `json`'s text padded with spaces to exactly `size` bytes.
-QByteArray paddedTo(const Json& json, qsizetype size) {
-    QByteArray text = encodeJson(json);
-    return text + QByteArray(size - text.size(), ' ');
-}
-
 } // namespace
 
 class GoogleSenderStoreTest : public QObject {
@@ -57,9 +51,7 @@ class GoogleSenderStoreTest : public QObject {
   private slots:
     void init() {
         m_service = std::make_unique<FakeHttpService>();
-        m_settings = Settings::build();
-        m_settings.apiBaseUrl = m_service->url();
-        m_settings.apiBaseUrl.setPath(QStringLiteral("/api/v1")); // the base's own path plays no part
+        m_settings = apiSettingsOf(*m_service); // the base's own path plays no part
     }
     void cleanup() { m_service.reset(); }
 
@@ -380,7 +372,7 @@ class GoogleSenderStoreTest : public QObject {
     void capsTheStatus() {
         QFETCH(qsizetype, size);
         QFETCH(QString, expected);
-        FakeResponse response = FakeResponse::json(200, paddedTo(sampleSenderStatus(), size));
+        FakeResponse response = FakeResponse::json(200, paddedTo(encodeJson(sampleSenderStatus()), size));
         response.chunkSize = 4096;
         m_service->route("GET", QStringLiteral("/email-sender"), response);
         QCOMPARE(taskFailure(GoogleSenderStore(token, m_settings).load()), expected);

@@ -17,14 +17,6 @@ namespace {
 
 constexpr int kStepTimeout = 20000;
 
-QStringList shownTexts(QWidget* root, const char* objectName) {
-    QStringList texts;
-    for (QLabel* label : root->findChildren<QLabel*>(QString::fromLatin1(objectName)))
-        if (label->isVisibleTo(root))
-            texts << label->text();
-    return texts;
-}
-
 QWidget* rowOf(QWidget* panel, const QString& email) {
     for (QWidget* row : panel->findChildren<QWidget*>(QStringLiteral("GoogleSenderRow"))) {
         if (!row->isVisibleTo(panel))

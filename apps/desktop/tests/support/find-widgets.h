@@ -126,6 +126,25 @@ inline void deleteOpenDialogs() {
             widget->deleteLater();
 }
 
+// The text of the first label named `objectName` that `root` shows; empty when there is none.
+inline QString shownText(QWidget* root, const QString& objectName) {
+    for (QLabel* label : root->findChildren<QLabel*>(objectName)) {
+        if (label->isVisibleTo(root))
+            return label->text();
+    }
+    return {};
+}
+
+// The texts of the labels named `objectName` that `root` shows, in the order of the widget tree.
+inline QStringList shownTexts(QWidget* root, const QString& objectName) {
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>(objectName)) {
+        if (label->isVisibleTo(root))
+            texts << label->text();
+    }
+    return texts;
+}
+
 // The text of the first label `root` shows that starts with `prefix`; empty when there is none.
 inline QString shownTextStartingWith(QWidget* root, const QString& prefix) {
     for (QLabel* label : root->findChildren<QLabel*>()) {

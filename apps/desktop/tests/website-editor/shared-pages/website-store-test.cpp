@@ -1,5 +1,5 @@
 #include "foundation/errors.h"
-#include "support/fake-http-service.h"
+#include "support/fake-api.h"
 #include "support/json-compare.h"
 #include "support/run-task.h"
 #include "support/task-failure.h"
@@ -61,9 +61,7 @@ class WebsiteStoreTest : public QObject {
   private slots:
     void init() {
         m_service = std::make_unique<FakeHttpService>();
-        m_settings = Settings::build();
-        m_settings.apiBaseUrl = m_service->url();
-        m_settings.apiBaseUrl.setPath(QStringLiteral("/api/v1")); // a path of the base is replaced
+        m_settings = apiSettingsOf(*m_service); // a path of the base is replaced
     }
     void cleanup() { m_service.reset(); }
 

@@ -1,5 +1,5 @@
 #include "foundation/errors.h"
-#include "support/fake-http-service.h"
+#include "support/fake-api.h"
 #include "support/json-compare.h"
 #include "support/json-patch.h"
 #include "support/run-task.h"
@@ -240,8 +240,7 @@ class TripCatalogStoreTest : public QObject {
 
     void init() {
         m_service = std::make_unique<FakeHttpService>();
-        m_settings = Settings::build();
-        m_settings.apiBaseUrl = m_service->url();
+        m_settings = apiSettingsOf(*m_service, QString());
     }
     void cleanup() { m_service.reset(); }
 

@@ -3,7 +3,7 @@
 // URL has a path of its own.
 #include "foundation/errors.h"
 #include "foundation/sha256.h"
-#include "support/fake-http-service.h"
+#include "support/fake-api.h"
 #include "support/json-compare.h"
 #include "support/json-patch.h"
 #include "support/run-task.h"
@@ -73,9 +73,7 @@ class TripEmailStoreTest : public QObject {
   private slots:
     void init() {
         m_service = std::make_unique<FakeHttpService>();
-        m_settings = Settings::build();
-        m_settings.apiBaseUrl = m_service->url();
-        m_settings.apiBaseUrl.setPath(QStringLiteral("/api/v1")); // replaced by each path
+        m_settings = apiSettingsOf(*m_service); // replaced by each path
     }
     void cleanup() { m_service.reset(); }
 

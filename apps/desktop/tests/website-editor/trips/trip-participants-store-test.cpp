@@ -1,7 +1,7 @@
 // The trip finance client against the fake service on loopback, whose base URL
 // has a path of its own: statuses, sizes, identities and what is sent.
 #include "foundation/errors.h"
-#include "support/fake-http-service.h"
+#include "support/fake-api.h"
 #include "support/json-compare.h"
 #include "support/run-task.h"
 #include "support/task-failure.h"
@@ -48,11 +48,6 @@ Json task(const QString& booking, const char* title) {
     return Json{{"booking_id", booking.toStdString()}, {"kind", "preparation"}, {"definition", {{"title", title}}}};
 }
 
-// The JSON text padded with blanks to exactly `size` bytes.
-QByteArray paddedTo(QByteArray json, qsizetype size) {
-    return json + QByteArray(size - json.size(), ' ');
-}
-
 } // namespace
 
 class TripParticipantsStoreTest : public QObject {
@@ -61,10 +56,7 @@ class TripParticipantsStoreTest : public QObject {
     FakeHttpService* m_service = nullptr;
 
     TripParticipantsStore store() const {
-        Settings settings = Settings::build();
-        settings.apiBaseUrl = m_service->url();
-        settings.apiBaseUrl.setPath(basePath);
-        return TripParticipantsStore(token, settings);
+        return TripParticipantsStore(token, apiSettingsOf(*m_service, basePath));
     }
 
     // Runs the named operation with the fixture's identities.
@@ -342,10 +334,8 @@ class TripParticipantsStoreTest : public QObject {
     // A base URL whose path ends in a slash gets no double slash.
     void baseUrlWithATrailingSlash() {
         routeValidReplies();
-        Settings settings = Settings::build();
-        settings.apiBaseUrl = m_service->url();
-        settings.apiBaseUrl.setPath(basePath + QLatin1Char('/'));
-        runTask(TripParticipantsStore(token, settings).review(tripId, paymentId, 140000));
+        runTask(TripParticipantsStore(token, apiSettingsOf(*m_service, basePath + QLatin1Char('/')))
+                    .review(tripId, paymentId, 140000));
         QCOMPARE(m_service->requests("GET", reviewPath).size(), 1);
     }
 };

@@ -211,14 +211,6 @@ QPushButton* confirmButton(QDialog* dialog) {
     return dialog->findChild<QPushButton*>(QStringLiteral("confirm-due-balance"));
 }
 
-QString shownText(QWidget* root, const QString& objectName) {
-    for (QLabel* label : root->findChildren<QLabel*>(objectName)) {
-        if (label->isVisibleTo(root))
-            return label->text();
-    }
-    return {};
-}
-
 } // namespace
 
 class TripParticipantsTest : public QObject {

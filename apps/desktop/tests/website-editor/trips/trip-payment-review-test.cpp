@@ -198,14 +198,6 @@ QPushButton* confirmRefund(QDialog* dialog) {
     return dialog->findChild<QPushButton*>(QStringLiteral("confirm-sandbox-refund"));
 }
 
-QString shownText(QWidget* root, const QString& objectName) {
-    for (QLabel* label : root->findChildren<QLabel*>(objectName)) {
-        if (label->isVisibleTo(root))
-            return label->text();
-    }
-    return {};
-}
-
 // The texts `root` shows, from top to bottom as a reader meets them.
 QStringList shownTexts(QWidget* root) {
     QList<QLabel*> labels;

@@ -3,7 +3,7 @@
 // has a path of its own: one table of operations for statuses, sizes, what is
 // sent and what is refused before any connection.
 #include "foundation/errors.h"
-#include "support/fake-http-service.h"
+#include "support/fake-api.h"
 #include "support/json-compare.h"
 #include "support/json-patch.h"
 #include "support/run-task.h"
@@ -149,11 +149,6 @@ QMap<QString, Operation> operations() {
     return all;
 }
 
-// `json` padded with blanks to exactly `size` bytes.
-QByteArray paddedTo(QByteArray json, qsizetype size) {
-    return json + QByteArray(size - json.size(), ' ');
-}
-
 // A question wording of exactly `bytes` UTF-8 bytes (1 to 6000) and at most 2000 UTF-16 code units.
 std::string wordingOfBytes(qsizetype bytes) {
     std::string text;
@@ -209,9 +204,7 @@ class TripRecordStoresTest : public QObject {
   private slots:
     void init() {
         m_service = std::make_unique<FakeHttpService>();
-        m_settings = Settings::build();
-        m_settings.apiBaseUrl = m_service->url();
-        m_settings.apiBaseUrl.setPath(QStringLiteral("/api/v1")); // a path of the base is replaced
+        m_settings = apiSettingsOf(*m_service); // a path of the base is replaced
     }
     void cleanup() { m_service.reset(); }
 

@@ -65,15 +65,6 @@ QStringList tileNames(QWidget* root) {
     return names;
 }
 
-QStringList shownTexts(QWidget* root, const char* objectName) {
-    QStringList texts;
-    for (QLabel* label : root->findChildren<QLabel*>(QString::fromLatin1(objectName))) {
-        if (label->isVisibleTo(root))
-            texts << label->text();
-    }
-    return texts;
-}
-
 // A trip's timeline in a window of its own over fake services and template libraries.
 struct TimelineScreen {
     EditorState state;
