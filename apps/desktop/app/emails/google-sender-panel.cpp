@@ -154,7 +154,7 @@ void GoogleSenderPanel::selectSender(const QString& senderId) {
 }
 
 void GoogleSenderPanel::verify() {
-    if (!m_status || m_busy || (*m_status)["selected_sender_id"].is_null())
+    if (!m_status || m_operation.busy || (*m_status)["selected_sender_id"].is_null())
         return;
     const QString selected = textOf((*m_status)["selected_sender_id"]);
     // One request id per selected sender: pressed again, the same request is
@@ -167,7 +167,7 @@ void GoogleSenderPanel::verify() {
         try {
             m_requestId = newRequestId(m_random);
         } catch (...) {
-            m_error = errorText(std::current_exception());
+            m_operation.error = errorText(std::current_exception());
             redraw();
             return;
         }
@@ -181,27 +181,17 @@ void GoogleSenderPanel::verify() {
 }
 
 QCoro::Task<> GoogleSenderPanel::run(QPointer<GoogleSenderPanel> self, Step step) {
-    if (!self || self->m_busy)
-        co_return;
-    self->m_busy = true;
-    self->m_error.reset();
-    self->redraw();
-    try {
-        QCoro::Task<> running = step(self);
-        co_await std::move(running);
-    } catch (...) {
-        if (self)
-            self->m_error = errorText(std::current_exception());
-    }
     if (!self)
         co_return;
-    self->m_busy = false;
-    self->redraw();
+    QCoro::Task<> running = BusyOperation::run(
+        self.data(), &self->m_operation, [self, step = std::move(step)] { return step(self); },
+        [self] { self->redraw(); });
+    co_await std::move(running);
 }
 
 void GoogleSenderPanel::applicationStateChanged(Qt::ApplicationState state) {
     // One reload after a successful connect, at the first activation that finds the panel idle.
-    if (state != Qt::ApplicationActive || !m_awaitingBrowser || m_busy)
+    if (state != Qt::ApplicationActive || !m_awaitingBrowser || m_operation.busy)
         return;
     m_awaitingBrowser = false;
     reload();
@@ -266,19 +256,19 @@ void GoogleSenderPanel::showStatus() {
 
 void GoogleSenderPanel::redraw() {
     for (QPushButton* use : std::as_const(m_useButtons))
-        use->setEnabled(!m_busy && !use->property("needsReconnect").toBool());
+        use->setEnabled(!m_operation.busy && !use->property("needsReconnect").toBool());
     m_messageLine->setText(m_message.value_or(QString()));
     m_messageLine->setVisible(m_message.has_value());
-    m_errorLine->setText(m_error.value_or(QString()));
-    m_errorLine->setVisible(m_error.has_value());
-    m_connectButton->setEnabled(!m_busy && m_status && (*m_status)["configured"] == true);
+    m_errorLine->setText(m_operation.error.value_or(QString()));
+    m_errorLine->setVisible(m_operation.error.has_value());
+    m_connectButton->setEnabled(!m_operation.busy && m_status && (*m_status)["configured"] == true);
     const bool selected = m_status && !(*m_status)["selected_sender_id"].is_null();
     m_verifyButton->setVisible(selected);
     const QString verifyText =
         m_requestId ? QStringLiteral("Check verification result") : QStringLiteral("Send verification email");
     m_verifyButton->setText(buttonText(verifyText));
     m_verifyButton->setAccessibleName(verifyText);
-    m_verifyButton->setEnabled(!m_busy);
-    m_refreshButton->setEnabled(!m_busy);
-    m_progress->setVisible(m_busy);
+    m_verifyButton->setEnabled(!m_operation.busy);
+    m_refreshButton->setEnabled(!m_operation.busy);
+    m_progress->setVisible(m_operation.busy);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emails/google-sender-contract.h"
+#include "foundation/busy-operation.h"
 #include "foundation/request-id.h"
 
 #include <QPointer>
@@ -42,10 +43,10 @@ class GoogleSenderPanel : public QWidget {
 
     // The last status that passed the contract, or none.
     const std::optional<GoogleSenderStatus>& status() const { return m_status; }
-    const std::optional<QString>& error() const { return m_error; }
+    const std::optional<QString>& error() const { return m_operation.error; }
     const std::optional<QString>& verificationRequestId() const { return m_requestId; }
     const std::optional<QString>& verificationMessage() const { return m_message; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_operation.busy; }
     bool isAwaitingBrowser() const { return m_awaitingBrowser; }
 
     // The panel's actions, as its buttons run them.
@@ -56,8 +57,7 @@ class GoogleSenderPanel : public QWidget {
 
   private:
     using Step = std::function<QCoro::Task<>(QPointer<GoogleSenderPanel> self)>;
-    // Runs one operation under the busy flag: the error cleared first, a
-    // failure's text shown after it, while the panel still exists.
+    // Runs one operation under the busy flag (BusyOperation::run), redrawn as it starts and ends.
     static QCoro::Task<> run(QPointer<GoogleSenderPanel> self, Step step);
     void applicationStateChanged(Qt::ApplicationState state);
     // Takes a status that passed the contract and shows its warnings and rows.
@@ -72,11 +72,10 @@ class GoogleSenderPanel : public QWidget {
     RandomBytes m_random;
 
     std::optional<GoogleSenderStatus> m_status;
-    std::optional<QString> m_error;
+    BusyOperation m_operation;
     std::optional<QString> m_requestId;
     std::optional<QString> m_requestSenderId;
     std::optional<QString> m_message;
-    bool m_busy = false;
     bool m_awaitingBrowser = false;
 
     QVBoxLayout* m_warnings = nullptr;

@@ -286,7 +286,7 @@ MediaLibrary::MediaLibrary(StoreGetter store, bool photosOnly, OnSelect onSelect
     columns->resizeSection(SizeColumn, 100);
     columns->resizeSection(FolderColumn, 200);
     const auto asset = [this](const QModelIndex& index) { return m_model->asset(index.row()); };
-    const auto idle = [this](const QModelIndex&) { return !m_busy; };
+    const auto idle = [this](const QModelIndex&) { return !m_operation.busy; };
     m_table->setItemDelegateForColumn(
         FolderColumn, new RowChoiceDelegate(
                           QStringLiteral("MediaRowFolder"), idle,
@@ -298,7 +298,8 @@ MediaLibrary::MediaLibrary(StoreGetter store, bool photosOnly, OnSelect onSelect
     m_table->setItemDelegateForColumn(ViewColumn, view);
     // "Copy link" works while busy; "Use photo" waits.
     auto* linkOrUse = new RowButtonDelegate(
-        QStringLiteral("MediaRowButton"), [this](const QModelIndex&) { return !m_busy || !m_onSelect; },
+        QStringLiteral("MediaRowButton"),
+        [this](const QModelIndex&) { return !m_operation.busy || !m_onSelect; },
         [this, asset](const QModelIndex& index, const QRect&) {
             if (m_onSelect)
                 select(asset(index));
@@ -339,26 +340,23 @@ void MediaLibrary::showEvent(QShowEvent* event) {
 // ---------------------------------------------------------------- operations
 
 QCoro::Task<> MediaLibrary::operation(QPointer<MediaLibrary> self, Action action) {
-    if (!self || self->m_busy)
-        co_return;
-    self->m_busy = true;
-    self->m_error.reset();
-    self->redraw();
-    // The getter is copied: the screen may go while it runs.
-    const StoreGetter getter = self->m_store;
-    try {
-        QCoro::Task<MediaStore> getting = getter();
-        MediaStore store = co_await std::move(getting);
-        QCoro::Task<> running = action(std::move(store), self);
-        co_await std::move(running);
-    } catch (...) {
-        if (self)
-            self->m_error = errorText(std::current_exception());
-    }
     if (!self)
         co_return;
-    self->m_busy = false;
-    self->redraw();
+    // The getter is copied: the screen may go while it runs.
+    QCoro::Task<> running = BusyOperation::run(
+        self.data(), &self->m_operation,
+        [getter = self->m_store, action = std::move(action), self] {
+            return withStore(getter, action, self);
+        },
+        [self] { self->redraw(); });
+    co_await std::move(running);
+}
+
+QCoro::Task<> MediaLibrary::withStore(StoreGetter getter, Action action, QPointer<MediaLibrary> self) {
+    QCoro::Task<MediaStore> getting = getter();
+    MediaStore store = co_await std::move(getting);
+    QCoro::Task<> running = action(std::move(store), self);
+    co_await std::move(running);
 }
 
 QCoro::Task<> MediaLibrary::reload(MediaStore store, QPointer<MediaLibrary> self) {
@@ -372,7 +370,7 @@ void MediaLibrary::load() {
 }
 
 void MediaLibrary::upload() {
-    if (m_busy)
+    if (m_operation.busy)
         return;
     askThenRun(
         this,
@@ -411,7 +409,7 @@ QCoro::Task<> MediaLibrary::uploadThenReload(MediaStore store, QPointer<MediaLib
 }
 
 void MediaLibrary::createFolder() {
-    if (m_busy)
+    if (m_operation.busy)
         return;
     askThenRun(this, m_dialogs.askFolderName, [](const QString& name) -> Action {
         return [name](MediaStore store, QPointer<MediaLibrary> self) {
@@ -482,7 +480,7 @@ void MediaLibrary::copyLink(const MediaAsset& asset) {
 }
 
 void MediaLibrary::chooseFolder(int row, const QRect& box) {
-    if (m_busy || !m_library || row < 0 || row >= m_model->rowCount())
+    if (m_operation.busy || !m_library || row < 0 || row >= m_model->rowCount())
         return;
     const MediaAsset asset = m_model->asset(row);
     const QString current = asset.folderId.value_or(unfiledMediaFilter);
@@ -529,15 +527,15 @@ void MediaLibrary::filterAssets() {
 }
 
 void MediaLibrary::redraw() {
-    m_newFolder->setEnabled(!m_busy);
-    m_upload->setEnabled(!m_busy);
+    m_newFolder->setEnabled(!m_operation.busy);
+    m_upload->setEnabled(!m_operation.busy);
     if (m_close)
-        m_close->setEnabled(!m_busy);
-    m_folderChoice->setEnabled(!m_busy);
-    m_refresh->setEnabled(!m_busy);
-    m_progress->setVisible(m_busy);
-    m_errorLine->setText(m_error.value_or(QString()));
-    m_errorLine->setVisible(m_error.has_value());
+        m_close->setEnabled(!m_operation.busy);
+    m_folderChoice->setEnabled(!m_operation.busy);
+    m_refresh->setEnabled(!m_operation.busy);
+    m_progress->setVisible(m_operation.busy);
+    m_errorLine->setText(m_operation.error.value_or(QString()));
+    m_errorLine->setVisible(m_operation.error.has_value());
 
     if (!m_library) {
         m_message->setText(QStringLiteral("Loading shared media…"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/busy-operation.h"
 #include "foundation/json.h"
 #include "foundation/settings.h"
 #include "media/media-library-dialogs.h"
@@ -94,13 +95,13 @@ class MediaLibrary : public QWidget {
                  Settings settings = Settings::build(), QWidget* parent = nullptr);
     ~MediaLibrary() override;
 
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_operation.busy; }
     bool photosOnly() const { return m_photosOnly; }
     // The last library loaded, or none before the first load completes.
     const std::optional<MediaLibraryContent>& library() const { return m_library; }
     const QString& folder() const { return m_folder; }
     const QString& search() const { return m_search; }
-    const std::optional<QString>& error() const { return m_error; }
+    const std::optional<QString>& error() const { return m_operation.error; }
     // The assets listed, in order.
     QList<MediaAsset> visibleAssets() const;
     QTableView* table() const { return m_table; }
@@ -114,9 +115,10 @@ class MediaLibrary : public QWidget {
 
   private:
     using Action = std::function<QCoro::Task<>(MediaStore store, QPointer<MediaLibrary> self)>;
-    // The runner of every operation: ignored while busy; gets a store and runs
-    // the action with it; shows a failure; clears busy while the screen is there.
+    // The runner of every operation, under the busy flag (BusyOperation::run):
+    // gets a store and runs the action with it.
     static QCoro::Task<> operation(QPointer<MediaLibrary> self, Action action);
+    static QCoro::Task<> withStore(StoreGetter getter, Action action, QPointer<MediaLibrary> self);
     static QCoro::Task<> reload(MediaStore store, QPointer<MediaLibrary> self);
     using Ask = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent)>;
     // Asks the user outside any operation (a file, a folder name), then runs
@@ -155,8 +157,7 @@ class MediaLibrary : public QWidget {
     std::optional<MediaLibraryContent> m_library;
     QString m_folder = allMediaFilter;
     QString m_search;
-    std::optional<QString> m_error;
-    bool m_busy = false;
+    BusyOperation m_operation;
     bool m_loadStarted = false;
 
     QPushButton* m_newFolder = nullptr;

@@ -108,42 +108,40 @@ void TripBalanceCollection::collect() {
 }
 
 QCoro::Task<> TripBalanceCollection::collectOf(QPointer<TripBalanceCollection> self) {
-    if (!self || self->m_busy || self->m_result)
+    if (!self || self->m_result)
         co_return;
-    self->m_busy = true;
-    self->m_error.clear();
-    self->redraw();
     // The operations are copied: the dialog may go while they run.
-    const Collect collect = self->m_collect;
-    const Refresh refresh = self->m_refresh;
+    QCoro::Task<> running = BusyOperation::run(
+        self.data(), &self->m_operation,
+        [self, collect = self->m_collect, refresh = self->m_refresh] {
+            return collectWith(self, collect, refresh);
+        },
+        [self] { self->redraw(); });
+    co_await std::move(running);
+}
+
+QCoro::Task<> TripBalanceCollection::collectWith(QPointer<TripBalanceCollection> self, Collect collect,
+                                                 Refresh refresh) {
+    if (!collect)
+        throw StateError(QStringLiteral("An Ops connection is required."));
+    QCoro::Task<Json> collecting = collect();
+    Json result = co_await std::move(collecting);
+    if (!self)
+        co_return;
+    self->m_result = std::move(result);
+    self->showResult();
+    self->redraw();
     try {
-        if (!collect)
-            throw StateError(QStringLiteral("An Ops connection is required."));
-        QCoro::Task<Json> collecting = collect();
-        Json result = co_await std::move(collecting);
-        if (!self)
-            co_return;
-        self->m_result = std::move(result);
-        self->showResult();
-        self->redraw();
-        try {
-            if (refresh) {
-                QCoro::Task<> refreshing = refresh();
-                co_await std::move(refreshing);
-            }
-        } catch (...) {
-            if (self)
-                self->m_notice = QStringLiteral("The collection result is available, but the participant table could "
-                                                "not refresh. Refresh the trip after closing.");
+        if (refresh) {
+            QCoro::Task<> refreshing = refresh();
+            co_await std::move(refreshing);
         }
     } catch (...) {
         if (self)
-            self->m_error = errorText(std::current_exception());
+            self->m_notice =
+                QStringLiteral("The collection result is available, but the participant table could "
+                               "not refresh. Refresh the trip after closing.");
     }
-    if (!self)
-        co_return;
-    self->m_busy = false;
-    self->redraw();
 }
 
 void TripBalanceCollection::showResult() {
@@ -167,20 +165,20 @@ void TripBalanceCollection::showResult() {
 void TripBalanceCollection::redraw() {
     m_before->setVisible(!m_result);
     m_after->setVisible(m_result.has_value());
-    m_errorLine->setText(m_error);
-    m_errorLine->setVisible(!m_error.isEmpty());
+    m_errorLine->setText(error());
+    m_errorLine->setVisible(m_operation.error.has_value());
     m_noticeLine->setText(m_notice);
     m_noticeLine->setVisible(!m_notice.isEmpty());
-    m_close->setEnabled(!m_busy);
+    m_close->setEnabled(!m_operation.busy);
     m_confirm->setVisible(!m_result);
-    m_confirm->setEnabled(!m_busy);
-    const QString confirm = m_busy             ? QStringLiteral("Checking and collecting…")
-                            : m_error.isEmpty() ? QStringLiteral("Collect due balance in sandbox")
-                                                : QStringLiteral("Check this same balance again");
+    m_confirm->setEnabled(!m_operation.busy);
+    const QString confirm = m_operation.busy     ? QStringLiteral("Checking and collecting…")
+                            : !m_operation.error ? QStringLiteral("Collect due balance in sandbox")
+                                                 : QStringLiteral("Check this same balance again");
     m_confirm->setText(buttonText(confirm));
     m_confirm->setAccessibleName(confirm);
     if (m_dialog) {
-        m_dialog->setHeldOpen(m_busy);
+        m_dialog->setHeldOpen(m_operation.busy);
         // The dialog fits its new content once the layouts have taken it in.
         updateGeometry();
         if (QWidget* scroll = parentWidget() ? parentWidget()->parentWidget() : nullptr)

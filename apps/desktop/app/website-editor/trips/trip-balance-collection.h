@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/busy-operation.h"
 #include "foundation/json.h"
 
 #include <QPointer>
@@ -45,13 +46,14 @@ class TripBalanceCollection : public QWidget {
     // reload; nothing while one runs or once a result is held.
     void collect();
 
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_operation.busy; }
     const std::optional<Json>& result() const { return m_result; }
-    const QString& error() const { return m_error; }
+    QString error() const { return m_operation.error.value_or(QString()); }
     const QString& notice() const { return m_notice; }
 
   private:
     static QCoro::Task<> collectOf(QPointer<TripBalanceCollection> self);
+    static QCoro::Task<> collectWith(QPointer<TripBalanceCollection> self, Collect collect, Refresh refresh);
     void showResult();
     void redraw();
 
@@ -60,8 +62,7 @@ class TripBalanceCollection : public QWidget {
     Refresh m_refresh;
     QPointer<HoldableDialog> m_dialog;
     std::optional<Json> m_result;
-    bool m_busy = false;
-    QString m_error;
+    BusyOperation m_operation;
     QString m_notice;
 
     QWidget* m_before = nullptr;
