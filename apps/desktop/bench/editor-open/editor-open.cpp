@@ -18,7 +18,9 @@
 //   - the floor of a later open, in the console's process after its fifth
 //     editor: a plain dialog of the editor's size shown and painted.
 // It prints each run, then each figure's median over the runs with its spread
-// and the ratios of the medians. Targets: the first open at most 1.3 times
+// and the ratios of the medians. For timing whole processes from outside,
+// `editor-open --console N` runs the console side alone with N editors and
+// `editor-open --plain N` a window of the same size with N plain dialogs. Targets: the first open at most 1.3 times
 // the minimal web view's, a later open at most 3 times the plain widget's.
 
 #include "../bench-figures.h"
@@ -41,6 +43,7 @@
 #include <cstdlib>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 namespace {
 
@@ -74,6 +77,13 @@ class StallWatch : public QObject {
     double m_last = 0;
     double m_longest = 0;
 };
+
+// What a closed window left to do, done before the next one opens; both
+// sides settle alike, so that whole processes compare too.
+void settle() {
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
 
 QCoro::Task<> editOnce(QWidget* window, Json document) {
     co_await editRichContent(window, std::move(document));
@@ -132,14 +142,12 @@ std::optional<double> openEditor(QWidget* window, const Json& document, StallWat
             close->click();
     }
     QCoro::waitFor(std::move(editing));
-    // What the closing left to do (the page cleared, the view kept).
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    settle(); // the page cleared, the dialog and its view kept
     return took;
 }
 
 // A plain dialog of the editor's size, shown and painted: ms.
-double openPlainDialog(QWidget* window) {
+double showPlainDialog(QWidget* window) {
     QElapsedTimer clock;
     clock.start();
     struct Painted : QDialog {
@@ -160,34 +168,63 @@ double openPlainDialog(QWidget* window) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-int runConsole(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QWidget window;
+// A plain dialog of the editor's size, shown and painted, then closed: the
+// ms until painted.
+double openPlainDialog(QWidget* window) {
+    const double took = showPlainDialog(window);
+    settle();
+    return took;
+}
+
+// A window of the console's size, shown; false when it never was.
+bool showWindow(QWidget& window) {
     window.resize(windowSize);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+// The console side: `editors` editors one after the other (five unless told),
+// then the plain dialog, timed.
+int runConsole(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const int editors = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    QWidget window;
+    if (!showWindow(window))
         return 1;
     const Json document = member(sampleContent("page-story"), "beginning_body");
     StallWatch watch;
-    std::optional<double> first, fifth;
+    std::vector<double> opens;
     double stall = 0;
-    for (int open = 1; open <= 5; ++open) {
+    for (int open = 1; open <= editors; ++open) {
         const std::optional<double> took = openEditor(&window, document.is_object() ? document : Json(),
                                                       open == 1 ? &watch : nullptr);
         if (!took) {
             std::fprintf(stderr, "editor-open: editor %d never showed its document\n", open);
             return 1;
         }
-        if (open == 1) {
-            first = took;
+        if (open == 1)
             stall = watch.stop();
-        }
-        if (open == 5)
-            fifth = took;
+        opens.push_back(*took);
     }
     openPlainDialog(&window); // its first show loads what any dialog needs
     const double plain = openPlainDialog(&window);
-    std::printf("first %.3f fifth %.3f stall %.3f plain %.3f\n", *first, *fifth, stall, plain);
+    std::printf("first %.3f", opens.front());
+    if (opens.size() >= 5)
+        std::printf(" fifth %.3f", opens[4]);
+    std::printf(" stall %.3f plain %.3f\n", stall, plain);
+    return 0;
+}
+
+// The plain side alone: a window of the same size, then `dialogs` plain
+// dialogs one after the other.
+int runPlain(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const int dialogs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    QWidget window;
+    if (!showWindow(window))
+        return 1;
+    for (int open = 0; open < dialogs; ++open)
+        openPlainDialog(&window);
     return 0;
 }
 
@@ -210,6 +247,8 @@ std::optional<QHash<QString, double>> runOnce(const QString& program, const QStr
 int main(int argc, char* argv[]) {
     if (argc > 1 && QByteArray(argv[1]) == "--console")
         return runConsole(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--plain")
+        return runPlain(argc, argv);
 
     QCoreApplication app(argc, argv);
     const int runs = std::max(10, argc > 1 ? std::atoi(argv[1]) : 10);

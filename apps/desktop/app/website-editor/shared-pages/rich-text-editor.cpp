@@ -13,6 +13,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,6 +41,16 @@ void replaceFirst(QString& text, const QString& placeholder, const QString& valu
         text.replace(at, placeholder.size(), value);
 }
 
+// The dialog's size: 1000 by 740, or less on a screen too small for that,
+// leaving room for the frame a window manager draws around it.
+QSize editorDialogSize(const QWidget* dialog) {
+    const QSize wanted(1000, 740);
+    const QScreen* screen = dialog->screen();
+    if (!screen)
+        return wanted;
+    return wanted.boundedTo(screen->availableGeometry().size() - QSize(24, 48));
+}
+
 RichContentEditor& installedRichContentEditor() {
     static RichContentEditor editor;
     return editor;
@@ -50,7 +61,7 @@ class RichEditorDialog : public QDialog {
   public:
     RichEditorDialog(Json document, QWidget* parent) : QDialog(parent) {
         setWindowTitle(QStringLiteral("Edit website content"));
-        resize(1000, 740);
+        resize(editorDialogSize(this));
 
         auto* title = new QLabel(QStringLiteral("Edit website content"), this);
         title->setTextFormat(Qt::PlainText);
@@ -110,7 +121,7 @@ class RichEditorDialog : public QDialog {
         m_closed = false;
         m_reusable = false;
         m_result.reset();
-        resize(1000, 740);
+        resize(editorDialogSize(this));
         return true;
     }
 
