@@ -49,8 +49,9 @@ EditorWorkspace::EditorWorkspace(WorkspaceServices services, QWidget* parent)
     m_connection = new OpsConnection(this, m_services.restoreSession, m_services.signInDialog);
     m_progressStrip = new ProgressStrip(this); // before the sync, whose publications report to it
     m_sync = std::make_unique<WorkspaceSync>(*m_editorState, m_services.settings, syncHooks());
-    // Every photo choice made inside the workspace picks from the shared media library.
-    new MediaLibraryScope(mediaStoreGetter(), this);
+    // Every photo choice made inside the workspace picks from the shared media
+    // library, and every photo preview reads the workspace's media folders.
+    new MediaLibraryScope(mediaStoreGetter(), this, mediaFolders());
 
     m_views = new QStackedWidget(this);
     m_errorView = buildErrorView();

@@ -1,6 +1,6 @@
 #include "website-editor/shared-pages/photo-preview.h"
 
-#include "website-editor/shared-pages/website-media.h"
+#include "website-editor/shared-pages/website-media-picker.h"
 
 #include <QPixmap>
 #include <QStyle>
@@ -22,7 +22,8 @@ void PhotoPreview::setReference(const QString& reference) {
     setPixmap(QPixmap());
     setText(QString());
     setAccessibleName(QStringLiteral("Loading photo preview"));
-    const QString file = reference.isEmpty() ? QString() : websiteMediaFile(reference);
+    const QString file =
+        reference.isEmpty() ? QString() : websiteMediaFile(reference, MediaLibraryScope::foldersOf(this));
     const PreviewShape shape{QSize(side, side), m_fit, qMax<qreal>(1.0, devicePixelRatioF())};
     requestPreview(file, shape, this, [this, reference](const QPixmap& pixmap) {
         if (m_reference == reference)

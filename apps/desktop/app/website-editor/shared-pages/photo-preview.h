@@ -7,9 +7,10 @@
 #include <optional>
 
 // The 120 by 120 preview of a photo reference from its local file
-// (websiteMediaFile), scaled to fit inside the box (PreviewFit::Inside) or to
-// cover it (PreviewFit::Cover), or the placeholder "Photo unavailable" when the
-// file cannot be read or decoded. A large photo shows once it is decoded.
+// (websiteMediaFile, in the folders of the MediaLibraryScope above it), scaled
+// to fit inside the box (PreviewFit::Inside) or to cover it (PreviewFit::Cover),
+// or the placeholder "Photo unavailable" when the file cannot be read or
+// decoded. A large photo shows once it is decoded.
 class PhotoPreview : public QLabel {
     Q_OBJECT
   public:

@@ -16,11 +16,13 @@
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/site-preview.h"
+#include "website-editor/shared-pages/website-media-picker.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +48,21 @@ int fieldLines(const QString& key) {
                    key.contains(QStringLiteral("introduction"))
                ? 5
                : 1;
+}
+
+// Every page editor of its own kind is made the same way: from the editor
+// state, the page and the settings.
+template <typename Editor>
+PageEditorView* pageEditorOf(EditorState& state, PageDraftPtr page, Settings settings, QWidget* parent) {
+    return new Editor(state, std::move(page), std::move(settings), parent);
+}
+
+// The home editor's images: the installed template, and the media folders of
+// the screen's media library scope.
+HomeImageSources homeImagesFor(QWidget* screen) {
+    HomeImageSources images = HomeImageSources::installed();
+    images.media = MediaLibraryScope::foldersOf(screen);
+    return images;
 }
 
 // The page content of a page editor: the draft's content, read without being
@@ -169,12 +186,11 @@ QCoro::Task<> editPageRich(QPointer<QWidget> view, EditorState* state, PageDraft
 
 // ---------------------------------------------------------------- GeneralPageEditor
 
-GeneralPageEditor::GeneralPageEditor(PageEditorInputs inputs, QWidget* parent)
-    : PageEditorView(parent), m_inputs(std::move(inputs)),
-      m_editing(this, *m_inputs.state, m_inputs.page, m_inputs.settings),
-      m_bindings(m_editing, draftContent(m_inputs.page)) {
+GeneralPageEditor::GeneralPageEditor(EditorState& state, PageDraftPtr page, Settings settings,
+                                     std::function<void()> save, std::function<bool()> busy, QWidget* parent)
+    : PageEditorView(parent), m_save(std::move(save)), m_busy(std::move(busy)),
+      m_editing(this, state, page, std::move(settings)), m_bindings(m_editing, draftContent(page)) {
     setObjectName(QStringLiteral("GeneralPageEditor"));
-    const PageDraftPtr page = m_inputs.page;
     QVBoxLayout* layout = panelColumn(this);
     QWidget* body = layout->parentWidget();
 
@@ -205,41 +221,39 @@ GeneralPageEditor::GeneralPageEditor(PageEditorInputs inputs, QWidget* parent)
         layout->addWidget(preview, 0, Qt::AlignLeft);
         layout->addSpacing(16);
     }
-    m_save = actionButton(QStringLiteral("Save draft"), QStringLiteral("filled"), body);
-    connect(m_save, &QPushButton::clicked, this, [this] {
-        if (m_inputs.busy && m_inputs.busy())
+    m_saveButton = actionButton(QStringLiteral("Save draft"), QStringLiteral("filled"), body);
+    connect(m_saveButton, &QPushButton::clicked, this, [this] {
+        if (m_busy && m_busy())
             return;
-        if (m_inputs.onSave)
-            m_inputs.onSave();
+        if (m_save)
+            m_save();
     });
-    layout->addWidget(m_save, 0, Qt::AlignRight);
+    layout->addWidget(m_saveButton, 0, Qt::AlignRight);
 
     refresh();
 }
 
 void GeneralPageEditor::refresh() {
-    const PageDraft& page = *m_inputs.page;
+    const PageDraft& page = *m_editing.page();
     const QString status = page.dirty ? QStringLiteral("Draft changes") : page.status;
     m_pill->show(status, [status](QWidget* block) -> std::function<void()> {
         marginFree(new QVBoxLayout(block), 0)->addWidget(new StatusPill(status, block));
         return {};
     });
     m_bindings.refresh();
-    const bool busy = m_inputs.busy && m_inputs.busy();
+    const bool busy = m_busy && m_busy();
     const QString saveText = busy ? QStringLiteral("Saving…") : QStringLiteral("Save draft");
-    m_save->setText(buttonText(saveText));
-    m_save->setAccessibleName(saveText);
-    m_save->setEnabled(!busy);
+    m_saveButton->setText(buttonText(saveText));
+    m_saveButton->setAccessibleName(saveText);
+    m_saveButton->setEnabled(!busy);
 }
 
 // ---------------------------------------------------------------- TextPageEditor
 
-TextPageEditor::TextPageEditor(PageEditorInputs inputs, QWidget* parent)
-    : PageEditorView(parent), m_inputs(std::move(inputs)),
-      m_editing(this, *m_inputs.state, m_inputs.page, m_inputs.settings),
-      m_bindings(m_editing, draftContent(m_inputs.page)) {
+TextPageEditor::TextPageEditor(EditorState& state, PageDraftPtr page, Settings settings, QWidget* parent)
+    : PageEditorView(parent), m_editing(this, state, page, std::move(settings)),
+      m_bindings(m_editing, draftContent(page)) {
     setObjectName(QStringLiteral("TextPageEditor"));
-    const PageDraftPtr page = m_inputs.page;
     QVBoxLayout* layout = panelColumn(this);
     QWidget* body = layout->parentWidget();
     layout->addWidget(pageEditorTitle(page->title, body));
@@ -251,10 +265,9 @@ TextPageEditor::TextPageEditor(PageEditorInputs inputs, QWidget* parent)
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
-    EditorState* state = m_inputs.state;
     auto richButton = [&](const QString& label, const QString& key) {
         return m_bindings.richButton(
-            label, key, [this, state, page, key] { editPageRich(this, state, page, key); }, body);
+            label, key, [this, page, key] { editPageRich(this, &m_editing.state(), page, key); }, body);
     };
     buttons->addWidget(richButton(QStringLiteral("page heading"), QStringLiteral("heading")));
     buttons->addWidget(richButton(QStringLiteral("page body"), QStringLiteral("body")));
@@ -282,7 +295,7 @@ SectionEditor::SectionEditor(int section, std::function<void()> onSave, std::fun
     outer->setContentsMargins(0, 0, 0, 0);
 
     if (section == WebsiteSection::home) {
-        m_homeEditor = new HomeEditor(m_onSave, m_busy, m_state, m_settings, HomeImageSources::installed(), this);
+        m_homeEditor = new HomeEditor(m_onSave, m_busy, m_state, m_settings, homeImagesFor(this), this);
         outer->addWidget(m_homeEditor);
     } else {
         auto* scroll = new QScrollArea(this);
@@ -326,10 +339,6 @@ QStringList SectionEditor::templates(int section) {
 
 QList<PageDraftPtr> SectionEditor::sectionPages() const {
     return m_state.pages().value(m_section);
-}
-
-PageEditorInputs SectionEditor::inputsFor(PageDraftPtr page) const {
-    return PageEditorInputs{&m_state, std::move(page), m_onSave, m_busy, m_settings};
 }
 
 void SectionEditor::buildListSection(QVBoxLayout* column) {
@@ -444,25 +453,21 @@ void SectionEditor::redrawChosenPage() {
 }
 
 PageEditorView* SectionEditor::makePageEditor(const PageDraftPtr& page) {
+    using Make = PageEditorView* (*)(EditorState&, PageDraftPtr, Settings, QWidget*);
+    static const QHash<QString, Make> editors = {
+        {QStringLiteral("Story page"), pageEditorOf<StoryEditor>},
+        {QStringLiteral("Book club page"), pageEditorOf<BookClubEditor>},
+        {QStringLiteral("Team page"), pageEditorOf<TeamEditor>},
+        {QStringLiteral("Advertising page"), pageEditorOf<AdvertisingEditor>},
+        {QStringLiteral("Scholarship page"), pageEditorOf<ScholarshipEditor>},
+        {QStringLiteral("Contact page"), pageEditorOf<ContactEditor>},
+        {QStringLiteral("Signup page"), pageEditorOf<EmailListEditor>},
+        {QStringLiteral("Instructor application"), pageEditorOf<InstructorEditor>},
+    };
     QWidget* parent = m_pageList->parentWidget();
-    const QString& kind = page->kind;
-    if (kind == QStringLiteral("Story page"))
-        return new StoryEditor(m_state, page, m_settings, parent);
-    if (kind == QStringLiteral("Book club page"))
-        return new BookClubEditor(m_state, page, m_settings, parent);
-    if (kind == QStringLiteral("Team page"))
-        return new TeamEditor(m_state, page, m_settings, parent);
-    if (kind == QStringLiteral("Advertising page"))
-        return new AdvertisingEditor(m_state, page, m_settings, parent);
-    if (kind == QStringLiteral("Scholarship page"))
-        return new ScholarshipEditor(m_state, page, m_settings, parent);
-    if (kind == QStringLiteral("Contact page"))
-        return new ContactEditor(m_state, page, m_settings, parent);
-    if (kind == QStringLiteral("Signup page"))
-        return new EmailListEditor(m_state, page, m_settings, parent);
-    if (kind == QStringLiteral("Instructor application"))
-        return new InstructorEditor(m_state, page, m_settings, parent);
-    return new GeneralPageEditor(inputsFor(page), parent);
+    if (const Make make = editors.value(page->kind))
+        return make(m_state, page, m_settings, parent);
+    return new GeneralPageEditor(m_state, page, m_settings, m_onSave, m_busy, parent);
 }
 
 void SectionEditor::redrawTextPages() {
@@ -471,7 +476,7 @@ void SectionEditor::redrawTextPages() {
         auto* column = marginFree(new QVBoxLayout(block), 24);
         QList<PageEditorView*> editors;
         for (const PageDraftPtr& page : pages) {
-            auto* editor = new TextPageEditor(inputsFor(page), block);
+            auto* editor = new TextPageEditor(m_state, page, m_settings, block);
             column->addWidget(editor);
             editors.append(editor);
         }

@@ -20,31 +20,26 @@ class QFrame;
 class QPushButton;
 class QVBoxLayout;
 
-// What a page editor is given by the section editor.
-struct PageEditorInputs {
-    EditorState* state = nullptr;
-    PageDraftPtr page;
-    // Save & publish of the workspace, and whether a load or save is running.
-    std::function<void()> onSave;
-    std::function<bool()> busy;
-    Settings settings = Settings::build();
-};
-
 // The general editor of a page whose kind has no editor of its own (a reviews
 // or text page of the list sections): its title and status, a field per page
-// field, the reviews note with "Preview reviews page", and "Save draft".
+// field, the reviews note with "Preview reviews page", and "Save draft". Like
+// every page editor it is made from the editor state, the page and the
+// settings; "Save draft" runs `save` (the workspace's Save & publish) unless
+// `busy` says a load or save is running.
 class GeneralPageEditor : public PageEditorView {
     Q_OBJECT
   public:
-    explicit GeneralPageEditor(PageEditorInputs inputs, QWidget* parent = nullptr);
+    GeneralPageEditor(EditorState& state, PageDraftPtr page, Settings settings, std::function<void()> save,
+                      std::function<bool()> busy, QWidget* parent = nullptr);
     void refresh() override;
 
   private:
-    PageEditorInputs m_inputs;
+    std::function<void()> m_save;
+    std::function<bool()> m_busy;
     PageEditing m_editing;
     ContentBindings m_bindings;
     std::unique_ptr<KeyedBlock> m_pill;
-    QPushButton* m_save = nullptr;
+    QPushButton* m_saveButton = nullptr;
 };
 
 // The editor of a text page of the Menu & footer section: its page fields, the
@@ -52,11 +47,11 @@ class GeneralPageEditor : public PageEditorView {
 class TextPageEditor : public PageEditorView {
     Q_OBJECT
   public:
-    explicit TextPageEditor(PageEditorInputs inputs, QWidget* parent = nullptr);
+    TextPageEditor(EditorState& state, PageDraftPtr page, Settings settings = Settings::build(),
+                   QWidget* parent = nullptr);
     void refresh() override;
 
   private:
-    PageEditorInputs m_inputs;
     PageEditing m_editing;
     ContentBindings m_bindings;
 };
@@ -102,7 +97,6 @@ class SectionEditor : public QWidget {
   private:
     static QCoro::Task<> runAddPage(QPointer<SectionEditor> self);
     QList<PageDraftPtr> sectionPages() const;
-    PageEditorInputs inputsFor(PageDraftPtr page) const;
     PageEditorView* makePageEditor(const PageDraftPtr& page);
 
     void buildListSection(QVBoxLayout* column);

@@ -7,8 +7,9 @@
 #include <QVBoxLayout>
 #include <memory>
 
-MediaLibraryScope::MediaLibraryScope(MediaLibrary::StoreGetter store, QWidget* screen)
-    : QObject(screen), m_store(std::move(store)) {
+MediaLibraryScope::MediaLibraryScope(MediaLibrary::StoreGetter store, QWidget* screen,
+                                     WebsiteMediaFolders folders)
+    : QObject(screen), m_store(std::move(store)), m_folders(std::move(folders)) {
     setObjectName(QStringLiteral("MediaLibraryScope"));
 }
 
@@ -20,6 +21,11 @@ MediaLibraryScope* MediaLibraryScope::of(QWidget* context) {
             break;
     }
     return nullptr;
+}
+
+WebsiteMediaFolders MediaLibraryScope::foldersOf(QWidget* context) {
+    const MediaLibraryScope* scope = of(context);
+    return scope ? scope->folders() : defaultWebsiteMediaFolders();
 }
 
 QCoro::Task<std::optional<QString>> choosePhotoFromLibrary(QWidget* context, MediaLibrary::StoreGetter store,

@@ -20,6 +20,7 @@
 #include "website-editor/shared-pages/editor-workspace.h"
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/section-editor.h"
+#include "website-editor/shared-pages/website-media-picker.h"
 #include "website-editor/shared-pages/workspace-trip-bindings.h"
 #include "website-editor/trips/trip-catalog-store.h"
 
@@ -959,6 +960,11 @@ class EditorWorkspaceTest : public QObject {
         QCOMPARE(runTask(workspace->mediaStoreGetter()()).workingMedia(), QStringLiteral("/media/of/this/workspace"));
         QCOMPARE(workspace->mediaFolders().workingMedia, QStringLiteral("/media/of/this/workspace"));
         QCOMPARE(workspace->mediaFolders().rendererPublic, services.rendering.package.publicFolder);
+        // The page editors' photo previews, inside the workspace, read the same folders.
+        QWidget* inside = workspace->findChild<QStackedWidget*>();
+        QVERIFY(inside);
+        QCOMPARE(MediaLibraryScope::foldersOf(inside).workingMedia,
+                 QStringLiteral("/media/of/this/workspace"));
     }
 };
 
