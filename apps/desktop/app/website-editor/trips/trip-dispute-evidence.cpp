@@ -1,6 +1,7 @@
 #include "website-editor/trips/trip-dispute-evidence.h"
 
 #include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/trips/reviewed-command-buttons.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -66,17 +67,11 @@ TripDisputeEvidence::TripDisputeEvidence(QString paymentId, QString disputeId, R
                                      QStringLiteral("ReviewText"), m_reviewBox));
     m_reference = selectable(wrappedLabel(QString(), QStringLiteral("ReviewReference"), m_reviewBox));
     reviewed->addWidget(m_reference);
-    auto* actions = new QHBoxLayout();
-    marginFree(actions, 8);
-    m_confirm = actionButton(QStringLiteral("Submit evidence in sandbox"), QStringLiteral("filled"), m_reviewBox);
-    m_confirm->setObjectName(QStringLiteral("confirm-dispute-evidence"));
-    connect(m_confirm, &QPushButton::clicked, this, &TripDisputeEvidence::send);
-    actions->addWidget(m_confirm);
-    m_back = actionButton(QStringLiteral("Back to evidence"), QStringLiteral("text"), m_reviewBox);
-    connect(m_back, &QPushButton::clicked, this, &TripDisputeEvidence::back);
-    actions->addWidget(m_back);
-    actions->addStretch(1);
-    reviewed->addLayout(actions);
+    m_actions = new ReviewedCommandButtons(QStringLiteral("confirm-dispute-evidence"),
+                                           QStringLiteral("Back to evidence"), m_reviewBox);
+    connect(m_actions, &ReviewedCommandButtons::sendRequested, this, &TripDisputeEvidence::send);
+    connect(m_actions, &ReviewedCommandButtons::backRequested, this, &TripDisputeEvidence::back);
+    reviewed->addWidget(m_actions);
     column->addWidget(m_reviewBox);
 
     // The input.
@@ -204,13 +199,9 @@ void TripDisputeEvidence::redraw() {
         m_evidence->setText(textOf(member(*command, "evidence")));
         m_reference->setText(QStringLiteral("Request reference: ") + textOf(member(*command, "request_id")));
     }
-    const QString confirm = busy                  ? QStringLiteral("Submitting evidence…")
-                            : m_command.wasSent() ? QStringLiteral("Retry same evidence request")
-                                                  : QStringLiteral("Submit evidence in sandbox");
-    m_confirm->setText(buttonText(confirm));
-    m_confirm->setAccessibleName(confirm);
-    m_confirm->setEnabled(!busy);
-    m_back->setVisible(!m_command.wasSent());
+    m_actions->showStage(m_command, {QStringLiteral("Submit evidence in sandbox"),
+                                     QStringLiteral("Submitting evidence…"),
+                                     QStringLiteral("Retry same evidence request")});
     m_errorLine->setText(m_command.error());
     m_errorLine->setVisible(!m_command.error().isEmpty());
     m_close->setEnabled(!busy);

@@ -13,6 +13,7 @@ class HoldableDialog;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class ReviewedCommandButtons;
 
 // The dialog "Dispute evidence · sandbox" that the payment review opens for a
 // dispute awaiting a response: staff type the evidence, review the exact
@@ -66,8 +67,7 @@ class TripDisputeEvidence : public QWidget {
     QWidget* m_reviewBox = nullptr;
     QLabel* m_evidence = nullptr;
     QLabel* m_reference = nullptr;
-    QPushButton* m_confirm = nullptr;
-    QPushButton* m_back = nullptr;
+    ReviewedCommandButtons* m_actions = nullptr;
     QWidget* m_receiptBox = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_errorLine = nullptr;

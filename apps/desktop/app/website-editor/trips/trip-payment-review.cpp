@@ -3,9 +3,10 @@
 #include "foundation/errors.h"
 #include "foundation/money.h"
 #include "foundation/request-id.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/trips/trip-dispute-evidence.h"
 #include "website-editor/shared-pages/busy-bar.h"
+#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/trips/reviewed-command-buttons.h"
+#include "website-editor/trips/trip-dispute-evidence.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -284,17 +285,11 @@ void TripPaymentReview::buildRefundSection(QVBoxLayout* column) {
     reviewed->addWidget(m_reviewReason);
     m_reviewReference = selectable(wrappedLabel(QString(), QStringLiteral("ReviewReference"), m_reviewBox));
     reviewed->addWidget(m_reviewReference);
-    auto* actions = new QHBoxLayout();
-    marginFree(actions, 8);
-    m_confirm = actionButton(QString(), QStringLiteral("filled"), m_reviewBox);
-    m_confirm->setObjectName(QStringLiteral("confirm-sandbox-refund"));
-    connect(m_confirm, &QPushButton::clicked, this, &TripPaymentReview::sendRefund);
-    actions->addWidget(m_confirm);
-    m_back = actionButton(QStringLiteral("Back to amount"), QStringLiteral("text"), m_reviewBox);
-    connect(m_back, &QPushButton::clicked, this, &TripPaymentReview::backToAmount);
-    actions->addWidget(m_back);
-    actions->addStretch(1);
-    reviewed->addLayout(actions);
+    m_actions = new ReviewedCommandButtons(QStringLiteral("confirm-sandbox-refund"),
+                                           QStringLiteral("Back to amount"), m_reviewBox);
+    connect(m_actions, &ReviewedCommandButtons::sendRequested, this, &TripPaymentReview::sendRefund);
+    connect(m_actions, &ReviewedCommandButtons::backRequested, this, &TripPaymentReview::backToAmount);
+    reviewed->addWidget(m_actions);
     section->addWidget(m_reviewBox);
 
     // The form.
@@ -437,14 +432,10 @@ void TripPaymentReview::redrawRefund() {
         m_reviewQuestion->setText(QStringLiteral("Refund ") + amount + QStringLiteral(" to the original payment method?"));
         m_reviewReason->setText(QStringLiteral("Reason: ") + reasonText(member(*command, "reason")));
         m_reviewReference->setText(QStringLiteral("Request reference: ") + textOf(member(*command, "request_id")));
-        const QString confirm = busy                 ? QStringLiteral("Submitting refund…")
-                                : m_refund.wasSent() ? QStringLiteral("Retry same refund request")
-                                                     : QStringLiteral("Refund ") + amount + QStringLiteral(" in sandbox");
-        m_confirm->setText(buttonText(confirm));
-        m_confirm->setAccessibleName(confirm);
+        m_actions->showStage(m_refund, {QStringLiteral("Refund ") + amount + QStringLiteral(" in sandbox"),
+                                        QStringLiteral("Submitting refund…"),
+                                        QStringLiteral("Retry same refund request")});
     }
-    m_confirm->setEnabled(!busy);
-    m_back->setVisible(!m_refund.wasSent());
     const bool form = stage == Stage::Form && succeeded && available > 0;
     m_formBox->setVisible(form);
     if (form)

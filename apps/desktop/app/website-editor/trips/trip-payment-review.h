@@ -17,6 +17,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
+class ReviewedCommandButtons;
 
 // The dialog "Payment details" of one payment of a booking: its history of
 // refunds and disputes as the service reports it, "Submit evidence" for a
@@ -103,8 +104,7 @@ class TripPaymentReview : public QWidget {
     QLabel* m_reviewQuestion = nullptr;
     QLabel* m_reviewReason = nullptr;
     QLabel* m_reviewReference = nullptr;
-    QPushButton* m_confirm = nullptr;
-    QPushButton* m_back = nullptr;
+    ReviewedCommandButtons* m_actions = nullptr;
     QWidget* m_formBox = nullptr;
     QLabel* m_available = nullptr;
     QLineEdit* m_amount = nullptr;
