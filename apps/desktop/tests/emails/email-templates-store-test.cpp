@@ -232,13 +232,8 @@ class EmailTemplatesStoreTest : public QObject {
             return;
         }
         QCOMPARE(taskFailure(store.load()), expected);
-        if (status == 401 || status == 403) {
-            try {
-                runTask(store.load());
-                QFAIL("the load succeeded");
-            } catch (const OpsAuthException&) {
-            }
-        }
+        if (status == 401 || status == 403)
+            QVERIFY(failsAs<OpsAuthException>(store.load()));
     }
 
     void capsEveryReply_data() {

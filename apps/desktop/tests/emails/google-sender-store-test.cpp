@@ -354,13 +354,8 @@ class GoogleSenderStoreTest : public QObject {
             QVERIFY2(failure.startsWith(expected), qPrintable(failure)); // the reader's own words follow
         else
             QCOMPARE(failure, expected);
-        if (status == 401 || status == 403) {
-            try {
-                runTask(store.load());
-                QFAIL("the load succeeded");
-            } catch (const OpsAuthException&) {
-            }
-        }
+        if (status == 401 || status == 403)
+            QVERIFY(failsAs<OpsAuthException>(store.load()));
     }
 
     void capsTheStatus_data() {

@@ -37,9 +37,7 @@ class SendingAccountStandInTest : public QObject {
         qputenv("TZ", "UTC");
         SignedInStandIn run;
         QVERIFY2(run.start(), run.standIn.output().constData());
-        WorkspaceServices services;
-        services.settings = run.settings;
-        auto workspace = openWorkspace(services);
+        auto workspace = openConsoleWorkspace(run.settings);
         QVERIFY(workspace->websiteLoaded());
 
         QPointer<EmailsPage> page = openEmailTool(*workspace);

@@ -126,6 +126,14 @@ inline void deleteOpenDialogs() {
             widget->deleteLater();
 }
 
+// Closes what a test left open: every dialog shown rejected, then every
+// dialog deleted before the next test starts.
+inline void closeDialogsLeftOpen() {
+    rejectShownDialogs();
+    deleteOpenDialogs();
+    QTest::qWait(0);
+}
+
 // The text of the first label named `objectName` that `root` shows; empty when there is none.
 inline QString shownText(QWidget* root, const QString& objectName) {
     for (QLabel* label : root->findChildren<QLabel*>(objectName)) {

@@ -25,3 +25,15 @@ template <typename Call> QString callFailure(Call call) {
     }
     return {};
 }
+
+// Whether a task ends with a failure of the kind `Failure` (OpsAuthException,
+// say, which screens take as the end of the session).
+template <typename Failure, typename T> bool failsAs(QCoro::Task<T> task) {
+    try {
+        runTask(std::move(task));
+    } catch (const Failure&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}

@@ -14,6 +14,12 @@ std::unique_ptr<EditorWorkspace> openWorkspace(WorkspaceServices services, QSize
     return workspace;
 }
 
+std::unique_ptr<EditorWorkspace> openConsoleWorkspace(const Settings& settings) {
+    WorkspaceServices services;
+    services.settings = settings;
+    return openWorkspace(std::move(services));
+}
+
 EmailsPage* openEmailTool(EditorWorkspace& workspace) {
     QPushButton* email = buttonNamed(&workspace, QStringLiteral("Email"));
     if (!email)

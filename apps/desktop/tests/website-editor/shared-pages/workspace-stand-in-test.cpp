@@ -24,12 +24,6 @@
 
 namespace {
 
-std::unique_ptr<EditorWorkspace> startWorkspace(const Settings& settings) {
-    WorkspaceServices services;
-    services.settings = settings; // the console's own restore, sign-in dialog and publication
-    return openWorkspace(services);
-}
-
 QString saveStatusShown(EditorWorkspace& workspace) {
     return workspace.findChild<QLabel*>(QStringLiteral("SaveStatus"))->text();
 }
@@ -45,7 +39,7 @@ class WorkspaceStandInTest : public QObject {
         QVERIFY2(run.start(), run.standIn.output().constData());
         const Settings& settings = run.settings;
 
-        auto workspace = startWorkspace(settings);
+        auto workspace = openConsoleWorkspace(settings);
         QVERIFY(workspace->websiteLoaded());
         EditorState& state = workspace->editorState();
         QCOMPARE(state.trips().size(), 6);
@@ -82,7 +76,7 @@ class WorkspaceStandInTest : public QObject {
         QCOMPARE(run.standIn.output().count("api POST /hosting/assets-upload 200"), uploads);
 
         workspace.reset(); // a restart of the console
-        workspace = startWorkspace(settings);
+        workspace = openConsoleWorkspace(settings);
         QVERIFY(workspace->websiteLoaded());
         EditorState& reloaded = workspace->editorState();
         const PageDraftPtr team = pageTitled(reloaded, QStringLiteral("Meet the team"));
@@ -97,7 +91,7 @@ class WorkspaceStandInTest : public QObject {
     void formTemplateEditSavedAndReloaded() {
         SignedInStandIn run;
         QVERIFY2(run.start(), run.standIn.output().constData());
-        auto workspace = startWorkspace(run.settings);
+        auto workspace = openConsoleWorkspace(run.settings);
         QVERIFY(workspace->websiteLoaded());
         QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Forms")), Qt::LeftButton);
         FormsPage* page = nullptr;
@@ -142,7 +136,7 @@ class WorkspaceStandInTest : public QObject {
         QVERIFY2(run.start(), run.standIn.output().constData());
         const Settings& settings = run.settings;
 
-        auto workspace = startWorkspace(settings);
+        auto workspace = openConsoleWorkspace(settings);
         QVERIFY(workspace->websiteLoaded());
         EditorState& state = workspace->editorState();
         state.openTrip(tripWithId(state, "trip-bighorn-2026"));
@@ -182,7 +176,7 @@ class WorkspaceStandInTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!workspace->busy(), 120000);
 
         workspace.reset(); // a restart of the console
-        workspace = startWorkspace(settings);
+        workspace = openConsoleWorkspace(settings);
         QVERIFY(workspace->websiteLoaded());
         EditorState& reloaded = workspace->editorState();
         QVERIFY(!tripWithId(reloaded, "trip-gravel-medicine-2026"));
@@ -199,7 +193,7 @@ class WorkspaceStandInTest : public QObject {
     void participantsOfTheSampleTrip() {
         SignedInStandIn run;
         QVERIFY2(run.start(), run.standIn.output().constData());
-        auto workspace = startWorkspace(run.settings);
+        auto workspace = openConsoleWorkspace(run.settings);
         QVERIFY(workspace->websiteLoaded());
         EditorState& state = workspace->editorState();
         state.openTrip(tripWithId(state, "trip-alpine-medicine-2026"));
@@ -248,7 +242,7 @@ class WorkspaceStandInTest : public QObject {
     void paymentDetailsOfTheSampleTrip() {
         SignedInStandIn run;
         QVERIFY2(run.start(), run.standIn.output().constData());
-        auto workspace = startWorkspace(run.settings);
+        auto workspace = openConsoleWorkspace(run.settings);
         EditorState& state = workspace->editorState();
         state.openTrip(tripWithId(state, "trip-alpine-medicine-2026"));
         auto* editor = workspace->findChild<TripEditor*>();

@@ -224,11 +224,7 @@ class TripParticipantsTest : public QObject {
         qApp->setStyleSheet(opsStyleSheet());
     }
 
-    void cleanup() {
-        rejectShownDialogs();
-        deleteOpenDialogs();
-        QTest::qWait(0);
-    }
+    void cleanup() { closeDialogsLeftOpen(); }
 
     void theTableShowsEveryBooking() {
         Fixture fixture;

@@ -228,11 +228,7 @@ class TripPaymentReviewTest : public QObject {
         qApp->setStyleSheet(opsStyleSheet());
     }
 
-    void cleanup() {
-        rejectShownDialogs();
-        deleteOpenDialogs();
-        QTest::qWait(0);
-    }
+    void cleanup() { closeDialogsLeftOpen(); }
 
     void theHistoryOfThePayment() {
         Fixture fixture;
