@@ -5,7 +5,6 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/busy-bar.h"
 
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,14 +50,7 @@ QString verificationText(const QString& status) {
 
 QString senderGrantExpiry(const QString& timestamp) {
     const std::optional<IsoInstant> instant = parseIsoInstant(timestamp);
-    if (!instant)
-        return timestamp;
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(instant->msecsSinceEpoch, Qt::LocalTime);
-    QString text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    const int microseconds = instant->subMillisecondNanos / 1000;
-    if (microseconds != 0)
-        text += QStringLiteral("%1").arg(microseconds, 3, 10, QLatin1Char('0'));
-    return text;
+    return instant ? localDateTimeText(*instant) : timestamp;
 }
 
 GoogleSenderPanel::GoogleSenderPanel(Load load, Connect connect, Select select, Verify verify,

@@ -300,3 +300,23 @@ std::optional<IsoInstant> parseLenientIsoInstant(const QString& text) {
         return std::nullopt;
     return instantOf(fieldsOf(match, 6));
 }
+
+QString localDateTimeText(const IsoInstant& instant) {
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(instant.msecsSinceEpoch, Qt::LocalTime);
+    if (!local.isValid())
+        return {};
+    const QDate day = local.date();
+    const QTime time = local.time();
+    QString text = QStringLiteral("%1-%2-%3 %4:%5:%6.%7")
+                       .arg(day.year(), 4, 10, QLatin1Char('0'))
+                       .arg(day.month(), 2, 10, QLatin1Char('0'))
+                       .arg(day.day(), 2, 10, QLatin1Char('0'))
+                       .arg(time.hour(), 2, 10, QLatin1Char('0'))
+                       .arg(time.minute(), 2, 10, QLatin1Char('0'))
+                       .arg(time.second(), 2, 10, QLatin1Char('0'))
+                       .arg(time.msec(), 3, 10, QLatin1Char('0'));
+    const int microseconds = instant.subMillisecondNanos / 1000;
+    if (microseconds != 0)
+        text += QStringLiteral("%1").arg(microseconds, 3, 10, QLatin1Char('0'));
+    return text;
+}

@@ -91,3 +91,8 @@ std::optional<IsoInstant> parseIsoInstant(const QString& text);
 // (further digits are dropped). Nothing when the text has another form or the
 // instant lies more than 100,000,000 days from the epoch.
 std::optional<IsoInstant> parseLenientIsoInstant(const QString& text);
+
+// `instant` as a date and time in the computer's local time zone,
+// "YYYY-MM-DD HH:MM:SS.mmm", then its microseconds in three digits when they
+// are not zero. An empty text for an instant that QDateTime cannot hold.
+QString localDateTimeText(const IsoInstant& instant);

@@ -4,32 +4,12 @@
 #include "foundation/errors.h"
 #include "foundation/money.h"
 
-#include <QDateTime>
 #include <QRegularExpression>
 
 namespace {
 
 qint64 cents(const Json& value) {
     return value.is_number_integer() ? value.get<qint64>() : 0;
-}
-
-QString dateTimeText(qint64 msecsSinceEpoch, int microseconds) {
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime);
-    if (!local.isValid())
-        return {};
-    const QDate day = local.date();
-    const QTime time = local.time();
-    QString text = QStringLiteral("%1-%2-%3 %4:%5:%6.%7")
-                       .arg(day.year(), 4, 10, QLatin1Char('0'))
-                       .arg(day.month(), 2, 10, QLatin1Char('0'))
-                       .arg(day.day(), 2, 10, QLatin1Char('0'))
-                       .arg(time.hour(), 2, 10, QLatin1Char('0'))
-                       .arg(time.minute(), 2, 10, QLatin1Char('0'))
-                       .arg(time.second(), 2, 10, QLatin1Char('0'))
-                       .arg(time.msec(), 3, 10, QLatin1Char('0'));
-    if (microseconds != 0)
-        text += QStringLiteral("%1").arg(microseconds, 3, 10, QLatin1Char('0'));
-    return text;
 }
 
 } // namespace
@@ -40,11 +20,11 @@ QString reviewDateTimeText(const Json& timestamp) {
     const std::optional<IsoInstant> instant = parseLenientIsoInstant(textOf(timestamp));
     if (!instant)
         return {};
-    return dateTimeText(instant->msecsSinceEpoch, instant->subMillisecondNanos / 1000);
+    return localDateTimeText(*instant);
 }
 
 QString reviewDateTimeText(qint64 secondsSinceEpoch) {
-    return dateTimeText(secondsSinceEpoch * 1000, 0);
+    return localDateTimeText(IsoInstant{secondsSinceEpoch * 1000, 0});
 }
 
 QString reasonText(const Json& reason) {
