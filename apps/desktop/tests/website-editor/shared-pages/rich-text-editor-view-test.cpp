@@ -455,6 +455,8 @@ class RichTextEditorViewTest : public QObject {
         QCOMPARE(second.view, firstView.data()); // the kept page, not a new one
         QVERIFY(waitForText(second.view, QStringLiteral("Second document.")));
         QVERIFY(editorErrorText(second.dialog).isEmpty());
+        // The page has the dialog's focus: the user can type at once.
+        QTRY_COMPARE(second.dialog->focusWidget(), second.view->focusProxy());
         const QString shown = QStringLiteral("document.querySelector('.ProseMirror').textContent");
         QCOMPARE(js(second.view, shown).toString(), QStringLiteral("Second document."));
         QVERIFY(!js(second.view, QStringLiteral("document.body.innerText.includes('Arusha')")).toBool());
