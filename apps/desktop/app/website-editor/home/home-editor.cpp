@@ -118,9 +118,7 @@ void HomeEditor::setBody(QWidget* body) {
         m_body->deleteLater();
     }
     m_refreshers.clear();
-    m_faqBlocks.clear();
-    m_faqOrder.clear();
-    m_faqColumn = nullptr;
+    m_faqs.reset();
     m_save = nullptr;
     m_body = body;
     m_outer->addWidget(body);
@@ -217,9 +215,7 @@ void HomeEditor::showDraft() {
     QVBoxLayout* faqs = group(column, QStringLiteral("FAQs"));
     auto* faqList = new QWidget(faqs->parentWidget());
     faqList->setObjectName(QStringLiteral("HomeFaqs"));
-    m_faqColumn = new QVBoxLayout(faqList);
-    m_faqColumn->setContentsMargins(0, 0, 0, 0);
-    m_faqColumn->setSpacing(0);
+    m_faqs = std::make_unique<KeyedBlocks>(marginFree(new QVBoxLayout(faqList), 0));
     faqs->addWidget(faqList);
     auto* addFaq = actionButton(QStringLiteral("Add FAQ"), QStringLiteral("outlined"), faqs->parentWidget());
     addFaq->setIcon(opsIcon(OpsIcon::Plus, buttonInk));
@@ -460,19 +456,16 @@ void HomeEditor::addLinks(QWidget* parent, QVBoxLayout* layout) {
 
 // ---------------------------------------------------------------- questions
 
-HomeEditor::FaqBlock HomeEditor::makeFaqBlock(const QString& id) {
-    FaqBlock made;
-    auto* block = new QWidget(m_faqColumn->parentWidget());
+std::function<void(int index)> HomeEditor::faqBlock(QWidget* block, const QString& id) {
     block->setObjectName(id);
-    made.block = block;
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(0);
     layout->addWidget(dividerLine(block));
     layout->addSpacing(16);
     auto* top = new QHBoxLayout();
-    made.number = plainLabel(QString(), QStringLiteral("FaqNumber"), block);
-    top->addWidget(made.number, 1);
+    QLabel* number = plainLabel(QString(), QStringLiteral("FaqNumber"), block);
+    top->addWidget(number, 1);
     auto* remove = actionButton(QStringLiteral("Remove FAQ"), QStringLiteral("text"), block);
     remove->setIcon(opsIcon(OpsIcon::Delete, buttonInk));
     remove->setIconSize(QSize(16, 16));
@@ -487,27 +480,28 @@ HomeEditor::FaqBlock HomeEditor::makeFaqBlock(const QString& id) {
     layout->addLayout(top);
     layout->addSpacing(12);
 
-    const auto question = [id](const HomeDraft& d) {
+    const auto questionText = [id](const HomeDraft& d) {
         const qsizetype index = faqIndex(d, id);
         return index >= 0 ? d.faqs[index].question : QString();
     };
-    made.question = field(
-        block, QStringLiteral("Question"), question,
+    DraftField* question = field(
+        block, QStringLiteral("Question"), questionText,
         [id](HomeDraft& d, const QString& text) {
             const qsizetype index = faqIndex(d, id);
             if (index >= 0)
                 d.faqs[index].question = text;
         },
         2);
-    made.question->setObjectName(id + QStringLiteral("/q"));
-    layout->addWidget(made.question);
+    question->setObjectName(id + QStringLiteral("/q"));
+    layout->addWidget(question);
 
+    QPushButton* answerButton = nullptr; // with canonical content; otherwise a field
     if (m_draft->canonicalContent()) {
-        made.answerButton = actionButton(QString(), QStringLiteral("outlined"), block);
-        made.answerButton->setObjectName(id + QStringLiteral("/a"));
-        made.answerButton->setIcon(opsIcon(OpsIcon::EditNote, buttonInk));
-        made.answerButton->setIconSize(QSize(16, 16));
-        connect(made.answerButton, &QPushButton::clicked, this, [this, id] {
+        answerButton = actionButton(QString(), QStringLiteral("outlined"), block);
+        answerButton->setObjectName(id + QStringLiteral("/a"));
+        answerButton->setIcon(opsIcon(OpsIcon::EditNote, buttonInk));
+        answerButton->setIconSize(QSize(16, 16));
+        connect(answerButton, &QPushButton::clicked, this, [this, id] {
             const qsizetype index = m_draft ? faqIndex(*m_draft, id) : -1;
             if (index < 0)
                 return;
@@ -520,9 +514,9 @@ HomeEditor::FaqBlock HomeEditor::makeFaqBlock(const QString& id) {
                 },
                 m_draft->faqs[index].answerDocument.get());
         });
-        layout->addWidget(made.answerButton, 0, Qt::AlignLeft);
+        layout->addWidget(answerButton, 0, Qt::AlignLeft);
     } else {
-        made.answerField = field(
+        DraftField* answerField = field(
             block, QStringLiteral("Answer"),
             [id](const HomeDraft& d) {
                 const qsizetype index = faqIndex(d, id);
@@ -534,49 +528,26 @@ HomeEditor::FaqBlock HomeEditor::makeFaqBlock(const QString& id) {
                     d.faqs[index].setAnswer(text);
             },
             6);
-        made.answerField->setObjectName(id + QStringLiteral("/a"));
-        layout->addWidget(made.answerField);
+        answerField->setObjectName(id + QStringLiteral("/a"));
+        layout->addWidget(answerField);
     }
-    return made;
+    return [number, answerButton](int index) {
+        number->setText(numbered(QStringLiteral("Question "), index));
+        if (answerButton) {
+            const QString text = QStringLiteral("Edit ") + numbered(QStringLiteral("FAQ answer "), index);
+            answerButton->setText(buttonText(text));
+            answerButton->setAccessibleName(text);
+        }
+    };
 }
 
 void HomeEditor::refreshFaqs() {
-    if (!m_faqColumn)
+    if (!m_faqs)
         return;
     QStringList order;
     for (const HomeFaq& faq : m_draft->faqs) {
         if (!order.contains(faq.id)) // a repeated id keeps the block of its first question
             order.append(faq.id);
     }
-    if (order != m_faqOrder) {
-        for (auto it = m_faqBlocks.begin(); it != m_faqBlocks.end();) {
-            if (order.contains(it.key())) {
-                ++it;
-                continue;
-            }
-            if (it->block) {
-                it->block->hide();
-                it->block->deleteLater(); // its own "Remove FAQ" may be the caller
-            }
-            it = m_faqBlocks.erase(it);
-        }
-        while (QLayoutItem* item = m_faqColumn->takeAt(0))
-            delete item;
-        for (const QString& id : order) {
-            if (!m_faqBlocks.contains(id))
-                m_faqBlocks.insert(id, makeFaqBlock(id));
-            m_faqColumn->addWidget(m_faqBlocks[id].block);
-            m_faqBlocks[id].block->show();
-        }
-        m_faqOrder = order;
-    }
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        const FaqBlock& block = m_faqBlocks[order[i]];
-        block.number->setText(numbered(QStringLiteral("Question "), i));
-        if (block.answerButton) {
-            const QString text = QStringLiteral("Edit ") + numbered(QStringLiteral("FAQ answer "), i);
-            block.answerButton->setText(buttonText(text));
-            block.answerButton->setAccessibleName(text);
-        }
-    }
+    m_faqs->show(order, [this, order](QWidget* block, int index) { return faqBlock(block, order[index]); });
 }

@@ -4,13 +4,14 @@
 #include "foundation/settings.h"
 #include "website-editor/home/home-image-preview.h"
 #include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/keyed-blocks.h"
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 class DraftField;
@@ -41,15 +42,6 @@ class HomeEditor : public QWidget {
     void redraw();
 
   private:
-    // One question's block: its number, "Remove FAQ", the question and the answer.
-    struct FaqBlock {
-        QPointer<QWidget> block;
-        QLabel* number = nullptr;
-        DraftField* question = nullptr;
-        DraftField* answerField = nullptr;   // without canonical content
-        QPushButton* answerButton = nullptr; // with canonical content
-    };
-
     static QCoro::Task<> takeDraft(QPointer<HomeEditor> self);
     void showPending();
     void showFailure(const QString& text);
@@ -75,7 +67,9 @@ class HomeEditor : public QWidget {
     void refreshFeaturedSlot(QComboBox* slot, qsizetype index) const;
     void addLinks(QWidget* parent, QVBoxLayout* layout);
     void refreshFaqs();
-    FaqBlock makeFaqBlock(const QString& id);
+    // Fills `block` with the question `id`: its number, "Remove FAQ", the
+    // question and the answer; returns what numbers it at a position of the list.
+    std::function<void(int index)> faqBlock(QWidget* block, const QString& id);
 
     std::function<void()> m_onSave;
     std::function<bool()> m_busy;
@@ -89,8 +83,7 @@ class HomeEditor : public QWidget {
     QPointer<QWidget> m_body;
     // What redraw() refreshes in place, for the draft shown.
     QList<std::function<void()>> m_refreshers;
-    QVBoxLayout* m_faqColumn = nullptr;
-    QStringList m_faqOrder;
-    QHash<QString, FaqBlock> m_faqBlocks;
+    // The questions' blocks, one per question id, for the body shown.
+    std::unique_ptr<KeyedBlocks> m_faqs;
     QPushButton* m_save = nullptr;
 };

@@ -82,7 +82,7 @@ TripPhotosTab::TripPhotosTab(EditorState& state, std::shared_ptr<TripDraft> trip
     layout->addWidget(m_placeholder);
     m_gallery = new QWidget(this);
     m_gallery->setObjectName(QStringLiteral("TripGallery"));
-    m_cards = new FlowLayout(cardGap, m_gallery);
+    m_cards = std::make_unique<KeyedBlock>(marginFree(new QVBoxLayout(m_gallery), 0));
     layout->addWidget(m_gallery);
     layout->addSpacing(16);
     auto* note =
@@ -101,8 +101,8 @@ void TripPhotosTab::edit(const std::function<void()>& change) {
     m_state.editTrip(*m_trip, change);
 }
 
-QWidget* TripPhotosTab::photoCard(const QString& reference, int index) {
-    auto* card = new QFrame(m_gallery);
+QWidget* TripPhotosTab::photoCard(QWidget* parent, const QString& reference, int index) {
+    auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("PhotoCard"));
     card->setFixedWidth(cardWidth);
     auto* column = new QVBoxLayout(card);
@@ -157,19 +157,12 @@ void TripPhotosTab::refresh() {
     m_overviewPosition->setValue(trip.overviewPosition());
 
     const QStringList photos = trip.photos();
-    if (m_galleryShown && photos == m_shownPhotos)
-        return;
-    m_galleryShown = true;
-    m_shownPhotos = photos;
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        if (QWidget* card = item->widget()) {
-            card->hide();
-            card->deleteLater();
-        }
-        delete item;
-    }
-    for (int i = 0; i < photos.size(); ++i)
-        m_cards->addWidget(photoCard(photos[i], i));
+    m_cards->show(photos.join(QLatin1Char('\n')), [this, photos](QWidget* block) -> std::function<void()> {
+        auto* cards = new FlowLayout(cardGap, block);
+        for (int i = 0; i < photos.size(); ++i)
+            cards->addWidget(photoCard(block, photos[i], i));
+        return {};
+    });
     m_placeholder->setVisible(photos.isEmpty());
     m_gallery->setVisible(!photos.isEmpty());
 }

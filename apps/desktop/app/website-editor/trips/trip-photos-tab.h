@@ -1,5 +1,6 @@
 #pragma once
 
+#include "website-editor/shared-pages/keyed-blocks.h"
 #include "website-editor/shared-pages/website-media.h"
 
 #include <QPointer>
@@ -11,7 +12,6 @@
 
 class DraftField;
 class EditorState;
-class FlowLayout;
 class QLabel;
 class TripDraft;
 
@@ -34,7 +34,7 @@ class TripPhotosTab : public QWidget {
 
   private:
     void edit(const std::function<void()>& change);
-    QWidget* photoCard(const QString& reference, int index);
+    QWidget* photoCard(QWidget* parent, const QString& reference, int index);
     static QCoro::Task<> addPhoto(QPointer<TripPhotosTab> self);
 
     EditorState& m_state;
@@ -45,7 +45,6 @@ class TripPhotosTab : public QWidget {
     DraftField* m_overviewPosition = nullptr;
     QWidget* m_placeholder = nullptr;
     QWidget* m_gallery = nullptr;
-    FlowLayout* m_cards = nullptr;
-    QStringList m_shownPhotos;
-    bool m_galleryShown = false;
+    // The cards, made anew when the gallery's photos change.
+    std::unique_ptr<KeyedBlock> m_cards;
 };
