@@ -29,7 +29,7 @@ TripContentEditor::TripContentEditor(EditorState& state, std::shared_ptr<TripDra
     layout->addWidget(m_refusal);
 
     m_chipHost = new QWidget(this);
-    m_chipLayout = new FlowLayout(6, m_chipHost);
+    m_chipBlock = std::make_unique<KeyedBlock>(marginFree(new QVBoxLayout(m_chipHost), 0));
     layout->addWidget(m_chipHost);
     layout->addSpacing(16);
 
@@ -102,25 +102,18 @@ void TripContentEditor::refresh() {
 }
 
 void TripContentEditor::showChips(const QStringList& labels) {
-    QStringList shown;
-    for (QPushButton* chip : std::as_const(m_chips))
-        shown << chip->accessibleName();
-    if (shown != labels) {
-        for (QPushButton* chip : std::as_const(m_chips)) {
-            m_chipLayout->removeWidget(chip);
-            chip->hide();
-            chip->deleteLater();
-        }
+    m_chipBlock->show(labels.join(QChar(0x1f)), [this, labels](QWidget* block) -> std::function<void()> {
+        auto* chips = new FlowLayout(6, block);
         m_chips.clear();
         for (int i = 0; i < labels.size(); ++i) {
-            auto* chip = actionButton(labels[i], QStringLiteral("chip"), m_chipHost);
+            auto* chip = actionButton(labels[i], QStringLiteral("chip"), block);
             chip->setObjectName(QStringLiteral("SectionChip"));
             connect(chip, &QPushButton::clicked, this, [this, i] { selectSection(i); });
-            m_chipLayout->addWidget(chip);
+            chips->addWidget(chip);
             m_chips << chip;
         }
-        m_chipHost->updateGeometry();
-    }
+        return {};
+    });
     for (int i = 0; i < m_chips.size(); ++i)
         setStyleProperty(m_chips[i], "selected", i == m_selectedSection);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
+#include "website-editor/shared-pages/keyed-blocks.h"
 
 #include <QList>
 #include <QString>
@@ -10,7 +11,6 @@
 
 class DraftField;
 class EditorState;
-class FlowLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -48,7 +48,8 @@ class TripContentEditor : public QWidget {
     int m_selectedSection = 0;
     QLabel* m_refusal = nullptr;
     QWidget* m_chipHost = nullptr;
-    FlowLayout* m_chipLayout = nullptr;
+    // The section chips, made anew when the sections' labels change.
+    std::unique_ptr<KeyedBlock> m_chipBlock;
     QList<QPushButton*> m_chips;
     QWidget* m_section = nullptr;
     QVBoxLayout* m_sectionLayout = nullptr;

@@ -112,6 +112,7 @@ TripTimeline::TripTimeline(EditorState& state, QString tripId, QString startDate
     m_tiles = marginFree(new QVBoxLayout(m_list), 10);
     m_empty = plainLabel(QStringLiteral("No timeline events yet."), QStringLiteral("TimelineEmpty"), m_list);
     m_tiles->addWidget(m_empty);
+    m_tileBlock = std::make_unique<KeyedBlock>(m_tiles);
     column->addSpacing(6);
     column->addWidget(m_list);
     outer->addWidget(m_content);
@@ -227,30 +228,31 @@ void TripTimeline::refreshTiles() {
         tiles.append({event.kind, event.id, title, subtitle});
         keys << event.kind + u'\n' + event.id + u'\n' + title + u'\n' + subtitle;
     }
-    const bool saving = m_drafts->saving();
-    if (keys != m_tileKeys) {
-        m_tileKeys = keys;
-        for (QPushButton* tile : std::as_const(m_tileButtons)) {
-            tile->hide();
-            tile->deleteLater();
-        }
-        m_tileButtons.clear();
+    m_empty->setVisible(tiles.isEmpty());
+    if (tiles.isEmpty()) {
+        m_tileBlock->clear();
+        return;
+    }
+    m_tileBlock->show(keys.join(QChar(0x1f)), [this, tiles](QWidget* block) -> std::function<void()> {
+        auto* column = marginFree(new QVBoxLayout(block), 10);
+        QList<QPushButton*> buttons;
         for (const Tile& tile : tiles) {
-            auto* button = new TimelineTile(tile.kind, tile.title, tile.subtitle, m_list);
+            auto* button = new TimelineTile(tile.kind, tile.title, tile.subtitle, block);
             const QString kind = tile.kind;
             const QString id = tile.id;
             connect(button, &QPushButton::clicked, this, [this, kind, id] {
                 if (!m_drafts->saving())
                     m_drafts->select(kind, id);
             });
-            m_tiles->addWidget(button);
-            button->show();
-            m_tileButtons << button;
+            column->addWidget(button);
+            buttons << button;
         }
-    }
-    m_empty->setVisible(tiles.isEmpty());
-    for (QPushButton* tile : std::as_const(m_tileButtons))
-        tile->setEnabled(!saving);
+        return [this, buttons] {
+            const bool saving = m_drafts->saving();
+            for (QPushButton* button : buttons)
+                button->setEnabled(!saving);
+        };
+    });
 }
 
 void TripTimeline::showEditor(const QString& kind, const QString& id) {

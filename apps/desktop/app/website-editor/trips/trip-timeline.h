@@ -1,11 +1,13 @@
 #pragma once
 
+#include "website-editor/shared-pages/keyed-blocks.h"
 #include "website-editor/trips/trip-timeline-drafts.h"
 #include "website-editor/trips/trip-timeline-event-editor.h"
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -61,8 +63,8 @@ class TripTimeline : public QWidget {
     QWidget* m_list = nullptr;
     QVBoxLayout* m_tiles = nullptr;
     QLabel* m_empty = nullptr;
-    QStringList m_tileKeys;
-    QList<QPushButton*> m_tileButtons;
+    // The tiles, made anew when an event's kind, id, title or subtitle changes.
+    std::unique_ptr<KeyedBlock> m_tileBlock;
     QPointer<TripTimelineEventEditor> m_editor;
     bool m_choosing = false;
 };
