@@ -236,9 +236,10 @@ void TripBookingEditor::build() {
     layout->addWidget(dividerLine(this));
 
     layout->addWidget(heading(QStringLiteral("Spot types"), QStringLiteral("TabSubheading")));
-    m_spotLayout = new QVBoxLayout();
-    m_spotLayout->setSpacing(12);
-    layout->addLayout(m_spotLayout);
+    auto* spots = new QVBoxLayout();
+    spots->setSpacing(12);
+    layout->addLayout(spots);
+    m_spotBoxes = std::make_unique<KeyedBlocks>(spots);
     auto* spotButtons = new QHBoxLayout();
     spotButtons->setSpacing(10);
     auto* medical = addButton(QStringLiteral("Medical spot"), this);
@@ -254,9 +255,10 @@ void TripBookingEditor::build() {
     layout->addWidget(dividerLine(this));
 
     layout->addWidget(heading(QStringLiteral("Optional add-ons"), QStringLiteral("TabSubheading")));
-    m_addOnLayout = new QVBoxLayout();
-    m_addOnLayout->setSpacing(12);
-    layout->addLayout(m_addOnLayout);
+    auto* addOnBoxes = new QVBoxLayout();
+    addOnBoxes->setSpacing(12);
+    layout->addLayout(addOnBoxes);
+    m_addOnBoxes = std::make_unique<KeyedBlocks>(addOnBoxes);
     auto* addOnButtons = new QHBoxLayout();
     auto* add = addButton(QStringLiteral("Add product"), this);
     connect(add, &QPushButton::clicked, this, [this] { addProduct(addOns, std::nullopt); });
@@ -330,51 +332,23 @@ void TripBookingEditor::refresh() {
     if (!m_websiteLoaded)
         return;
     const Json current = row();
-    showProducts(spotTypes, member(current, spotTypes), m_spotLayout, m_spotBoxes);
-    showProducts(addOns, member(current, addOns), m_addOnLayout, m_addOnBoxes);
+    showProducts(spotTypes, member(current, spotTypes), *m_spotBoxes);
+    showProducts(addOns, member(current, addOns), *m_addOnBoxes);
 }
 
-void TripBookingEditor::showProducts(const char* list, const Json& products, QVBoxLayout* layout,
-                                     QList<ProductBox*>& boxes) {
+void TripBookingEditor::showProducts(const char* list, const Json& products, KeyedBlocks& boxes) {
+    m_shownProducts = products;
     const QStringList ids = productIds(products);
-    QStringList shown;
-    for (ProductBox* box : boxes)
-        shown << box->productId();
-    if (ids != shown) {
-        QList<ProductBox*> kept;
-        for (const QString& id : ids) {
-            auto found = std::find_if(boxes.begin(), boxes.end(),
-                                      [&id](ProductBox* box) { return box && box->productId() == id; });
-            if (found != boxes.end()) {
-                kept << *found;
-                *found = nullptr; // a second product with the same id gets a box of its own
-                continue;
-            }
-            auto* box = new ProductBox(
-                id, list == spotTypes,
-                [this, list](const QString& productId, const std::function<void(Json&)>& change) {
-                    changeProduct(list, productId, change);
-                },
-                this);
-            connect(box, &ProductBox::removeRequested, this,
-                    [this, list](const QString& productId) { removeProduct(list, productId); });
-            kept << box;
-        }
-        for (ProductBox* gone : boxes) {
-            if (!gone)
-                continue;
-            layout->removeWidget(gone);
-            gone->hide();
-            gone->deleteLater();
-        }
-        for (ProductBox* box : kept)
-            layout->removeWidget(box);
-        for (ProductBox* box : kept) {
-            layout->addWidget(box);
-            box->show();
-        }
-        boxes = kept;
-    }
-    for (int i = 0; i < boxes.size(); ++i)
-        boxes[i]->showProduct(products[i]);
+    boxes.show(ids, [this, list, ids](QWidget* block, int index) -> std::function<void(int)> {
+        auto* box = new ProductBox(
+            ids.at(index), list == spotTypes,
+            [this, list](const QString& productId, const std::function<void(Json&)>& change) {
+                changeProduct(list, productId, change);
+            },
+            block);
+        connect(box, &ProductBox::removeRequested, this,
+                [this, list](const QString& productId) { removeProduct(list, productId); });
+        marginFree(new QVBoxLayout(block), 0)->addWidget(box);
+        return [this, box](int at) { box->showProduct(m_shownProducts[size_t(at)]); };
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/json.h"
 #include "foundation/request-id.h"
+#include "website-editor/shared-pages/keyed-blocks.h"
 
 #include <QFrame>
 #include <QList>
@@ -89,14 +90,16 @@ class TripBookingEditor : public QWidget {
     void addProduct(const char* list, const std::optional<QString>& category);
     void changeProduct(const char* list, const QString& productId, const std::function<void(Json&)>& change);
     void removeProduct(const char* list, const QString& productId);
-    void showProducts(const char* list, const Json& products, QVBoxLayout* layout, QList<ProductBox*>& boxes);
+    // Shows one box per product of `products`, made when its id appears and
+    // kept (moving with its product) while the id stays.
+    void showProducts(const char* list, const Json& products, KeyedBlocks& boxes);
 
     EditorState& m_state;
     std::shared_ptr<TripDraft> m_trip;
     bool m_websiteLoaded;
     RandomBytes m_random;
-    QVBoxLayout* m_spotLayout = nullptr;
-    QVBoxLayout* m_addOnLayout = nullptr;
-    QList<ProductBox*> m_spotBoxes;
-    QList<ProductBox*> m_addOnBoxes;
+    std::unique_ptr<KeyedBlocks> m_spotBoxes;
+    std::unique_ptr<KeyedBlocks> m_addOnBoxes;
+    // The products of the list that showProducts is showing (its boxes' show functions read them).
+    Json m_shownProducts;
 };

@@ -47,7 +47,9 @@ struct Fixture {
             if (box->isVisibleTo(editor.get()))
                 shown << box;
         }
-        std::sort(shown.begin(), shown.end(), [](ProductBox* a, ProductBox* b) { return a->y() < b->y(); });
+        const auto top = [this](ProductBox* box) { return box->mapTo(editor.get(), QPoint()).y(); };
+        std::sort(shown.begin(), shown.end(),
+                  [&top](ProductBox* a, ProductBox* b) { return top(a) < top(b); });
         return shown;
     }
 };
