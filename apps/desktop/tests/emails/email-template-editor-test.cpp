@@ -151,7 +151,10 @@ void selectByKeyboard(QWidget* field, int start, int end) {
 void pasteInto(QWidget* field, const QString& text) {
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, 4));
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QApplication::clipboard()->setText(text);
+    // A busy X server can refuse the clipboard's ownership ("Cannot set X11 selection owner"), and
+    // pasting then reads data the clipboard is already dropping: paste only once the text is ours.
+    QClipboard* clipboard = QApplication::clipboard();
+    QTRY_VERIFY((clipboard->setText(text), clipboard->ownsClipboard() && clipboard->text() == text));
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
 }
 

@@ -189,6 +189,8 @@ class GoogleSenderPanelTest : public QObject {
         auto panel = sender.panel();
         QVERIFY(panel);
         QTRY_VERIFY(panel->status().has_value() && !panel->isBusy());
+        // Rows added to a shown panel are shown by a queued call.
+        QTRY_VERIFY(rowOf(panel.get(), QStringLiteral("office@tarnwick.example")));
         QWidget* office = rowOf(panel.get(), QStringLiteral("office@tarnwick.example"));
         QWidget* oldDesk = rowOf(panel.get(), QStringLiteral("old-desk@tarnwick.example"));
         QWidget* trips = rowOf(panel.get(), QStringLiteral("trips@tarnwick.example"));

@@ -48,8 +48,9 @@ class SendingAccountStandInTest : public QObject {
         QVERIFY(panel && panel->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(panel->status().has_value() && !panel->isBusy(), kStepTimeout);
         QVERIFY(!panel->error());
+        // Rows added to a shown panel are shown by a queued call: wait for them as a user would.
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel, QStringLiteral("trips@tarnwick.example")), kStepTimeout);
         QWidget* trips = rowOf(panel, QStringLiteral("trips@tarnwick.example"));
-        QVERIFY(trips);
         QCOMPARE(shownTexts(trips, "GoogleSenderSubtitle"),
                  QStringList{QStringLiteral("Grant expires 2026-12-24 14:40:12.123456")});
 
