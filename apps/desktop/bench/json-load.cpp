@@ -25,17 +25,17 @@
 // thread of its own), and the verdict comes from the medians. Memory is what
 // the heap holds above what it held before, counted by the allocation
 // functions below in one more run.
+#include "bench-figures.h"
 #include "foundation/json.h"
 #include "support/colliding-keys.h"
 #include "support/fake-http-service.h"
 #include "support/run-task.h"
 #include "support/sample-website.h"
 #include "support/website-fixtures.h"
-#include "bench-figures.h"
 #include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/trip-catalog-store.h"
 #include "website-editor/shared-pages/website-store.h"
 #include "website-editor/shared-pages/workspace-saving.h"
-#include "website-editor/trips/trip-catalog-store.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -24,8 +24,8 @@
 #include "website-editor/shared-pages/editor-workspace.h"
 #include "website-editor/shared-pages/row-widget-table.h"
 #include "website-editor/shared-pages/workspace-session.h"
-#include "website-editor/shared-pages/workspace-trip-bindings.h"
 #include "website-editor/trips/trip-participants.h"
+#include "website-editor/trips/trip-record-bindings.h"
 
 #include <QApplication>
 #include <QDir>

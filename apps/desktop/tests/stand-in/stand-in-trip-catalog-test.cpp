@@ -2,10 +2,10 @@
 #include "foundation/http-exchange.h"
 #include "support/json-compare.h"
 #include "support/run-task.h"
-#include "support/stand-in-session.h"
 #include "support/stand-in-sample.h"
+#include "support/stand-in-session.h"
 #include "support/task-failure.h"
-#include "website-editor/trips/trip-catalog-store.h"
+#include "website-editor/shared-pages/trip-catalog-store.h"
 
 #include <QTest>
 

@@ -1,7 +1,6 @@
 #include "website-editor/form-answers/form-templates.h"
 
 #include "foundation/errors.h"
-#include "website-editor/home/home-draft.h"
 #include "website-editor/shared-pages/application-fields-editor.h"
 #include "website-editor/shared-pages/content-bindings.h"
 #include "website-editor/shared-pages/content-paths.h"
@@ -9,6 +8,7 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/flow-layout.h"
+#include "website-editor/shared-pages/home-draft.h"
 #include "website-editor/shared-pages/keyed-blocks.h"
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/page-editing.h"

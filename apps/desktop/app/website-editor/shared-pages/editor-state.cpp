@@ -3,8 +3,8 @@
 #include "foundation/contract.h"
 #include "foundation/errors.h"
 #include "foundation/json-read.h"
+#include "website-editor/shared-pages/trip-dates.h"
 #include "website-editor/shared-pages/trip-list-index.h"
-#include "website-editor/trips/trip-dates.h"
 
 #include <algorithm>
 #include <vector>

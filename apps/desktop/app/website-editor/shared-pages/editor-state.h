@@ -2,11 +2,11 @@
 
 #include "foundation/json.h"
 #include "foundation/request-id.h"
-#include "website-editor/home/home-draft.h"
+#include "website-editor/shared-pages/home-draft.h"
 #include "website-editor/shared-pages/page-draft.h"
+#include "website-editor/shared-pages/trip-catalog-store.h"
 #include "website-editor/shared-pages/trip-draft.h"
 #include "website-editor/shared-pages/trip-list-index.h"
-#include "website-editor/trips/trip-catalog-store.h"
 
 #include <QDate>
 #include <QFuture>

@@ -7,16 +7,15 @@
 #include "settings/ops-users-store.h"
 #include "website-editor/form-answers/attachment-save-dialog.h"
 #include "website-editor/form-answers/form-answers-store.h"
-#include "website-editor/home/home-preview.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/home-preview.h"
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/pages-panel.h"
 #include "website-editor/shared-pages/progress-strip.h"
 #include "website-editor/shared-pages/site-preview.h"
 #include "website-editor/shared-pages/website-media-picker.h"
 #include "website-editor/shared-pages/workspace-publishing.h"
-#include "website-editor/shared-pages/workspace-trip-bindings.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -357,7 +356,6 @@ TripEditorBindings EditorWorkspace::tripEditorBindings(const QString& tripId) {
     bindings.inSavedCatalog = [catalog = m_sync->tripCatalogStore(), tripId] {
         return catalog->versions().contains(tripId.toStdString());
     };
-    bindTripStores(bindings, m_connection, m_services.settings, attachmentSaveDialog(this));
     return bindings;
 }
 

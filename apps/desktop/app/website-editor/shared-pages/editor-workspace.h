@@ -52,19 +52,19 @@ struct TripEditorBindings {
     // The workspace's settings (the public site origin of the preview and the page address).
     Settings settings = Settings::build();
 
-    // The trip's finances for the Participants tab (see workspace-trip-bindings).
+    // The trip's finances for the Participants tab (see trip-record-bindings).
     std::function<QCoro::Task<Json>()> loadTripParticipants;
     std::function<QCoro::Task<Json>(QString paymentId, qint64 expectedAmount)> loadTripPaymentReview;
     std::function<QCoro::Task<Json>(QString paymentId, Json command)> refundTripPayment;
     std::function<QCoro::Task<Json>(QString paymentId, QString disputeId, Json command)> submitTripDisputeEvidence;
     std::function<QCoro::Task<Json>(QString bookingId)> collectTripBalance;
-    // The trip's waitlist for the Waitlist tab (see workspace-trip-bindings).
+    // The trip's waitlist for the Waitlist tab (see trip-record-bindings).
     std::function<QCoro::Task<Json>(std::optional<QString> before)> loadTripWaitlist;
     std::function<QCoro::Task<>(QString submissionId, Json file)> downloadFormAttachment;
 
     // The trip's payment schedule, preparation notes and intake forms, and the
     // shared intake templates, for the Timeline & Automation tab (see
-    // workspace-trip-bindings). Each save takes the version its load gave.
+    // trip-record-bindings). Each save takes the version its load gave.
     std::function<QCoro::Task<Json>()> loadTripPaymentSchedule;
     std::function<QCoro::Task<Json>(qint64 expectedVersion, Json schedule)> saveTripPaymentSchedule;
     std::function<QCoro::Task<Json>()> loadTripPreparation;
@@ -74,7 +74,7 @@ struct TripEditorBindings {
     std::function<QCoro::Task<Json>()> loadIntakeTemplates;
     std::function<QCoro::Task<Json>(Json intakeTemplate)> saveIntakeTemplate;
     // The trip's private e-mails, and the e-mail templates the timeline fills
-    // them from and saves them as (see workspace-trip-bindings).
+    // them from and saves them as (see trip-record-bindings).
     std::function<QCoro::Task<Json>()> loadEmailTemplates;
     std::function<QCoro::Task<Json>(Json emailTemplate)> saveEmailTemplate;
     std::function<QCoro::Task<Json>()> loadTripEmails;
@@ -186,7 +186,8 @@ class EditorWorkspace : public QWidget {
     // Opens a page of the public website in Google Chrome: the Forms screen's live form link.
     QCoro::Task<> viewLiveForm(QString pagePath);
 
-    // The trip editor's bindings for the trip `tripId`.
+    // The trip editor's bindings for the trip `tripId`, without the store-backed
+    // callbacks of its tabs (boundTripEditorBindings adds them, see trip-record-bindings).
     TripEditorBindings tripEditorBindings(const QString& tripId);
 
     // ---- loading and saving (WorkspaceSync)

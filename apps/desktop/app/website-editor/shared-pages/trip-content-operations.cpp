@@ -3,7 +3,7 @@
 #include "foundation/errors.h"
 #include "foundation/json-read.h"
 #include "website-editor/shared-pages/trip-draft.h"
-#include "website-editor/trips/trip-section-body.h"
+#include "website-editor/shared-pages/trip-section-body.h"
 
 #include <algorithm>
 #include <vector>

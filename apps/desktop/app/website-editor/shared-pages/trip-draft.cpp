@@ -4,7 +4,7 @@
 #include "foundation/errors.h"
 #include "foundation/json-read.h"
 #include "website-editor/shared-pages/page-draft.h"
-#include "website-editor/trips/trip-dates.h"
+#include "website-editor/shared-pages/trip-dates.h"
 
 
 namespace {

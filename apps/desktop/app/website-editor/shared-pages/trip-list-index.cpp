@@ -1,8 +1,8 @@
 #include "website-editor/shared-pages/trip-list-index.h"
 
 #include "website-editor/shared-pages/page-draft.h"
+#include "website-editor/shared-pages/trip-dates.h"
 #include "website-editor/shared-pages/trip-draft.h"
-#include "website-editor/trips/trip-dates.h"
 
 #include <algorithm>
 #include <vector>

@@ -5,9 +5,9 @@
 #include "foundation/service-request.h"
 #include "foundation/sha256.h"
 #include "media/media-store.h"
+#include "website-editor/shared-pages/trip-catalog-store.h"
 #include "website-editor/shared-pages/website-store.h"
 #include "website-editor/shared-pages/workspace-saving.h"
-#include "website-editor/trips/trip-catalog-store.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -3,7 +3,7 @@
 #include "foundation/child-process.h"
 #include "foundation/errors.h"
 #include "foundation/regular-file.h"
-#include "website-editor/trips/trip-publication.h"
+#include "website-editor/shared-pages/trip-publication.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "foundation/json.h"
 #include "media/working-media.h"
-#include "website-editor/trips/trip-catalog-store.h"
+#include "website-editor/shared-pages/trip-catalog-store.h"
 
 #include <QString>
 #include <chrono>

@@ -3,7 +3,7 @@
 #include "foundation/errors.h"
 #include "foundation/json-read.h"
 #include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/trips/trip-dates.h"
+#include "website-editor/shared-pages/trip-dates.h"
 
 #include <QHash>
 

@@ -9,9 +9,9 @@
 #include "website-editor/shared-pages/editor-workspace.h"
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/photo-file-dialog.h"
+#include "website-editor/shared-pages/trip-catalog-store.h"
 #include "website-editor/shared-pages/website-publishing.h"
 #include "website-editor/shared-pages/website-renderer.h"
-#include "website-editor/trips/trip-catalog-store.h"
 
 #include <QBoxLayout>
 #include <QDateTime>

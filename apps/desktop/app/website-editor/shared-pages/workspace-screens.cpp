@@ -7,14 +7,15 @@
 #include "media/media-library.h"
 #include "settings/ops-users-page.h"
 #include "settings/ops-users-store.h"
+#include "website-editor/favicon-links/favicon-links-page.h"
 #include "website-editor/form-answers/form-answers-store.h"
 #include "website-editor/form-answers/forms-page.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/favicon-links/favicon-links-page.h"
 #include "website-editor/shared-pages/editor-workspace.h"
 #include "website-editor/shared-pages/section-editor.h"
 #include "website-editor/trips/trip-editor.h"
+#include "website-editor/trips/trip-record-bindings.h"
 #include "website-editor/trips/trips-page.h"
 
 #include <QPointer>
@@ -51,7 +52,7 @@ QWidget* tripsScreen(const ScreenKey&, const ScreenContext& context) {
 }
 
 QWidget* tripScreen(const ScreenKey& key, const ScreenContext& context) {
-    auto* editor = new TripEditor(context.workspace.tripEditorBindings(key.tripId), context.workspace.mediaFolders(),
+    auto* editor = new TripEditor(boundTripEditorBindings(context.workspace, key.tripId), context.workspace.mediaFolders(),
                                   context.parent);
     QObject::connect(&context.workspace, &EditorWorkspace::workspaceChanged, editor, &TripEditor::refresh);
     return editor;

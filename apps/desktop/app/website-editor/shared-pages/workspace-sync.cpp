@@ -2,9 +2,9 @@
 
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/trip-catalog-store.h"
 #include "website-editor/shared-pages/website-store.h"
 #include "website-editor/shared-pages/workspace-saving.h"
-#include "website-editor/trips/trip-catalog-store.h"
 
 WorkspaceSync::WorkspaceSync(EditorState& state, Settings settings, WorkspaceSyncHooks hooks, QObject* parent)
     : QObject(parent), m_state(state), m_settings(std::move(settings)), m_hooks(std::move(hooks)),

@@ -4,8 +4,8 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/notice.h"
+#include "website-editor/shared-pages/trip-dates.h"
 #include "website-editor/shared-pages/trip-draft.h"
-#include "website-editor/trips/trip-dates.h"
 
 #include <QAction>
 #include <QCalendarWidget>

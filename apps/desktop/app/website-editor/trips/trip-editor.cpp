@@ -7,12 +7,12 @@
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/preview-images.h"
 #include "website-editor/shared-pages/site-preview.h"
-#include "website-editor/shared-pages/workspace-trip-bindings.h"
 #include "website-editor/trips/trip-booking-editor.h"
 #include "website-editor/trips/trip-content-editor.h"
 #include "website-editor/trips/trip-details-tab.h"
 #include "website-editor/trips/trip-participants.h"
 #include "website-editor/trips/trip-photos-tab.h"
+#include "website-editor/trips/trip-record-bindings.h"
 #include "website-editor/trips/trip-timeline.h"
 
 #include <QEvent>

@@ -1,10 +1,10 @@
 #include "website-editor/trips/trip-timeline.h"
 
+#include "website-editor/shared-pages/busy-bar.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
-#include "website-editor/trips/trip-dates.h"
+#include "website-editor/shared-pages/trip-dates.h"
 #include "website-editor/trips/trip-timeline-rules.h"
-#include "website-editor/shared-pages/busy-bar.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

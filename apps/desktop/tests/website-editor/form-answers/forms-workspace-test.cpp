@@ -15,6 +15,7 @@
 #include "website-editor/form-answers/forms-page.h"
 #include "website-editor/shared-pages/editor-state.h"
 #include "website-editor/trips/trip-editor.h"
+#include "website-editor/trips/trip-record-bindings.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -132,8 +133,8 @@ class FormsWorkspaceTest : public QObject {
         QFETCH(bool, forgotten);
         Fixture fake;
         auto workspace = openWorkspace(fake.services());
-        const TripEditorBindings reefTab = workspace->tripEditorBindings(reef);
-        const TripEditorBindings bighornTab = workspace->tripEditorBindings(bighorn);
+        const TripEditorBindings reefTab = boundTripEditorBindings(*workspace, reef);
+        const TripEditorBindings bighornTab = boundTripEditorBindings(*workspace, bighorn);
         // Each tab asks for its own trip's waitlist, whichever trip is open.
         workspace->editorState().openTrip(workspace->editorState().trips().constFirst());
         QCOMPARE_JSON(runTask(reefTab.loadTripWaitlist(std::nullopt))["submissions"][0]["id"],
@@ -155,7 +156,7 @@ class FormsWorkspaceTest : public QObject {
         fake.api.routePrefix("GET", submissionsPath + QLatin1Char('/'),
                              [](const RecordedRequest&) { return FakeResponse::json(403, "{}"); });
         auto workspace = openWorkspace(fake.services());
-        const TripEditorBindings tab = workspace->tripEditorBindings(reef);
+        const TripEditorBindings tab = boundTripEditorBindings(*workspace, reef);
         QTemporaryDir folder;
         std::optional<QString> failure;
         auto download = [&]() -> QCoro::Task<> {

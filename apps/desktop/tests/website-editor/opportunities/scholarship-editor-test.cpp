@@ -6,8 +6,8 @@
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
 #include "support/page-editor-screen.h"
-#include "website-editor/home/home-draft.h"
 #include "website-editor/opportunities/scholarship-editor.h"
+#include "website-editor/shared-pages/home-draft.h"
 
 #include <QTest>
 

@@ -20,9 +20,9 @@
 #include "website-editor/shared-pages/editor-workspace.h"
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/section-editor.h"
+#include "website-editor/shared-pages/trip-catalog-store.h"
 #include "website-editor/shared-pages/website-media-picker.h"
-#include "website-editor/shared-pages/workspace-trip-bindings.h"
-#include "website-editor/trips/trip-catalog-store.h"
+#include "website-editor/trips/trip-record-bindings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -731,9 +731,9 @@ class EditorWorkspaceTest : public QObject {
         auto workspace = openWorkspace(fake);
         EditorState& state = workspace->editorState();
         state.openTrip(tripWithId(state, QStringLiteral("trip-bighorn-2026")));
-        const TripEditorBindings bighorn = workspace->tripEditorBindings("trip-bighorn-2026");
+        const TripEditorBindings bighorn = boundTripEditorBindings(*workspace, "trip-bighorn-2026");
         const TripDraftPtr glacier = state.addTrip(QStringLiteral("Glacier Medicine")); // opens it
-        const TripEditorBindings fresh = workspace->tripEditorBindings(glacier->id);
+        const TripEditorBindings fresh = boundTripEditorBindings(*workspace, glacier->id);
         QCOMPARE(state.selectedTrip(), glacier);
         QCOMPARE(bighorn.tripId, QStringLiteral("trip-bighorn-2026"));
         QCOMPARE(bighorn.trip, tripWithId(state, QStringLiteral("trip-bighorn-2026")));
@@ -779,7 +779,7 @@ class EditorWorkspaceTest : public QObject {
                        FakeResponse::json(401, "{}"));
         QVERIFY(runTask(workspace->connectOps()));
         const int restores = fake.restores;
-        const TripEditorBindings bighorn = workspace->tripEditorBindings(QStringLiteral("trip-bighorn-2026"));
+        const TripEditorBindings bighorn = boundTripEditorBindings(*workspace, QStringLiteral("trip-bighorn-2026"));
         QCOMPARE(taskFailure(bighorn.loadTripParticipants()),
                  QStringLiteral("An active Ops administrator connection is required for trip finances."));
         QVERIFY(!workspace->connection().session());
@@ -793,7 +793,7 @@ class EditorWorkspaceTest : public QObject {
         FakeServices fake;
         auto workspace = openWorkspace(fake);
         EditorState& state = workspace->editorState();
-        const TripEditorBindings bighorn = workspace->tripEditorBindings(QStringLiteral("trip-bighorn-2026"));
+        const TripEditorBindings bighorn = boundTripEditorBindings(*workspace, QStringLiteral("trip-bighorn-2026"));
         state.addTrip(QStringLiteral("Glacier Medicine")); // another trip is open now
         const auto refused = [](const RecordedRequest&) { return FakeResponse::json(500, "{}"); };
         for (const char* method : {"GET", "PUT", "POST"}) {
@@ -835,7 +835,7 @@ class EditorWorkspaceTest : public QObject {
     void tripRecordBindingsKeepTheSession() {
         FakeServices fake;
         auto workspace = openWorkspace(fake);
-        const TripEditorBindings bighorn = workspace->tripEditorBindings(QStringLiteral("trip-bighorn-2026"));
+        const TripEditorBindings bighorn = boundTripEditorBindings(*workspace, QStringLiteral("trip-bighorn-2026"));
         fake.api.route("PUT", QStringLiteral("/sandbox/trips/trip-bighorn-2026/intake"), FakeResponse::json(401, "{}"));
         QVERIFY(runTask(workspace->connectOps()));
         const int restores = fake.restores;
@@ -868,7 +868,7 @@ class EditorWorkspaceTest : public QObject {
         auto workspace = openWorkspace(fake);
         EditorState& state = workspace->editorState();
         state.openTrip(tripWithId(state, QStringLiteral("trip-bighorn-2026")));
-        const TripEditorBindings bighorn = workspace->tripEditorBindings(QStringLiteral("trip-bighorn-2026"));
+        const TripEditorBindings bighorn = boundTripEditorBindings(*workspace, QStringLiteral("trip-bighorn-2026"));
         const auto refused = [](const RecordedRequest&) { return FakeResponse::json(500, "{}"); };
         for (const char* method : {"GET", "PUT", "POST"}) {
             fake.api.routePrefix(method, QStringLiteral("/sandbox/trips/"), refused);
@@ -918,7 +918,7 @@ class EditorWorkspaceTest : public QObject {
     void tripEmailBindingsKeepTheSession() {
         FakeServices fake;
         auto workspace = openWorkspace(fake);
-        const TripEditorBindings bighorn = workspace->tripEditorBindings(QStringLiteral("trip-bighorn-2026"));
+        const TripEditorBindings bighorn = boundTripEditorBindings(*workspace, QStringLiteral("trip-bighorn-2026"));
         fake.api.route("GET", QStringLiteral("/sandbox/trips/trip-bighorn-2026/emails"), FakeResponse::json(401, "{}"));
         fake.api.route("GET", QStringLiteral("/email-templates"), FakeResponse::json(403, "{}"));
         QVERIFY(runTask(workspace->connectOps()));

@@ -6,8 +6,8 @@
 #include "support/task-failure.h"
 #include "support/website-fixtures.h"
 #include "website-editor/shared-pages/new-trips-and-pages.h"
+#include "website-editor/shared-pages/trip-dates.h"
 #include "website-editor/shared-pages/website-renderer.h"
-#include "website-editor/trips/trip-dates.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -13,10 +13,10 @@
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/row-widget-table.h"
 #include "website-editor/shared-pages/workspace-session.h"
-#include "website-editor/shared-pages/workspace-trip-bindings.h"
 #include "website-editor/trips/trip-balance-collection.h"
 #include "website-editor/trips/trip-editor.h"
 #include "website-editor/trips/trip-participants.h"
+#include "website-editor/trips/trip-record-bindings.h"
 
 #include <QAccessible>
 #include <QScrollArea>

@@ -8,10 +8,10 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-workspace.h"
 #include "website-editor/shared-pages/workspace-session.h"
-#include "website-editor/shared-pages/workspace-trip-bindings.h"
 #include "website-editor/trips/trip-dispute-evidence.h"
 #include "website-editor/trips/trip-participants.h"
 #include "website-editor/trips/trip-payment-review.h"
+#include "website-editor/trips/trip-record-bindings.h"
 
 #include <QGuiApplication>
 #include <QTimer>

@@ -5,7 +5,7 @@
 #include "support/trip-fixtures.h"
 #include "support/website-fixtures.h"
 #include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/trips/trip-dates.h"
+#include "website-editor/shared-pages/trip-dates.h"
 #include "website-editor/trips/trips-page.h"
 
 #include <QComboBox>

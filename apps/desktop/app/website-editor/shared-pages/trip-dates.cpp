@@ -1,4 +1,4 @@
-#include "website-editor/trips/trip-dates.h"
+#include "website-editor/shared-pages/trip-dates.h"
 
 #include "foundation/contract.h"
 

@@ -1,4 +1,4 @@
-#include "website-editor/trips/trip-catalog-store.h"
+#include "website-editor/shared-pages/trip-catalog-store.h"
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"

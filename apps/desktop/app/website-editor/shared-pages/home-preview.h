@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
-#include "website-editor/home/home-draft.h"
+#include "website-editor/shared-pages/home-draft.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

@@ -1,6 +1,7 @@
-#include "website-editor/shared-pages/workspace-trip-bindings.h"
+#include "website-editor/trips/trip-record-bindings.h"
 
 #include "foundation/errors.h"
+#include "website-editor/form-answers/attachment-save-dialog.h"
 #include "website-editor/shared-pages/editor-workspace.h"
 #include "website-editor/shared-pages/workspace-session.h"
 #include "website-editor/trips/trip-email-store.h"
@@ -173,4 +174,10 @@ TimelineSavers timelineSavers(const TripEditorBindings& bindings) {
             {QStringLiteral("form"), bindings.saveTripIntake},
             {QStringLiteral("note"), bindings.saveTripPreparation},
             {QStringLiteral("email"), bindings.saveTripEmails}};
+}
+
+TripEditorBindings boundTripEditorBindings(EditorWorkspace& workspace, const QString& tripId) {
+    TripEditorBindings bindings = workspace.tripEditorBindings(tripId);
+    bindTripStores(bindings, &workspace.connection(), workspace.settings(), attachmentSaveDialog(&workspace));
+    return bindings;
 }

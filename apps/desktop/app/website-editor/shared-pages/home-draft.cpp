@@ -1,4 +1,4 @@
-#include "website-editor/home/home-draft.h"
+#include "website-editor/shared-pages/home-draft.h"
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"

@@ -4,6 +4,7 @@
 #include "website-editor/form-answers/form-answers-store.h"
 #include "website-editor/trips/trip-timeline-drafts.h"
 
+class EditorWorkspace;
 class OpsConnection;
 struct TripEditorBindings;
 
@@ -59,3 +60,9 @@ void bindTripStores(TripEditorBindings& bindings, OpsConnection* connection, con
 // payment schedule, the intake forms, the preparation notes and the e-mails.
 TimelineLoaders timelineLoaders(const TripEditorBindings& bindings);
 TimelineSavers timelineSavers(const TripEditorBindings& bindings);
+
+// The workspace's bindings for the trip `tripId` (EditorWorkspace::tripEditorBindings)
+// with its stores bound as above, through the workspace's connection and settings,
+// an attachment saved where the workspace's save dialog says: what a trip editor
+// of the workspace is made with.
+TripEditorBindings boundTripEditorBindings(EditorWorkspace& workspace, const QString& tripId);

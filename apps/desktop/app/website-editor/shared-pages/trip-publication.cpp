@@ -1,7 +1,7 @@
-#include "website-editor/trips/trip-publication.h"
+#include "website-editor/shared-pages/trip-publication.h"
 
 #include "foundation/errors.h"
-#include "website-editor/trips/trip-dates.h"
+#include "website-editor/shared-pages/trip-dates.h"
 
 #include <QSet>
 

@@ -1,5 +1,5 @@
 #include "support/json-compare.h"
-#include "website-editor/trips/trip-section-body.h"
+#include "website-editor/shared-pages/trip-section-body.h"
 
 #include <QTest>
 

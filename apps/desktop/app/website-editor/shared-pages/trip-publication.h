@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
-#include "website-editor/trips/trip-catalog-store.h"
+#include "website-editor/shared-pages/trip-catalog-store.h"
 
 #include <QDateTime>
 #include <functional>

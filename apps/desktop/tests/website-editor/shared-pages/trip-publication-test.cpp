@@ -1,6 +1,6 @@
 #include "foundation/errors.h"
 #include "support/json-compare.h"
-#include "website-editor/trips/trip-publication.h"
+#include "website-editor/shared-pages/trip-publication.h"
 
 #include <QTest>
 #include <QTimeZone>

@@ -1,9 +1,9 @@
-#include "website-editor/home/home-preview.h"
+#include "website-editor/shared-pages/home-preview.h"
 
 #include "foundation/assets.h"
 #include "foundation/errors.h"
-#include "website-editor/home/preview-launcher-native.h"
 #include "website-editor/shared-pages/notice.h"
+#include "website-editor/shared-pages/preview-launcher-native.h"
 
 #include <QFile>
 #include <QPointer>

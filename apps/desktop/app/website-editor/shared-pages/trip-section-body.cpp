@@ -1,4 +1,4 @@
-#include "website-editor/trips/trip-section-body.h"
+#include "website-editor/shared-pages/trip-section-body.h"
 
 #include "foundation/contract.h"
 

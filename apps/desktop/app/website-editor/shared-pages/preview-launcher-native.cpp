@@ -1,4 +1,4 @@
-#include "website-editor/home/preview-launcher-native.h"
+#include "website-editor/shared-pages/preview-launcher-native.h"
 
 #include "channel/method-channel.h"
 #include "foundation/host-channels.h"

@@ -5,7 +5,7 @@
 #include "support/run-task.h"
 #include "support/task-failure.h"
 #include "support/website-fixtures.h"
-#include "website-editor/trips/trip-catalog-store.h"
+#include "website-editor/shared-pages/trip-catalog-store.h"
 
 #include <QTest>
 

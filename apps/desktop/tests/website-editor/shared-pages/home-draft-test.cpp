@@ -1,7 +1,7 @@
 #include "foundation/errors.h"
 #include "support/json-compare.h"
 #include "support/sample-website.h"
-#include "website-editor/home/home-draft.h"
+#include "website-editor/shared-pages/home-draft.h"
 
 #include <QTest>
 

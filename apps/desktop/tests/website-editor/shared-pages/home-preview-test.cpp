@@ -6,8 +6,8 @@
 #include "host/home-preview-host.h"
 #include "support/fake-browser-path.h"
 #include "support/run-task.h"
-#include "website-editor/home/home-draft.h"
-#include "website-editor/home/home-preview.h"
+#include "website-editor/shared-pages/home-draft.h"
+#include "website-editor/shared-pages/home-preview.h"
 #include "website-editor/shared-pages/notice.h"
 
 #include <QFile>
