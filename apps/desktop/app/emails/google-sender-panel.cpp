@@ -14,17 +14,6 @@
 
 namespace {
 
-// Removes every item of `layout`, its widgets deleted once control returns to the event loop.
-void clearLayout(QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QString connectionSubtitle(const Json& connection) {
     if (connection["needs_reconnect"] == true)
         return QStringLiteral("Reconnect this account");
@@ -71,10 +60,12 @@ GoogleSenderPanel::GoogleSenderPanel(Load load, Connect connect, Select select, 
     texts->addWidget(intro);
     layout->addLayout(texts);
 
-    m_warnings = marginFree(new QVBoxLayout(), 8);
-    layout->addLayout(m_warnings);
-    m_rows = marginFree(new QVBoxLayout(), 0);
-    layout->addLayout(m_rows);
+    auto* warnings = marginFree(new QVBoxLayout(), 0);
+    layout->addLayout(warnings);
+    m_warnings = std::make_unique<KeyedBlock>(warnings);
+    auto* rows = marginFree(new QVBoxLayout(), 0);
+    layout->addLayout(rows);
+    m_rows = std::make_unique<KeyedBlock>(rows);
 
     m_messageLine = plainLabel({}, QStringLiteral("GoogleSenderMessage"), this);
     m_messageLine->setWordWrap(true);
@@ -197,9 +188,6 @@ void GoogleSenderPanel::setStatus(GoogleSenderStatus status) {
 }
 
 void GoogleSenderPanel::showStatus() {
-    clearLayout(m_warnings);
-    clearLayout(m_rows);
-    m_useButtons.clear();
     const Json& status = *m_status;
     QStringList warnings;
     if (status["configured"] == false)
@@ -212,38 +200,59 @@ void GoogleSenderPanel::showStatus() {
         warnings << QStringLiteral("Long-term Google access has not been verified.");
     if (status["connections"].empty())
         warnings << QStringLiteral("No Google sending accounts connected.");
-    for (const QString& warning : warnings)
-        m_warnings->addWidget(new Note(warning, this));
-
-    for (const Json& connection : status["connections"]) {
-        auto* row = new QFrame(this);
-        row->setObjectName(QStringLiteral("GoogleSenderRow"));
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 12, 0, 12);
-        rowLayout->setSpacing(16);
-        auto* texts = marginFree(new QVBoxLayout(), 2);
-        const QString email = textOf(connection["email"]);
-        auto* title = new ElidedLabel(email, QStringLiteral("GoogleSenderEmail"), row);
-        title->setToolTip(email);
-        texts->addWidget(title);
-        texts->addWidget(
-            plainLabel(connectionSubtitle(connection), QStringLiteral("GoogleSenderSubtitle"), row));
-        rowLayout->addLayout(texts, 1);
-        if (connection["id"] == status["selected_sender_id"]) {
-            rowLayout->addWidget(
-                plainLabel(QStringLiteral("Selected sender"), QStringLiteral("GoogleSenderSelected"), row));
-        } else {
-            QPushButton* use =
-                actionButton(QStringLiteral("Use this account"), QStringLiteral("outlined"), row);
-            use->setAccessibleDescription(email);
-            use->setProperty("needsReconnect", connection["needs_reconnect"] == true);
-            QObject::connect(use, &QPushButton::clicked, this,
-                             [this, id = textOf(connection["id"])] { selectSender(id); });
-            m_useButtons.append(use);
-            rowLayout->addWidget(use);
-        }
-        m_rows->addWidget(row);
+    if (warnings.isEmpty()) {
+        m_warnings->clear();
+    } else {
+        m_warnings->show(warnings.join(QChar(0x1f)), [warnings](QWidget* block) -> std::function<void()> {
+            auto* column = marginFree(new QVBoxLayout(block), 8);
+            for (const QString& warning : warnings)
+                column->addWidget(new Note(warning, block));
+            return {};
+        });
     }
+
+    if (status["connections"].empty()) {
+        m_rows->clear();
+        m_useButtons.clear();
+        return;
+    }
+    // The rows are made anew when an account or the selected sender changes.
+    const QString rowsKey = QString::fromStdString(status["connections"].dump()) + QChar(0x1f) +
+                            QString::fromStdString(status["selected_sender_id"].dump());
+    m_rows->show(rowsKey, [this, &status](QWidget* block) -> std::function<void()> {
+        auto* column = marginFree(new QVBoxLayout(block), 0);
+        m_useButtons.clear();
+        for (const Json& connection : status["connections"]) {
+            auto* row = new QFrame(block);
+            row->setObjectName(QStringLiteral("GoogleSenderRow"));
+            auto* rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(0, 12, 0, 12);
+            rowLayout->setSpacing(16);
+            auto* texts = marginFree(new QVBoxLayout(), 2);
+            const QString email = textOf(connection["email"]);
+            auto* title = new ElidedLabel(email, QStringLiteral("GoogleSenderEmail"), row);
+            title->setToolTip(email);
+            texts->addWidget(title);
+            texts->addWidget(
+                plainLabel(connectionSubtitle(connection), QStringLiteral("GoogleSenderSubtitle"), row));
+            rowLayout->addLayout(texts, 1);
+            if (connection["id"] == status["selected_sender_id"]) {
+                rowLayout->addWidget(plainLabel(QStringLiteral("Selected sender"),
+                                                QStringLiteral("GoogleSenderSelected"), row));
+            } else {
+                QPushButton* use =
+                    actionButton(QStringLiteral("Use this account"), QStringLiteral("outlined"), row);
+                use->setAccessibleDescription(email);
+                use->setProperty("needsReconnect", connection["needs_reconnect"] == true);
+                QObject::connect(use, &QPushButton::clicked, this,
+                                 [this, id = textOf(connection["id"])] { selectSender(id); });
+                m_useButtons.append(use);
+                rowLayout->addWidget(use);
+            }
+            column->addWidget(row);
+        }
+        return {};
+    });
 }
 
 void GoogleSenderPanel::redraw() {

@@ -3,18 +3,19 @@
 #include "emails/google-sender-contract.h"
 #include "foundation/busy-operation.h"
 #include "foundation/request-id.h"
+#include "website-editor/shared-pages/keyed-blocks.h"
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QVBoxLayout;
 
 // "Grant expires" time of a connection: `timestamp` (an ISO 8601 instant; one
 // without a zone is local) in local time as "YYYY-MM-DD HH:MM:SS.mmm", with
@@ -78,8 +79,8 @@ class GoogleSenderPanel : public QWidget {
     std::optional<QString> m_message;
     bool m_awaitingBrowser = false;
 
-    QVBoxLayout* m_warnings = nullptr;
-    QVBoxLayout* m_rows = nullptr;
+    std::unique_ptr<KeyedBlock> m_warnings;
+    std::unique_ptr<KeyedBlock> m_rows;
     QList<QPushButton*> m_useButtons;
     QLabel* m_messageLine = nullptr;
     QLabel* m_errorLine = nullptr;
