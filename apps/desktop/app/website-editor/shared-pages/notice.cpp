@@ -51,6 +51,8 @@ QString NoticeArea::current() const {
 void NoticeArea::dismiss() {
     m_timer->stop();
     m_label->hide();
+    if (m_waiting.isEmpty())
+        emit currentChanged({});
     showNext();
 }
 
@@ -64,6 +66,7 @@ void NoticeArea::showNext() {
     m_label->show();
     m_label->raise();
     m_timer->start();
+    emit currentChanged(m_label->text());
 }
 
 void NoticeArea::place() {

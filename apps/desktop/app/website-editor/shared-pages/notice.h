@@ -35,6 +35,10 @@ class NoticeArea : public QObject {
     // Hides the notice on screen now and shows the next one, as its time-out does.
     void dismiss();
 
+  signals:
+    // The notice on screen changed: its text, or an empty text once none is shown.
+    void currentChanged(const QString& text);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -354,19 +354,38 @@ TripsPage::TripsPage(EditorState& state, WebsiteMediaFolders folders, QWidget* p
     layout->addWidget(buildFilters());
     layout->addSpacing(20);
     layout->addWidget(buildList(), 1);
-    layout->addSpacing(14);
-    auto* footer = new QHBoxLayout();
-    footer->setSpacing(8);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(opsIcon(OpsIcon::Info, inkMuted).pixmap(QSize(16, 16), devicePixelRatioF()));
-    footer->addWidget(icon);
-    footer->addWidget(plainLabel(QStringLiteral("Changes reach your website when you save and publish."),
-                                 QStringLiteral("TripsFootnote"), this));
-    footer->addStretch(1);
-    layout->addLayout(footer);
+    layout->addSpacing(20); // with the bottom margin, room for a notice in place of the footnote
+    layout->addWidget(buildFootnote());
 
     connect(&m_state, &EditorState::changed, this, &TripsPage::refresh);
     refresh();
+}
+
+QWidget* TripsPage::buildFootnote() {
+    m_footnote = new QWidget(this);
+    QSizePolicy keepPlace = m_footnote->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true); // the list keeps its height while a notice is shown
+    m_footnote->setSizePolicy(keepPlace);
+    auto* row = new QHBoxLayout(m_footnote);
+    marginFree(row, 8);
+    auto* icon = new QLabel(m_footnote);
+    icon->setPixmap(opsIcon(OpsIcon::Info, inkMuted).pixmap(QSize(16, 16), devicePixelRatioF()));
+    row->addWidget(icon);
+    row->addWidget(plainLabel(QStringLiteral("Changes reach your website when you save and publish."),
+                              QStringLiteral("TripsFootnote"), m_footnote));
+    row->addStretch(1);
+    return m_footnote;
+}
+
+void TripsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    NoticeArea* notices = NoticeArea::of(window());
+    connect(notices, &NoticeArea::currentChanged, this, &TripsPage::noticeChanged, Qt::UniqueConnection);
+    noticeChanged(notices->current());
+}
+
+void TripsPage::noticeChanged(const QString& notice) {
+    m_footnote->setVisible(notice.isEmpty());
 }
 
 QWidget* TripsPage::buildHeader() {

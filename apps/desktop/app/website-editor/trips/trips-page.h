@@ -90,9 +90,15 @@ class TripsPage : public QWidget {
     // Shows the editor state again: menus, rows and count. The search field keeps its text.
     void refresh();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     QWidget* buildHeader();
     QWidget* buildFilters();
+    QWidget* buildFootnote();
+    // The window's notices show over the footnote's line: the footnote steps aside while one is shown.
+    void noticeChanged(const QString& notice);
     QWidget* buildList();
     void openRow(const QModelIndex& index);
     static QCoro::Task<> addTrip(QPointer<TripsPage> self);
@@ -106,6 +112,7 @@ class TripsPage : public QWidget {
     TripListModel* m_model = nullptr;
     QLabel* m_empty = nullptr;
     QLabel* m_count = nullptr;
+    QWidget* m_footnote = nullptr;
     bool m_addingTrip = false;
 };
 

@@ -121,6 +121,14 @@ class EditorWorkspaceTest : public QObject {
         QCOMPARE(workspace->saveStatus(), QStringLiteral("Changes saved"));
         QCOMPARE(NoticeArea::of(workspace.get())->current(),
                  QStringLiteral("Saved website loaded. Preview opens the approved design."));
+        // The notice takes the place of the trips footnote on the bottom line; the two never overlap.
+        auto* notice = workspace->findChild<QLabel*>(QStringLiteral("Notice"));
+        auto* footnote = workspace->findChild<QLabel*>(QStringLiteral("TripsFootnote"));
+        QVERIFY(notice && notice->isVisible() && footnote);
+        const QRect footnoteArea(footnote->mapTo(workspace.get(), QPoint(0, 0)), footnote->size());
+        QVERIFY(!footnote->isVisible() || !footnoteArea.intersects(notice->geometry()));
+        NoticeArea::of(workspace.get())->dismiss();
+        QVERIFY(footnote->isVisible());
         EditorState& state = workspace->editorState();
         QCOMPARE(state.trips().size(), 6);
         QCOMPARE(state.pendingCount(), 0);
