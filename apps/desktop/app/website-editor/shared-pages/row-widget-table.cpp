@@ -455,12 +455,24 @@ void RowWidgetTable::dropRow(int row) {
     }
 }
 
-void RowWidgetTable::dropAllRows() {
+void RowWidgetTable::takeFocusFromRows() {
     // Hiding the widget that has the keyboard focus would send it on to the next one.
     if (QWidget* focus = window()->focusWidget(); focus && focus != this && isAncestorOf(focus))
         setFocus(Qt::OtherFocusReason);
+}
+
+void RowWidgetTable::dropAllRows() {
+    takeFocusFromRows();
     for (int row : m_rows.keys())
         dropRow(row);
+}
+
+// The view hides and lets go of the widgets of the rows going while it walks
+// through them: the focus must not move on to another row's widget meanwhile,
+// which would make further rows' widgets under the view's feet.
+void RowWidgetTable::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    takeFocusFromRows();
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 // ---------------------------------------------------------------- the keyboard

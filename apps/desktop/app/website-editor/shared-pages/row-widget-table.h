@@ -60,11 +60,13 @@ class RowWidgetTable : public QTableView {
     void focusInEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
   private:
     void placeRowWidgets();
     void makeRow(int row);
     void dropRow(int row);
+    void takeFocusFromRows();
     void dropAllRows();
     // The widgets of `row` that Tab stops at, in order (left to right, then each cell's own order).
     QList<QWidget*> tabStops(int row);

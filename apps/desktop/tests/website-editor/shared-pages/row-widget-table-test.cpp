@@ -99,6 +99,27 @@ class RowWidgetTableTest : public QObject {
         QTRY_COMPARE(fixture.table->rowsWithWidgets(), (QList<int>{0, 1, 2}));
     }
 
+    // Rows going away while a widget on them has the keyboard focus: the focus
+    // leaves for the table, not for the widgets of further rows (made while the
+    // view drops the widgets of the rows going, they would outlive their rows).
+    void removingTheRowWithTheFocusMakesNoFurtherRows() {
+        Fixture fixture;
+        fixture.table->verticalScrollBar()->setValue(500 * rowHeight);
+        int focused = fixture.table->rowsWithWidgets().last();
+        if (focused % 2 != 0)
+            --focused;
+        QPushButton* button = fixture.table->cellWidget(focused, 1)->findChild<QPushButton*>();
+        button->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(keyboardFocus(&fixture.window), button);
+        fixture.made.clear();
+
+        fixture.model.setRowCount(3);
+        QTRY_COMPARE(fixture.table->rowsWithWidgets(), (QList<int>{0, 1, 2}));
+        for (int row : std::as_const(fixture.made))
+            QVERIFY2(row < 3, qPrintable(QString::number(row)));
+        QCOMPARE(keyboardFocus(&fixture.window), fixture.table);
+    }
+
     void tabWalksThroughTheRowsAndOut() {
         Fixture fixture;
         fixture.before->setFocus(Qt::TabFocusReason);
