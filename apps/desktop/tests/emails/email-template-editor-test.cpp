@@ -5,6 +5,7 @@
 #include "emails/html-preview.h"
 #include "foundation/errors.h"
 #include "support/email-fixtures.h"
+#include "support/email-screens.h"
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
 #include "support/manual-gate.h"
@@ -97,46 +98,6 @@ QLineEdit* nameField(QWidget* editor) {
 QLineEdit* subjectField(QWidget* editor) {
     return fieldLabelled(editor, QStringLiteral("Subject"));
 }
-QPlainTextEdit* messageField(QWidget* editor) {
-    for (auto* field : editor->findChildren<QPlainTextEdit*>()) {
-        if (field->accessibleName() == QStringLiteral("Message"))
-            return field;
-    }
-    return nullptr;
-}
-QToolButton* insertButton(QWidget* editor) {
-    for (auto* button : editor->findChildren<QToolButton*>()) {
-        if (button->accessibleName() == QStringLiteral("Insert variable"))
-            return button;
-    }
-    return nullptr;
-}
-
-// Opens the "Insert variable" menu with a click, as a user would, and chooses
-// `entry` in it (none: closes it); returns the entries it listed.
-QStringList chooseVariable(QWidget* editor, const QString& entry) {
-    QStringList listed;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions()) {
-            listed << action->text();
-            if (action->text() == entry)
-                chosen = action;
-        }
-        if (chosen)
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-        else
-            menu->close();
-    });
-    QTest::mouseClick(insertButton(editor), Qt::LeftButton);
-    if (!QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }))
-        listed << QStringLiteral("(the menu stayed open)");
-    return listed;
-}
-
 // Clicks into `field` and puts its cursor at `start` with the selection up to `end`, by keyboard.
 void selectByKeyboard(QWidget* field, int start, int end) {
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, 4));
@@ -156,11 +117,6 @@ void pasteInto(QWidget* field, const QString& text) {
     QClipboard* clipboard = QApplication::clipboard();
     QTRY_VERIFY((clipboard->setText(text), clipboard->ownsClipboard() && clipboard->text() == text));
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-}
-
-QString shownText(QWidget* editor, const char* objectName) {
-    auto* label = editor->findChild<QLabel*>(QString::fromLatin1(objectName));
-    return label && label->isVisibleTo(editor) ? label->text() : QString();
 }
 
 int cursorOf(QWidget* field) {
@@ -353,7 +309,7 @@ class EmailTemplateEditorTest : public QObject {
         QVERIFY(buttonNamed(editor.get(), QStringLiteral("Saving…")));
         QVERIFY(!buttonNamed(editor.get(), QStringLiteral("Saving…"))->isEnabled());
         QVERIFY(!nameField(editor.get())->isEnabled());
-        QVERIFY(!insertButton(editor.get())->isEnabled());
+        QVERIFY(!insertVariableButton(editor.get())->isEnabled());
         QVERIFY(!buttonNamed(editor.get(), QStringLiteral("All templates"))->isEnabled());
         QVERIFY(buttonNamed(editor.get(), QStringLiteral("Preview"))->isEnabled());
         QCOMPARE(m_calls->saved.size(), 1);
@@ -557,7 +513,7 @@ class EmailTemplateEditorTest : public QObject {
         auto editor = m_calls->editor();
         QVERIFY(editor);
         QLineEdit* subject = subjectField(editor.get());
-        QToolButton* insert = insertButton(editor.get());
+        QToolButton* insert = insertVariableButton(editor.get());
         QTest::mouseClick(subject, Qt::LeftButton);
         QTest::keyClick(subject, Qt::Key_End);
         QTest::keyClick(subject, Qt::Key_S);
@@ -685,7 +641,7 @@ class EmailTemplateEditorTest : public QObject {
         QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Preview")), Qt::LeftButton);
         QCOMPARE(m_calls->previewed.size(), 1);
         QVERIFY(!buttonNamed(editor.get(), QStringLiteral("Refresh preview"))->isEnabled());
-        QVERIFY(!insertButton(editor.get())->isVisible());
+        QVERIFY(!insertVariableButton(editor.get())->isVisible());
         m_calls->release();
         QTRY_VERIFY(!editor->isPreviewLoading());
         QVERIFY(editor->htmlPreview());
@@ -706,7 +662,7 @@ class EmailTemplateEditorTest : public QObject {
         QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("HTML")), Qt::LeftButton);
         QVERIFY(messageField(editor.get())->isVisible());
         QCOMPARE(messageField(editor.get())->toPlainText(), QStringLiteral("Hello world"));
-        QVERIFY(insertButton(editor.get())->isVisible());
+        QVERIFY(insertVariableButton(editor.get())->isVisible());
         QCOMPARE(m_calls->previewed.size(), 2);
     }
 

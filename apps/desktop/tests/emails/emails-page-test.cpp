@@ -3,6 +3,7 @@
 #include "emails/emails-page.h"
 #include "foundation/errors.h"
 #include "support/email-fixtures.h"
+#include "support/email-screens.h"
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
 #include "support/manual-gate.h"
@@ -164,14 +165,6 @@ QTableView* table(QWidget* page) {
     return nullptr;
 }
 
-QLineEdit* searchField(QWidget* page) {
-    for (auto* field : page->findChildren<QLineEdit*>()) {
-        if (field->accessibleName() == QStringLiteral("Search templates") && field->isVisibleTo(page))
-            return field;
-    }
-    return nullptr;
-}
-
 // Clicks the row of the template named `name`, as a user would.
 void openRow(EmailsPage& page, const QString& name) {
     QTableView* view = table(&page);
@@ -194,13 +187,6 @@ void clickButton(QWidget* root, const QString& name) {
     QPushButton* button = buttonNamed(root, name);
     QVERIFY2(button, qPrintable(name));
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void typeIntoMessage(EmailsPage& page, const QString& text) {
-    for (auto* message : page.editor()->findChildren<QPlainTextEdit*>()) {
-        if (message->accessibleName() == QStringLiteral("Message"))
-            QTest::keyClicks(message, text);
-    }
 }
 
 } // namespace
@@ -367,7 +353,7 @@ class EmailsPageTest : public QObject {
         clickButton(page.get(), QStringLiteral("Create New Template"));
         QTest::keyClicks(editorField(*page, "Template name"), QStringLiteral("Packing list"));
         QTest::keyClicks(editorField(*page, "Subject"), QStringLiteral("Pack"));
-        typeIntoMessage(*page, QStringLiteral("<p>Layers</p>"));
+        QTest::keyClicks(messageField(page->editor()), QStringLiteral("<p>Layers</p>"));
         clickButton(page->editor(), QStringLiteral("Save template"));
         QTRY_COMPARE(m_store->saves.size(), 4);
         QCOMPARE(m_store->saves[3].expectedVersion, 0);
