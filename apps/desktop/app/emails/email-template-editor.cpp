@@ -1,6 +1,7 @@
 #include "emails/email-template-editor.h"
 
 #include "emails/html-preview.h"
+#include "emails/message-field.h"
 #include "foundation/contract.h"
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
@@ -127,7 +128,8 @@ QString insertionOf(const Json& variable, const QString& selected) {
 EmailTemplateEditor::EmailTemplateEditor(EmailTemplate templ, Json variables, Save save, Preview preview,
                                          std::function<void()> onClose, QWidget* parent)
     : QWidget(parent), m_template(std::move(templ)), m_variables(std::move(variables)),
-      m_save(std::move(save)), m_preview(std::move(preview)), m_onClose(std::move(onClose)) {
+      m_save(std::move(save)), m_preview(std::move(preview)), m_onClose(std::move(onClose)),
+      m_focusKeeper(this) {
     setObjectName(QStringLiteral("EmailTemplateEditor"));
     setAccessibleName(QStringLiteral("Email template"));
     m_payment = member(m_template, "payment_confirmation") == true;
@@ -160,6 +162,10 @@ EmailTemplateEditor::EmailTemplateEditor(EmailTemplate templ, Json variables, Sa
 void EmailTemplateEditor::setTemplate(EmailTemplate templ) {
     m_template = std::move(templ);
     redraw();
+}
+
+void EmailTemplateEditor::focusFirstField() {
+    m_name->setFocus(Qt::OtherFocusReason);
 }
 
 EmailHtmlPreview* EmailTemplateEditor::htmlPreview() const {
@@ -271,7 +277,7 @@ QWidget* EmailTemplateEditor::buildTabs() {
 
 QWidget* EmailTemplateEditor::buildMainArea() {
     m_main = new QStackedWidget(this);
-    m_body = new QPlainTextEdit(m_main);
+    m_body = new MessageField(m_main);
     m_body->setObjectName(QStringLiteral("EmailMessage"));
     m_body->setAccessibleName(QStringLiteral("Message"));
     m_body->setFrameShape(QFrame::NoFrame);
@@ -351,6 +357,12 @@ bool EmailTemplateEditor::eventFilter(QObject* watched, QEvent* event) {
     // A field becomes the target when it gains the focus or is clicked. While a
     // save runs, the focus only passes through the fields as they are disabled.
     const QEvent::Type type = event->type();
+    if (watched == m_subject && type == QEvent::FocusOut && m_subject->hasSelectedText()) {
+        // Before the field drops its selection.
+        m_subjectLeft = std::pair<qsizetype, qsizetype>(m_subject->selectionStart(), m_subject->selectionEnd());
+    } else if (watched == m_subject && (type == QEvent::FocusOut || type == QEvent::FocusIn)) {
+        m_subjectLeft.reset();
+    }
     if ((type == QEvent::FocusIn || type == QEvent::MouseButtonPress) && !m_saving) {
         if (watched == m_subject) {
             m_target = subjectTarget;
@@ -379,11 +391,11 @@ void EmailTemplateEditor::setTexts(const QString& name, const QString& subject, 
     m_programText = true;
     m_name->setText(name);
     m_subject->setText(subject);
-    if (m_body->toPlainText() != body)
-        m_body->setPlainText(body);
+    m_body->setText(body);
     m_programText = false;
     m_settingTexts = false;
     m_subjectPlaced = m_subject->hasFocus();
+    m_subjectLeft.reset();
     m_bodyPlaced = m_body->hasFocus();
 }
 
@@ -392,7 +404,7 @@ EmailTemplate EmailTemplateEditor::draft() const {
     result.erase("version");
     const QString name = trimText(m_name->text());
     const QString subject = trimText(m_subject->text());
-    const QString body = trimText(m_body->toPlainText());
+    const QString body = trimText(m_body->text());
     result["name"] = jsonText(name);
     result["subject"] = jsonText(subject);
     result["body"] = jsonText(body);
@@ -443,24 +455,33 @@ void EmailTemplateEditor::insertVariable(const Json& variable) {
         if (m_subjectPlaced && m_subject->hasSelectedText()) {
             start = m_subject->selectionStart();
             end = m_subject->selectionEnd();
+        } else if (m_subjectPlaced && m_subjectLeft) {
+            // The field dropped its selection when the focus left it (for
+            // "Insert variable"): the range is the one it had then.
+            start = qMin(m_subjectLeft->first, text.size());
+            end = qBound(start, m_subjectLeft->second, text.size());
         } else if (m_subjectPlaced) {
             start = end = m_subject->cursorPosition();
         }
         const QString inserted = insertionOf(variable, text.mid(start, end - start));
-        m_programText = true; // not held to the typing limit
-        m_subject->setText(text.left(start) + inserted + text.mid(end));
+        // In place of the range, through the field's own undo history; not
+        // held to the typing limit.
+        if (end > start)
+            m_subject->setSelection(int(start), int(end - start));
+        else
+            m_subject->setCursorPosition(int(start));
+        m_programText = true;
+        m_subject->insert(inserted);
         m_programText = false;
-        m_subject->setCursorPosition(int(start + inserted.size()));
         m_subjectPlaced = true;
         m_subject->setFocus(Qt::OtherFocusReason);
     } else {
         QTextCursor cursor = m_body->textCursor();
         if (!m_bodyPlaced)
             cursor.movePosition(QTextCursor::End);
-        // The selection as plain text, its line breaks as typed.
-        const QString selected = m_body->toPlainText().mid(cursor.selectionStart(),
-                                                           cursor.selectionEnd() - cursor.selectionStart());
-        cursor.insertText(insertionOf(variable, selected));
+        // The selection as the document holds it, so that its characters and
+        // line ends go back in unchanged.
+        cursor.insertText(insertionOf(variable, cursor.selectedText()));
         m_body->setTextCursor(cursor);
         m_bodyPlaced = true;
         m_body->setFocus(Qt::OtherFocusReason);
@@ -487,6 +508,7 @@ QCoro::Task<> EmailTemplateEditor::runSave(QPointer<EmailTemplateEditor> self) {
         co_return;
     self->m_saving = true;
     self->m_error.reset();
+    self->m_focusKeeper.hold(self->busyControls());
     self->redraw();
     try {
         EmailTemplate sent = self->draft();
@@ -508,6 +530,7 @@ QCoro::Task<> EmailTemplateEditor::runSave(QPointer<EmailTemplateEditor> self) {
         co_return;
     self->m_saving = false;
     self->redraw();
+    self->m_focusKeeper.release();
 }
 
 QCoro::Task<> EmailTemplateEditor::runPreview(QPointer<EmailTemplateEditor> self) {
@@ -523,7 +546,7 @@ QCoro::Task<> EmailTemplateEditor::runPreview(QPointer<EmailTemplateEditor> self
     try {
         Json request = Json::object();
         request["subject"] = jsonText(trimText(self->m_subject->text()));
-        request["body"] = jsonText(trimText(self->m_body->toPlainText()));
+        request["body"] = jsonText(trimText(self->m_body->text()));
         request["format"] = member(self->m_template, "format");
         QCoro::Task<HtmlPreview> rendering = self->m_preview(std::move(request));
         HtmlPreview result = co_await std::move(rendering);
@@ -540,11 +563,17 @@ QCoro::Task<> EmailTemplateEditor::runPreview(QPointer<EmailTemplateEditor> self
         // Each rendered result gets a fresh view.
         self->m_htmlPreview = new EmailHtmlPreview(textOf((*self->m_previewResult)["html"]), self->m_main);
         self->m_main->addWidget(self->m_htmlPreview);
+        // In the Tab order where the message stands.
+        setTabOrder(self->m_body, self->m_htmlPreview);
     }
     self->redraw();
 }
 
 // ---------------------------------------------------------------- drawing
+
+QList<QWidget*> EmailTemplateEditor::busyControls() const {
+    return {m_backButton, m_saveButton, m_name, m_subject, m_body, m_paymentSwitch, m_insert};
+}
 
 void EmailTemplateEditor::redraw() {
     const QString name = m_name->text();
@@ -554,11 +583,11 @@ void EmailTemplateEditor::redraw() {
     const QString saveText = m_saving ? QStringLiteral("Saving…") : QStringLiteral("Save template");
     m_saveButton->setText(buttonText(saveText));
     m_saveButton->setAccessibleName(saveText);
-    m_saveButton->setEnabled(!m_saving);
-    m_backButton->setEnabled(!m_saving);
+    // The question goes: its buttons give the focus to "All templates", which asked it.
+    if (QWidget* focus = window()->focusWidget(); !m_confirmDiscard && focus && m_question->isAncestorOf(focus))
+        (m_backButton->isEnabled() ? static_cast<QWidget*>(m_backButton) : this)->setFocus(Qt::OtherFocusReason);
     m_question->setVisible(m_confirmDiscard);
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{m_name, m_subject, m_body, m_paymentSwitch, m_insert})
+    for (QWidget* control : busyControls())
         control->setEnabled(!m_saving);
     m_paymentSwitch->setChecked(m_payment);
 

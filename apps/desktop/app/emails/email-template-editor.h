@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emails/email-templates-store.h"
+#include "emails/focus-keeper.h"
 
 #include <QPointer>
 #include <QString>
@@ -14,8 +15,8 @@ class ElidedLabel;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class MessageField;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -51,6 +52,8 @@ class EmailTemplateEditor : public QWidget {
     void setTemplate(EmailTemplate templ);
     void setVariables(Json variables);
     const EmailTemplate& templateShown() const { return m_template; }
+    // Gives the keyboard focus to the first field, "Template name".
+    void focusFirstField();
 
     // What a save sends: the template without `version`, with the three texts
     // trimmed and the payment-confirmation switch. StateError "Enter a template
@@ -95,6 +98,8 @@ class EmailTemplateEditor : public QWidget {
     void setTexts(const QString& name, const QString& subject, const QString& body);
     void fillVariableMenu();
     void redraw();
+    // The controls a running save disables.
+    QList<QWidget*> busyControls() const;
 
     EmailTemplate m_template;
     Json m_variables;
@@ -120,6 +125,10 @@ class EmailTemplateEditor : public QWidget {
     // Whether each field's cursor has been placed since its text was last set;
     // until then a variable goes at the end of its text.
     bool m_subjectPlaced = false;
+    // The subject's selection, start and end, when it lost the focus with
+    // one; none once it has the focus again.
+    std::optional<std::pair<qsizetype, qsizetype>> m_subjectLeft;
+    FocusKeeper m_focusKeeper;
     bool m_bodyPlaced = false;
 
     QPushButton* m_backButton = nullptr;
@@ -137,7 +146,7 @@ class EmailTemplateEditor : public QWidget {
     QLabel* m_errorLine = nullptr;
     QLabel* m_noticeLine = nullptr;
     QStackedWidget* m_main = nullptr;
-    QPlainTextEdit* m_body = nullptr;
+    MessageField* m_body = nullptr;
     QWidget* m_previewLoadingPage = nullptr;
     QWidget* m_previewFailedPage = nullptr;
     QPointer<EmailHtmlPreview> m_htmlPreview;

@@ -1,34 +1,26 @@
 #include "emails/emails-page.h"
 
+#include "emails/email-template-filter.h"
+#include "emails/email-template-row-delegate.h"
+#include "emails/email-templates-model.h"
+#include "emails/email-templates-table.h"
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 
-#include <QAbstractTableModel>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSortFilterProxyModel>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
-
-enum Column { NameColumn, SubjectColumn, UseColumn, ActionColumn, ColumnCount };
-
-constexpr int rowHeight = 60;
-constexpr int actionColumnWidth = 96;
 
 // A template's key within the catalogue: its kind, ":" and its id.
 QString templateKey(const Json& entry) {
@@ -38,11 +30,6 @@ QString templateKey(const Json& entry) {
 // A JSON integer of a checked reply as qint64; 0 for anything else.
 qint64 integerOf(const Json& value) {
     return value.is_number_integer() ? value.get<qint64>() : 0;
-}
-
-QString useOf(const Json& entry) {
-    return member(entry, "payment_confirmation") == true ? QStringLiteral("Payment confirmation")
-                                                         : QStringLiteral("Email template");
 }
 
 // A template of the catalogue not saved yet: in the order of a catalogue entry.
@@ -60,216 +47,12 @@ EmailTemplate newTemplate(const QString& id) {
     return entry;
 }
 
-// `text` in at most two lines of `width`, the second cut with an ellipsis when more would follow.
-void drawTwoLines(QPainter* painter, const QRect& area, const QFont& font, const QString& text) {
-    const QFontMetrics metrics(font);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    for (int i = 0; i < 2; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(area.width());
-        if (i == 0)
-            lines << text.mid(line.textStart(), line.textLength()).trimmed();
-        else
-            lines << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight,
-                                        area.width());
-    }
-    layout.endLayout();
-    const int height = metrics.lineSpacing() * int(lines.size());
-    int top = area.top() + (area.height() - height) / 2;
-    painter->setFont(font);
-    for (const QString& line : lines) {
-        painter->drawText(QRect(area.left(), top, area.width(), metrics.lineSpacing()),
-                          Qt::AlignLeft | Qt::AlignVCenter, line);
-        top += metrics.lineSpacing();
-    }
-}
-
-// Draws a row of the list: the name (semi-bold), the subject (grey, two lines
-// at most), what the template is used for, and "Edit" with a forward arrow.
-class TemplateRowDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        // The cell's background, hover, selection and focus, without its text.
-        QStyleOptionViewItem base = option;
-        initStyleOption(&base, index);
-        base.text.clear();
-        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &base, painter, option.widget);
-        painter->save();
-        const QRect area = option.rect.adjusted(12, 0, -12, 0);
-        const QString text = index.data(Qt::DisplayRole).toString();
-        QFont font = option.font;
-        switch (index.column()) {
-        case NameColumn:
-            font.setWeight(QFont::DemiBold);
-            painter->setFont(font);
-            painter->setPen(QColor(0x1f, 0x29, 0x33));
-            painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                              QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width()));
-            break;
-        case SubjectColumn:
-            painter->setPen(QColor(0x5f, 0x6b, 0x73));
-            drawTwoLines(painter, area, font, text);
-            break;
-        case UseColumn:
-            painter->setFont(font);
-            painter->setPen(QColor(0x3d, 0x4a, 0x55));
-            painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                              QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width()));
-            break;
-        default: {
-            font.setWeight(QFont::DemiBold);
-            painter->setFont(font);
-            const QColor accent(0x1f, 0x5f, 0x8b);
-            painter->setPen(accent);
-            const QFontMetrics metrics(font);
-            const int iconSize = 16;
-            const int width = metrics.horizontalAdvance(text) + 4 + iconSize;
-            const QRect textArea(area.right() - width, area.top(), width - iconSize - 4, area.height());
-            painter->drawText(textArea, Qt::AlignRight | Qt::AlignVCenter, text);
-            opsIcon(OpsIcon::ArrowForward, accent)
-                .paint(painter,
-                       QRect(area.right() - iconSize, area.center().y() - iconSize / 2, iconSize, iconSize));
-            break;
-        }
-        }
-        painter->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), rowHeight);
-    }
-};
-
-// The list's table: the columns share the width 3 : 4 : 2 beside a fixed
-// action column (on a narrow window, "Used for" keeps the room its words
-// need); Return or Enter opens the current row, as a click does.
-class TemplatesTable : public QTableView {
-  public:
-    TemplatesTable(std::function<void(const QModelIndex&)> open, QWidget* parent)
-        : QTableView(parent), m_open(std::move(open)) {
-        connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) { m_open(index); });
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QTableView::resizeEvent(event);
-        const int shared = qMax(0, viewport()->width() - actionColumnWidth);
-        // "Used for" keeps room for its longest words on a narrow window.
-        const int longest = fontMetrics().horizontalAdvance(QStringLiteral("Payment confirmation")) + 28;
-        const int use = qMin(shared, qMax(shared * 2 / 9, longest));
-        const int rest = shared - use;
-        setColumnWidth(NameColumn, rest * 3 / 7);
-        setColumnWidth(SubjectColumn, rest - rest * 3 / 7);
-        setColumnWidth(UseColumn, use);
-        setColumnWidth(ActionColumn, actionColumnWidth);
-    }
-
-    void keyPressEvent(QKeyEvent* event) override {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
-            m_open(currentIndex());
-            return;
-        }
-        QTableView::keyPressEvent(event);
-    }
-
-  private:
-    std::function<void(const QModelIndex&)> m_open;
-};
-
 } // namespace
-
-// The templates of the catalogue, one row each, in catalogue order.
-class EmailTemplatesModel : public QAbstractTableModel {
-  public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void setTemplates(const Json& templates) {
-        beginResetModel();
-        m_templates = templates.is_array() ? templates : Json::array();
-        endResetModel();
-    }
-    const Json& entry(int row) const { return m_templates[std::size_t(row)]; }
-
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : int(m_templates.size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : ColumnCount;
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rowCount() ||
-            (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole))
-            return {};
-        const Json& row = entry(index.row());
-        switch (index.column()) {
-        case NameColumn:
-            return textOf(member(row, "name"));
-        case SubjectColumn:
-            return textOf(member(row, "subject"));
-        case UseColumn:
-            return role == Qt::ToolTipRole ? QVariant() : QVariant(useOf(row));
-        default:
-            if (role == Qt::ToolTipRole)
-                return {};
-            return role == Qt::AccessibleTextRole ? QStringLiteral("Edit ") + textOf(member(row, "name"))
-                                                  : QStringLiteral("Edit");
-        }
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        // The table's header draws the captions in capitals.
-        static const char* const headings[] = {"Template", "Subject", "Used for", ""};
-        if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount ||
-            (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
-            return QAbstractTableModel::headerData(section, orientation, role);
-        return QString::fromLatin1(headings[section]);
-    }
-
-  private:
-    Json m_templates = Json::array();
-};
-
-// The search: a template is listed when its name, a space and its subject,
-// in lower case, hold the search text in lower case (as typed, not trimmed).
-class EmailTemplateFilter : public QSortFilterProxyModel {
-  public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-    void setSearch(const QString& search) {
-        m_search = search.toLower();
-        invalidateRowsFilter();
-    }
-
-  protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex&) const override {
-        if (m_search.isEmpty())
-            return true;
-        const Json& entry = static_cast<EmailTemplatesModel*>(sourceModel())->entry(sourceRow);
-        return (textOf(member(entry, "name")) + QLatin1Char(' ') + textOf(member(entry, "subject")))
-            .toLower()
-            .contains(m_search);
-    }
-
-  private:
-    QString m_search;
-};
 
 EmailsPage::EmailsPage(Load load, Save save, Preview preview, SenderPanelFactory senderPanel,
                        RandomBytes random, QWidget* parent)
     : QWidget(parent), m_load(std::move(load)), m_save(std::move(save)), m_preview(std::move(preview)),
-      m_senderPanel(std::move(senderPanel)), m_random(std::move(random)) {
+      m_senderPanel(std::move(senderPanel)), m_random(std::move(random)), m_focusKeeper(this) {
     setObjectName(QStringLiteral("EmailsPage"));
     setAccessibleName(QStringLiteral("Email"));
     m_model = new EmailTemplatesModel(this);
@@ -329,6 +112,8 @@ QCoro::Task<EmailTemplate> EmailsPage::saveTemplate(EmailTemplate draft) {
 
 QCoro::Task<> EmailsPage::runLoad(QPointer<EmailsPage> self) {
     self->m_loading = true;
+    if (self->m_listView)
+        self->m_focusKeeper.hold({self->m_refreshButton, self->m_createButton});
     self->redraw();
     try {
         QCoro::Task<EmailCatalog> loading = self->m_load();
@@ -345,6 +130,7 @@ QCoro::Task<> EmailsPage::runLoad(QPointer<EmailsPage> self) {
         co_return;
     self->m_loading = false;
     self->redraw();
+    self->m_focusKeeper.release();
 }
 
 QCoro::Task<EmailTemplate> EmailsPage::runSave(QPointer<EmailsPage> self, EmailTemplate draft) {
@@ -386,19 +172,32 @@ void EmailsPage::setCatalog(EmailCatalog catalog) {
         m_editor->setVariables(member(*m_catalog, "variables"));
 }
 
+bool EmailsPage::holdsFocus() const {
+    QWidget* focus = window()->focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
 void EmailsPage::showSelected() {
+    // The view going away may hold the keyboard focus: the view coming takes
+    // it before the other hides, so that it never leaves the page.
+    const bool focusHere = holdsFocus();
+    const bool focusInEditor = focusHere && m_editor && m_editor->isAncestorOf(window()->focusWidget());
     if (!m_selected) {
-        closeEditor();
+        const QString closedKey = m_editorKey;
         if (!m_listView) {
             m_listView = buildListView();
             m_views->addWidget(m_listView);
         }
         m_views->setCurrentWidget(m_listView);
         redraw();
+        if (focusHere)
+            focusList(closedKey);
+        closeEditor();
         return;
     }
     const QString key = templateKey(*m_selected);
-    if (m_editor && m_editorKey == key) {
+    const bool kept = m_editor && m_editorKey == key;
+    if (kept) {
         m_editor->setTemplate(*m_selected);
     } else {
         closeEditor();
@@ -422,6 +221,8 @@ void EmailsPage::showSelected() {
         m_views->addWidget(m_editor);
     }
     m_views->setCurrentWidget(m_editor);
+    if (focusHere && !(kept && focusInEditor))
+        m_editor->focusFirstField();
     // The list view is built anew when it shows again.
     if (m_listView) {
         m_listView->hide();
@@ -430,6 +231,25 @@ void EmailsPage::showSelected() {
         m_table = nullptr;
         m_searchField = nullptr;
     }
+}
+
+void EmailsPage::focusList(const QString& key) {
+    if (!m_table || !m_table->isVisible() || m_filter->rowCount() == 0) {
+        if (m_searchField)
+            m_searchField->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The row of the template just closed, when it is listed.
+    for (int row = 0; row < m_filter->rowCount(); ++row) {
+        const QModelIndex index = m_filter->index(row, EmailTemplatesModel::NameColumn);
+        if (templateKey(m_model->entry(m_filter->mapToSource(index).row())) == key) {
+            m_table->setCurrentIndex(index);
+            break;
+        }
+    }
+    if (!m_table->currentIndex().isValid())
+        m_table->setCurrentIndex(m_filter->index(0, EmailTemplatesModel::NameColumn));
+    m_table->setFocus(Qt::OtherFocusReason);
 }
 
 void EmailsPage::closeEditor() {
@@ -514,14 +334,14 @@ QWidget* EmailsPage::buildTemplatesTab(QWidget* parent) {
     layout->addWidget(m_progress);
 
     m_listBody = new QStackedWidget();
-    auto* table = new TemplatesTable(
+    auto* table = new EmailTemplatesTable(
         [this](const QModelIndex& index) {
             if (index.isValid())
                 openTemplate(m_filter->mapToSource(index).row());
         },
         m_listBody);
     m_table = recordTable(table, m_filter, QStringLiteral("EmailTemplatesTable"), QStringLiteral("Email templates"));
-    m_table->setItemDelegate(new TemplateRowDelegate(m_table));
+    m_table->setItemDelegate(new EmailTemplateRowDelegate(m_table));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setMouseTracking(true);
@@ -529,7 +349,9 @@ QWidget* EmailsPage::buildTemplatesTab(QWidget* parent) {
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setWordWrap(false);
-    m_table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    // One Tab stop: the arrows move through the rows.
+    m_table->setTabKeyNavigation(false);
+    m_table->verticalHeader()->setDefaultSectionSize(EmailTemplateRowDelegate::rowHeight);
     m_listBody->addWidget(m_table);
     m_empty = plainLabel(QStringLiteral("No templates match your search."), QStringLiteral("EmailsEmpty"),
                          m_listBody);

@@ -2,6 +2,7 @@
 
 #include "emails/email-template-editor.h"
 #include "emails/email-templates-store.h"
+#include "emails/focus-keeper.h"
 #include "foundation/request-id.h"
 
 #include <QPointer>
@@ -71,6 +72,11 @@ class EmailsPage : public QWidget {
     // Shows the editor of the open template, or the list when none is open.
     void showSelected();
     void closeEditor();
+    // Whether the keyboard focus is on the page or one of its controls.
+    bool holdsFocus() const;
+    // Gives the focus to the list, on the row of the template of `key` when it is
+    // listed, or to the search field when the list shows no rows.
+    void focusList(const QString& key);
     QWidget* buildListView();
     QWidget* buildTemplatesTab(QWidget* parent);
     QWidget* buildSenderTab(QWidget* parent);
@@ -95,6 +101,7 @@ class EmailsPage : public QWidget {
     QStackedWidget* m_views = nullptr;
     QPointer<EmailTemplateEditor> m_editor;
     QString m_editorKey;
+    FocusKeeper m_focusKeeper;
 
     // The list view, built anew each time it shows.
     QPointer<QWidget> m_listView;

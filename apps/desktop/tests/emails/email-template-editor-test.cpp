@@ -5,6 +5,7 @@
 #include "emails/html-preview.h"
 #include "foundation/errors.h"
 #include "support/email-fixtures.h"
+#include "support/email-screens.h"
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
 #include "support/manual-gate.h"
@@ -12,7 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFontInfo>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -97,46 +98,6 @@ QLineEdit* nameField(QWidget* editor) {
 QLineEdit* subjectField(QWidget* editor) {
     return fieldLabelled(editor, QStringLiteral("Subject"));
 }
-QPlainTextEdit* messageField(QWidget* editor) {
-    for (auto* field : editor->findChildren<QPlainTextEdit*>()) {
-        if (field->accessibleName() == QStringLiteral("Message"))
-            return field;
-    }
-    return nullptr;
-}
-QToolButton* insertButton(QWidget* editor) {
-    for (auto* button : editor->findChildren<QToolButton*>()) {
-        if (button->accessibleName() == QStringLiteral("Insert variable"))
-            return button;
-    }
-    return nullptr;
-}
-
-// Opens the "Insert variable" menu with a click, as a user would, and chooses
-// `entry` in it (none: closes it); returns the entries it listed.
-QStringList chooseVariable(QWidget* editor, const QString& entry) {
-    QStringList listed;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions()) {
-            listed << action->text();
-            if (action->text() == entry)
-                chosen = action;
-        }
-        if (chosen)
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-        else
-            menu->close();
-    });
-    QTest::mouseClick(insertButton(editor), Qt::LeftButton);
-    if (!QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }))
-        listed << QStringLiteral("(the menu stayed open)");
-    return listed;
-}
-
 // Clicks into `field` and puts its cursor at `start` with the selection up to `end`, by keyboard.
 void selectByKeyboard(QWidget* field, int start, int end) {
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, 4));
@@ -156,11 +117,6 @@ void pasteInto(QWidget* field, const QString& text) {
     QClipboard* clipboard = QApplication::clipboard();
     QTRY_VERIFY((clipboard->setText(text), clipboard->ownsClipboard() && clipboard->text() == text));
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-}
-
-QString shownText(QWidget* editor, const char* objectName) {
-    auto* label = editor->findChild<QLabel*>(QString::fromLatin1(objectName));
-    return label && label->isVisibleTo(editor) ? label->text() : QString();
 }
 
 int cursorOf(QWidget* field) {
@@ -353,7 +309,7 @@ class EmailTemplateEditorTest : public QObject {
         QVERIFY(buttonNamed(editor.get(), QStringLiteral("Saving…")));
         QVERIFY(!buttonNamed(editor.get(), QStringLiteral("Saving…"))->isEnabled());
         QVERIFY(!nameField(editor.get())->isEnabled());
-        QVERIFY(!insertButton(editor.get())->isEnabled());
+        QVERIFY(!insertVariableButton(editor.get())->isEnabled());
         QVERIFY(!buttonNamed(editor.get(), QStringLiteral("All templates"))->isEnabled());
         QVERIFY(buttonNamed(editor.get(), QStringLiteral("Preview"))->isEnabled());
         QCOMPARE(m_calls->saved.size(), 1);
@@ -419,6 +375,220 @@ class EmailTemplateEditorTest : public QObject {
         QVERIFY(m_calls->saved.isEmpty());
     }
 
+    // ---- the message kept as it was written
+
+    // A message opened and saved unchanged goes back byte for byte: no-break
+    // spaces, U+2028, tabs, spaces inside lines and every kind of line end
+    // stay as they were; the preview reads it the same way.
+    void unchangedMessageSavesByteForByte_data() {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("no-break space and CR LF")
+            << QStringLiteral("Hello\u00a0Avery,\r\nSee you soon.\r\n<p>Bye</p>");
+        QTest::newRow("CR") << QStringLiteral("one\rtwo\r\rthree");
+        QTest::newRow("LF") << QStringLiteral("one\ntwo\n\nthree");
+        QTest::newRow("U+2028 and U+2029") << QStringLiteral("one\u2028two\u2029three");
+        QTest::newRow("tabs and spaces at line ends")
+            << QStringLiteral("<p>\tindented  \r\n\t\tmore \t\r\nend</p>");
+        QTest::newRow("mixed line ends") << QStringLiteral("a\r\nb\nc\rd\u2029e\r\n\r\nf");
+        QTest::newRow("no line end") << QStringLiteral("Hello\u00a0\u00a0world");
+    }
+    void unchangedMessageSavesByteForByte() {
+        QFETCH(QString, body);
+        Json templ = receiptTemplate();
+        templ["body"] = jsonText(body);
+        auto editor = m_calls->editor(templ);
+        QVERIFY(editor);
+        QVERIFY(!editor->isDirty());
+        QPlainTextEdit* message = messageField(editor.get());
+        // The cursor somewhere in the message, which the save must not move.
+        QTest::mouseClick(message->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::keyClick(message, Qt::Key_End);
+        const int cursor = message->textCursor().position();
+        QVERIFY(!editor->isDirty());
+
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Save template")), Qt::LeftButton);
+        QTRY_VERIFY(!editor->isSaving());
+        QCOMPARE(m_calls->saved.size(), 1);
+        QCOMPARE(QByteArray::fromStdString(m_calls->saved[0]["body"].get<std::string>()), body.toUtf8());
+        // The service's same text does not count as a change: the field is left as it is.
+        QCOMPARE(message->textCursor().position(), cursor);
+        QVERIFY(!editor->isDirty());
+        QCOMPARE(shownText(editor.get(), "EmailEditorUnsaved"), QString());
+
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Save template")), Qt::LeftButton);
+        QTRY_COMPARE(m_calls->saved.size(), 2);
+        QTRY_VERIFY(!editor->isSaving());
+        QCOMPARE(QByteArray::fromStdString(m_calls->saved[1]["body"].get<std::string>()), body.toUtf8());
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Preview")), Qt::LeftButton);
+        QTRY_COMPARE(m_calls->previewed.size(), 1);
+        QCOMPARE(QByteArray::fromStdString(m_calls->previewed[0]["body"].get<std::string>()), body.toUtf8());
+    }
+
+    // An edit changes only what the user changed; a new line takes the line
+    // end the message uses, Shift+Return too.
+    void editKeepsTheOtherBytes_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("down"); // lines down from the start before the edit
+        QTest::addColumn<bool>("atEnd"); // then to the end of that line
+        QTest::addColumn<int>("key"); // pressed first (0: none)
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("typed"); // then typed
+        QTest::addColumn<QString>("expected");
+        const QString crlf = QStringLiteral("Hello\u00a0Avery,\r\nSee you\u2028soon.\r\nBye");
+        QTest::newRow("typed at the start") << crlf << 0 << false << 0 << 0 << "X" << "X" + crlf;
+        QTest::newRow("Return in a CR LF message")
+            << crlf << 0 << true << int(Qt::Key_Return) << 0 << "Hi"
+            << QStringLiteral("Hello\u00a0Avery,\r\nHi\r\nSee you\u2028soon.\r\nBye");
+        QTest::newRow("Shift+Return in a CR LF message")
+            << crlf << 0 << true << int(Qt::Key_Return) << int(Qt::ShiftModifier) << ""
+            << QStringLiteral("Hello\u00a0Avery,\r\n\r\nSee you\u2028soon.\r\nBye");
+        QTest::newRow("Return in a CR message")
+            << QStringLiteral("one\rtwo") << 0 << true << int(Qt::Key_Return) << 0 << "x"
+            << QStringLiteral("one\rx\rtwo");
+        QTest::newRow("an edit between mixed line ends")
+            << QStringLiteral("a\r\nb\nc\rd\u2029e") << 2 << true << 0 << 0 << "!"
+            << QStringLiteral("a\r\nb\nc!\rd\u2029e");
+        QTest::newRow("a line joined in a mixed message")
+            << QStringLiteral("a\r\nb\nc\rd") << 1 << true << int(Qt::Key_Delete) << 0 << ""
+            << QStringLiteral("a\r\nbc\rd");
+        QTest::newRow("tabs and spaces inside lines")
+            << QStringLiteral("<p>\ta  \r\n\t\tb \t\r\n</p>") << 1 << true << 0 << 0 << "c"
+            << QStringLiteral("<p>\ta  \r\n\t\tb \tc\r\n</p>");
+        QTest::newRow("a new message line in a message without one")
+            << QStringLiteral("one\u00a0two") << 0 << true << int(Qt::Key_Return) << 0 << "3"
+            << QStringLiteral("one\u00a0two\n3");
+    }
+    void editKeepsTheOtherBytes() {
+        QFETCH(QString, body);
+        QFETCH(int, down);
+        QFETCH(bool, atEnd);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        Json templ = receiptTemplate();
+        templ["body"] = jsonText(body);
+        auto editor = m_calls->editor(templ);
+        QVERIFY(editor);
+        QPlainTextEdit* message = messageField(editor.get());
+        QTest::mouseClick(message->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::keyClick(message, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < down; ++i)
+            QTest::keyClick(message, Qt::Key_Down);
+        if (atEnd)
+            QTest::keyClick(message, Qt::Key_End);
+        if (key)
+            QTest::keyClick(message, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::keyClicks(message, typed);
+        QVERIFY(editor->isDirty());
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Save template")), Qt::LeftButton);
+        QTRY_VERIFY(!editor->isSaving());
+        QCOMPARE(m_calls->saved.size(), 1);
+        QCOMPARE(QByteArray::fromStdString(m_calls->saved[0]["body"].get<std::string>()), expected.toUtf8());
+    }
+
+    // A section variable wraps the selected lines as they were written.
+    void sectionKeepsTheSelectedBytes() {
+        Json templ = receiptTemplate();
+        templ["body"] = jsonText(QStringLiteral("Dear\u00a0you,\r\nline\r\nend"));
+        auto editor = m_calls->editor(templ);
+        QVERIFY(editor);
+        QPlainTextEdit* message = messageField(editor.get());
+        QTest::mouseClick(message->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::keyClick(message, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(message, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(message, Qt::Key_End, Qt::ShiftModifier);
+        chooseVariable(editor.get(), QStringLiteral("Payments"));
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Save template")), Qt::LeftButton);
+        QTRY_VERIFY(!editor->isSaving());
+        QCOMPARE(QByteArray::fromStdString(m_calls->saved.value(0)["body"].get<std::string>()),
+                 QStringLiteral("{{#payments}}\r\nDear\u00a0you,\r\nline\r\n{{/payments}}\r\nend").toUtf8());
+    }
+
+    // ---- the keyboard
+
+    // Tabbing from the subject to "Insert variable" keeps the subject's
+    // selection for the variable to replace, through the field's own undo history.
+    void subjectSelectionSurvivesTabbingToTheMenu() {
+        auto editor = m_calls->editor();
+        QVERIFY(editor);
+        QLineEdit* subject = subjectField(editor.get());
+        QToolButton* insert = insertVariableButton(editor.get());
+        QTest::mouseClick(subject, Qt::LeftButton);
+        QTest::keyClick(subject, Qt::Key_End);
+        QTest::keyClick(subject, Qt::Key_S);
+        QCOMPARE(subject->text(), QStringLiteral("Your receipts"));
+        selectByKeyboard(subject, 5, 13);
+        QCOMPARE(subject->selectedText(), QStringLiteral("receipts"));
+        for (int i = 0; i < 10 && keyboardFocus(editor.get()) != insert; ++i)
+            QTest::keyClick(keyboardFocus(editor.get()), Qt::Key_Tab);
+        QCOMPARE(keyboardFocus(editor.get()), insert);
+
+        // The menu opened and chosen from with the keyboard.
+        QTimer::singleShot(0, [] {
+            QWidget* menu = QApplication::activePopupWidget();
+            if (!menu)
+                return;
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::keyClick(insert, Qt::Key_Space);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(subject->text(), QStringLiteral("Your {{first_name}}"));
+        QCOMPARE(subject->cursorPosition(), 19);
+        QCOMPARE(keyboardFocus(editor.get()), subject);
+        QVERIFY(editor->isDirty());
+
+        // Undo takes the insertion back, then the typing before it.
+        QTest::keyClick(subject, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(subject->text(), QStringLiteral("Your receipts"));
+        QTest::keyClick(subject, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(subject->text(), QStringLiteral("Your receipt"));
+    }
+
+    // A save started from the keyboard keeps the focus in the editor while
+    // its controls are disabled, and gives it back to "Save template".
+    void saveKeepsTheFocus() {
+        auto editor = m_calls->editor();
+        QVERIFY(editor);
+        QTest::keyClicks(subjectField(editor.get()), QStringLiteral("!"));
+        QPushButton* save = buttonNamed(editor.get(), QStringLiteral("Save template"));
+        giveKeyboard(save);
+        m_calls->holdBack();
+        QTest::keyClick(save, Qt::Key_Space);
+        QVERIFY(editor->isSaving());
+        QWidget* waiting = keyboardFocus(editor.get());
+        QVERIFY(waiting == editor.get() || editor->isAncestorOf(waiting));
+        QVERIFY(waiting->isEnabled());
+        // A Space meanwhile changes nothing.
+        QTest::keyClick(waiting, Qt::Key_Space);
+        QCOMPARE(m_calls->saved.size(), 1);
+        QVERIFY(!m_calls->closed);
+        m_calls->release();
+        QTRY_VERIFY(!editor->isSaving());
+        QCOMPARE(keyboardFocus(editor.get()), save);
+    }
+
+    // "Keep editing" hides the question it sits in: the focus goes back to "All templates".
+    void keepEditingGivesTheFocusBack() {
+        auto editor = m_calls->editor();
+        QVERIFY(editor);
+        QTest::keyClicks(nameField(editor.get()), QStringLiteral(" 2"));
+        QPushButton* back = buttonNamed(editor.get(), QStringLiteral("All templates"));
+        giveKeyboard(back);
+        QTest::keyClick(back, Qt::Key_Space);
+        QCOMPARE(shownText(editor.get(), "EmailDiscardText"), QStringLiteral("You have unsaved changes."));
+        // In reading order: the top bar's "Save template", then the question's buttons.
+        QTest::keyClick(back, Qt::Key_Tab);
+        QCOMPARE(keyboardFocus(editor.get()), buttonNamed(editor.get(), QStringLiteral("Save template")));
+        QTest::keyClick(keyboardFocus(editor.get()), Qt::Key_Tab);
+        QCOMPARE(keyboardFocus(editor.get()), buttonNamed(editor.get(), QStringLiteral("Keep editing")));
+        QTest::keyClick(keyboardFocus(editor.get()), Qt::Key_Space);
+        QCOMPARE(shownText(editor.get(), "EmailDiscardText"), QString());
+        QCOMPARE(keyboardFocus(editor.get()), back);
+        QVERIFY(!m_calls->closed);
+    }
+
     // ---- the two formats
 
     void formats_data() {
@@ -445,7 +615,12 @@ class EmailTemplateEditorTest : public QObject {
         QVERIFY(buttonNamed(editor.get(), tab));
         QPlainTextEdit* message = messageField(editor.get());
         QCOMPARE(message->placeholderText(), hint);
-        QCOMPARE(QFontInfo(message->font()).fixedPitch(), monospace);
+        // The family the platform names as its fixed-pitch one, for HTML only.
+        const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+        QCOMPARE(message->font().family() == fixed, monospace);
+        if (!monospace)
+            QCOMPARE(message->font().family(), editor->font().family());
+        QCOMPARE(message->font().pixelSize(), 13);
         QCOMPARE(shownText(editor.get(), "EmailEditorTitle"), QStringLiteral("New template"));
         QTest::keyClicks(nameField(editor.get()), QStringLiteral("Welcome"));
         QCOMPARE(shownText(editor.get(), "EmailEditorTitle"), QStringLiteral("Welcome"));
@@ -466,7 +641,7 @@ class EmailTemplateEditorTest : public QObject {
         QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Preview")), Qt::LeftButton);
         QCOMPARE(m_calls->previewed.size(), 1);
         QVERIFY(!buttonNamed(editor.get(), QStringLiteral("Refresh preview"))->isEnabled());
-        QVERIFY(!insertButton(editor.get())->isVisible());
+        QVERIFY(!insertVariableButton(editor.get())->isVisible());
         m_calls->release();
         QTRY_VERIFY(!editor->isPreviewLoading());
         QVERIFY(editor->htmlPreview());
@@ -487,7 +662,7 @@ class EmailTemplateEditorTest : public QObject {
         QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("HTML")), Qt::LeftButton);
         QVERIFY(messageField(editor.get())->isVisible());
         QCOMPARE(messageField(editor.get())->toPlainText(), QStringLiteral("Hello world"));
-        QVERIFY(insertButton(editor.get())->isVisible());
+        QVERIFY(insertVariableButton(editor.get())->isVisible());
         QCOMPARE(m_calls->previewed.size(), 2);
     }
 

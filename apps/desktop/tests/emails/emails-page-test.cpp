@@ -3,6 +3,7 @@
 #include "emails/emails-page.h"
 #include "foundation/errors.h"
 #include "support/email-fixtures.h"
+#include "support/email-screens.h"
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
 #include "support/manual-gate.h"
@@ -17,6 +18,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace {
@@ -96,6 +98,58 @@ struct ScriptedStore {
     }
 };
 
+// The page below an account bar, as the workspace shows it: "Sign out" comes
+// before the page in the window's Tab chain, where Qt's own focus moves wrap to.
+struct PageWindow {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QPushButton* signOut = nullptr;
+    EmailsPage* page = nullptr;
+};
+
+PageWindow pageWindow(ScriptedStore& store) {
+    PageWindow made;
+    auto* layout = new QVBoxLayout(made.window.get());
+    made.signOut = new QPushButton(QStringLiteral("Sign out"), made.window.get());
+    layout->addWidget(made.signOut);
+    made.page = new EmailsPage([&store] { return store.load(); },
+                               [&store](qint64 expected, qint64 selection, Json draft) {
+                                   return store.save(expected, selection, std::move(draft));
+                               },
+                               [](Json) -> QCoro::Task<Json> { co_return Json::object(); }, {},
+                               secureRandomBytes, made.window.get());
+    layout->addWidget(made.page, 1);
+    made.window->resize(1100, 760);
+    made.window->show();
+    if (!QTest::qWaitForWindowExposed(made.window.get()))
+        made.page = nullptr;
+    return made;
+}
+
+// What a screen reader calls `widget`: its accessible name, or a button's text.
+QString nameOf(QWidget* widget) {
+    if (!widget)
+        return QStringLiteral("(nothing)");
+    if (!widget->accessibleName().isEmpty())
+        return widget->accessibleName();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    return widget->metaObject()->className();
+}
+
+// A catalogue of `count` trip templates.
+Json catalogueOf(int count) {
+    Json catalogue = sampleEmailCatalogue();
+    const Json model = catalogue["templates"][1];
+    catalogue["templates"] = Json::array();
+    for (int i = 0; i < count; ++i) {
+        Json entry = model;
+        entry["id"] = "t-" + std::to_string(i);
+        entry["name"] = "Template " + std::to_string(i);
+        catalogue["templates"].push_back(entry);
+    }
+    return catalogue;
+}
+
 QStringList listedNames(const EmailsPage& page) {
     QStringList names;
     for (const Json& entry : page.listedTemplates())
@@ -103,15 +157,11 @@ QStringList listedNames(const EmailsPage& page) {
     return names;
 }
 
+// The templates table of the list view the page shows (not of one that waits to be deleted).
 QTableView* table(QWidget* page) {
-    return page->findChild<QTableView*>(QStringLiteral("EmailTemplatesTable"));
-}
-
-QLineEdit* searchField(QWidget* page) {
-    for (auto* field : page->findChildren<QLineEdit*>()) {
-        if (field->accessibleName() == QStringLiteral("Search templates") && field->isVisibleTo(page))
-            return field;
-    }
+    for (auto* list : page->findChildren<QWidget*>(QStringLiteral("EmailsList")))
+        if (list->isVisibleTo(page))
+            return list->findChild<QTableView*>(QStringLiteral("EmailTemplatesTable"));
     return nullptr;
 }
 
@@ -137,13 +187,6 @@ void clickButton(QWidget* root, const QString& name) {
     QPushButton* button = buttonNamed(root, name);
     QVERIFY2(button, qPrintable(name));
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void typeIntoMessage(EmailsPage& page, const QString& text) {
-    for (auto* message : page.editor()->findChildren<QPlainTextEdit*>()) {
-        if (message->accessibleName() == QStringLiteral("Message"))
-            QTest::keyClicks(message, text);
-    }
 }
 
 } // namespace
@@ -310,7 +353,7 @@ class EmailsPageTest : public QObject {
         clickButton(page.get(), QStringLiteral("Create New Template"));
         QTest::keyClicks(editorField(*page, "Template name"), QStringLiteral("Packing list"));
         QTest::keyClicks(editorField(*page, "Subject"), QStringLiteral("Pack"));
-        typeIntoMessage(*page, QStringLiteral("<p>Layers</p>"));
+        QTest::keyClicks(messageField(page->editor()), QStringLiteral("<p>Layers</p>"));
         clickButton(page->editor(), QStringLiteral("Save template"));
         QTRY_COMPARE(m_store->saves.size(), 4);
         QCOMPARE(m_store->saves[3].expectedVersion, 0);
@@ -404,6 +447,141 @@ class EmailsPageTest : public QObject {
         QCOMPARE(listedNames(*page), QStringList{"Welcome"});
         QCOMPARE(m_store->senderPanels, 2);
         QCOMPARE(m_store->loads, 1);
+    }
+
+    // ---- the keyboard
+
+    // Tab walks the list view top to bottom, left to right, and passes the
+    // table in one press; the arrows move through its rows and Return opens one.
+    void keyboardWalksTheListInReadingOrder() {
+        m_store->catalogue = catalogueOf(38);
+        PageWindow shown = pageWindow(*m_store);
+        QVERIFY(shown.page);
+        QTRY_VERIFY(!shown.page->isLoading());
+        QPushButton* first = buttonNamed(shown.page, QStringLiteral("Templates"));
+        giveKeyboard(first);
+        QStringList visited;
+        QList<QWidget*> widgets;
+        QWidget* focus = first;
+        for (int i = 0; i < 12 && focus != shown.signOut; ++i) {
+            visited << nameOf(focus);
+            widgets << focus;
+            QTest::keyClick(focus, Qt::Key_Tab);
+            focus = keyboardFocus(shown.window.get());
+        }
+        QCOMPARE(visited, (QStringList{"Templates", "Sending account", "Search templates", "Refresh templates",
+                                       "Create New Template", "Email templates"}));
+        for (int i = 1; i < widgets.size(); ++i) {
+            const QPoint before = widgets[i - 1]->mapTo(shown.window.get(), QPoint());
+            const QPoint at = widgets[i]->mapTo(shown.window.get(), QPoint());
+            QVERIFY2(at.y() > before.y() + widgets[i - 1]->height() / 2 ||
+                         (qAbs(at.y() - before.y()) <= widgets[i - 1]->height() / 2 && at.x() > before.x()),
+                     qPrintable(visited[i]));
+        }
+
+        QTableView* list = table(shown.page);
+        giveKeyboard(list);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 5);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(shown.page->editor());
+        QCOMPARE_JSON((*shown.page->selected())["name"], "Template 5");
+        // The editor takes the focus on its first field.
+        QCOMPARE(keyboardFocus(shown.window.get()), editorField(*shown.page, "Template name"));
+    }
+
+    // Leaving the editor from the keyboard leaves the focus on the list, on
+    // the row of the template just closed.
+    void leavingTheEditorFocusesTheList_data() {
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("All templates") << false;
+        QTest::newRow("Discard changes") << true;
+    }
+    void leavingTheEditorFocusesTheList() {
+        QFETCH(bool, edited);
+        PageWindow shown = pageWindow(*m_store);
+        QVERIFY(shown.page);
+        QTRY_VERIFY(!shown.page->isLoading());
+        QTableView* list = table(shown.page);
+        giveKeyboard(list);
+        QVERIFY(arrowToCell(list, 1, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(shown.page->editor());
+        if (edited)
+            QTest::keyClicks(editorField(*shown.page, "Template name"), QStringLiteral(" 2"));
+        QPushButton* back = buttonNamed(shown.page->editor(), QStringLiteral("All templates"));
+        giveKeyboard(back);
+        QTest::keyClick(back, Qt::Key_Space);
+        if (edited) {
+            QPushButton* discard = buttonNamed(shown.page->editor(), QStringLiteral("Discard changes"));
+            QVERIFY(discard);
+            giveKeyboard(discard);
+            QTest::keyClick(discard, Qt::Key_Space);
+        }
+        QVERIFY(!shown.page->selected());
+        QWidget* focus = keyboardFocus(shown.window.get());
+        QCOMPARE(nameOf(focus), QStringLiteral("Email templates"));
+        QCOMPARE(focus, table(shown.page));
+        QCOMPARE(table(shown.page)->currentIndex().row(), 1);
+        QTest::keyClick(focus, Qt::Key_Space); // nothing asks to sign out
+        QCOMPARE(keyboardFocus(shown.window.get()), focus);
+    }
+
+    // With no row listed, the search field takes the focus.
+    void leavingTheEditorOverAnEmptyListFocusesTheSearch() {
+        PageWindow shown = pageWindow(*m_store);
+        QVERIFY(shown.page);
+        QTRY_VERIFY(!shown.page->isLoading());
+        QTest::keyClicks(searchField(shown.page), QStringLiteral("zebra"));
+        QPushButton* create = buttonNamed(shown.page, QStringLiteral("Create New Template"));
+        giveKeyboard(create);
+        QTest::keyClick(create, Qt::Key_Space);
+        QVERIFY(shown.page->editor());
+        QCOMPARE(keyboardFocus(shown.window.get()), editorField(*shown.page, "Template name"));
+        QPushButton* back = buttonNamed(shown.page->editor(), QStringLiteral("All templates"));
+        giveKeyboard(back);
+        QTest::keyClick(back, Qt::Key_Space);
+        QTRY_VERIFY(searchField(shown.page));
+        QCOMPARE(keyboardFocus(shown.window.get()), searchField(shown.page));
+    }
+
+    // "Refresh templates" pressed from the keyboard: the focus waits in the
+    // page while it is disabled and comes back to it.
+    void refreshKeepsTheFocus() {
+        PageWindow shown = pageWindow(*m_store);
+        QVERIFY(shown.page);
+        QTRY_VERIFY(!shown.page->isLoading());
+        QPushButton* refresh = buttonNamed(shown.page, QStringLiteral("Refresh templates"));
+        giveKeyboard(refresh);
+        m_store->loadGate = std::make_unique<ManualGate>();
+        QTest::keyClick(refresh, Qt::Key_Space);
+        QVERIFY(shown.page->isLoading());
+        QWidget* waiting = keyboardFocus(shown.window.get());
+        QVERIFY(waiting != shown.signOut);
+        QVERIFY(waiting == shown.page || shown.page->isAncestorOf(waiting));
+        m_store->loadGate->open();
+        QTRY_VERIFY(!shown.page->isLoading());
+        QCOMPARE(keyboardFocus(shown.window.get()), refresh);
+    }
+
+    // A save from the keyboard keeps the focus in the editor, on "Save template" once it is back.
+    void editorSaveKeepsTheFocus() {
+        PageWindow shown = pageWindow(*m_store);
+        QVERIFY(shown.page);
+        QTRY_VERIFY(!shown.page->isLoading());
+        openRow(*shown.page, QStringLiteral("Welcome"));
+        QTest::keyClicks(editorField(*shown.page, "Subject"), QStringLiteral("!"));
+        QPushButton* save = buttonNamed(shown.page->editor(), QStringLiteral("Save template"));
+        giveKeyboard(save);
+        m_store->saveGate = std::make_unique<ManualGate>();
+        QTest::keyClick(save, Qt::Key_Space);
+        QVERIFY(keyboardFocus(shown.window.get()) != shown.signOut);
+        QVERIFY(shown.page->isAncestorOf(keyboardFocus(shown.window.get())));
+        m_store->saveGate->open();
+        QTRY_VERIFY(!shown.page->editor()->isSaving());
+        QCOMPARE(keyboardFocus(shown.window.get()), save);
     }
 
   private:

@@ -5,6 +5,7 @@
 #include "emails/email-template-editor.h"
 #include "emails/emails-page.h"
 #include "emails/html-preview.h"
+#include "support/email-screens.h"
 #include "support/find-widgets.h"
 #include "support/stand-in-session.h"
 #include "support/workspace-fixtures.h"
@@ -21,46 +22,6 @@ namespace {
 
 constexpr int kStepTimeout = 20000;
 
-// Chooses `entry` in the editor's "Insert variable" menu, opened with a click.
-void insertVariable(QWidget* editor, const QString& entry) {
-    QToolButton* insert = nullptr;
-    for (auto* button : editor->findChildren<QToolButton*>()) {
-        if (button->accessibleName() == QStringLiteral("Insert variable"))
-            insert = button;
-    }
-    QVERIFY(insert);
-    QTimer::singleShot(0, [entry] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* action : menu->actions()) {
-            if (action->text() == entry) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                return;
-            }
-        }
-        menu->close();
-    });
-    QTest::mouseClick(insert, Qt::LeftButton);
-    QTRY_VERIFY(!QApplication::activePopupWidget());
-}
-
-QPlainTextEdit* messageOf(QWidget* editor) {
-    for (auto* field : editor->findChildren<QPlainTextEdit*>()) {
-        if (field->accessibleName() == QStringLiteral("Message"))
-            return field;
-    }
-    return nullptr;
-}
-
-QLineEdit* searchOf(QWidget* page) {
-    for (auto* field : page->findChildren<QLineEdit*>()) {
-        if (field->accessibleName() == QStringLiteral("Search templates") && field->isVisibleTo(page))
-            return field;
-    }
-    return nullptr;
-}
-
 QStringList listedSubjects(const EmailsPage& page) {
     QStringList subjects;
     for (const Json& entry : page.listedTemplates())
@@ -73,11 +34,6 @@ void clickFirstRow(EmailsPage& page) {
     QVERIFY(table && table->model()->rowCount() > 0);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                       table->visualRect(table->model()->index(0, 1)).center());
-}
-
-QString shownText(QWidget* root, const char* objectName) {
-    auto* label = root->findChild<QLabel*>(QString::fromLatin1(objectName));
-    return label && label->isVisibleTo(root) ? label->text() : QString();
 }
 
 } // namespace
@@ -99,7 +55,7 @@ class EmailsStandInTest : public QObject {
         QCOMPARE(page->listedTemplates().size(), 6);
 
         // Found by a word of its subject.
-        QTest::keyClicks(searchOf(page), QStringLiteral("pack for"));
+        QTest::keyClicks(searchField(page), QStringLiteral("pack for"));
         QCOMPARE(listedSubjects(*page), QStringList{QStringLiteral("What to pack for {{trip_name}}")});
         clickFirstRow(*page);
         QPointer<EmailTemplateEditor> editor = page->editor();
@@ -110,18 +66,18 @@ class EmailsStandInTest : public QObject {
         QTest::mouseClick(subject, Qt::LeftButton);
         QTest::keyClick(subject, Qt::Key_End);
         QTest::keyClicks(subject, QStringLiteral(", "));
-        insertVariable(editor, QStringLiteral("First name"));
+        chooseVariable(editor, QStringLiteral("First name"));
         QCOMPARE(subject->text(), QStringLiteral("What to pack for {{trip_name}}, {{first_name}}"));
-        QPlainTextEdit* message = messageOf(editor);
+        QPlainTextEdit* message = messageField(editor);
         QTest::mouseClick(message->viewport(), Qt::LeftButton);
         QTest::keyClick(message, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(message, Qt::Key_Return);
         QTest::keyClick(message, Qt::Key_Return);
         QTest::keyClicks(message, QStringLiteral("Add-ons: "));
-        insertVariable(editor, QStringLiteral("Add-ons"));
+        chooseVariable(editor, QStringLiteral("Add-ons"));
         QTest::keyClick(message, Qt::Key_Up);
         QTest::keyClicks(message, QStringLiteral("- "));
-        insertVariable(editor, QStringLiteral("Add-on name"));
+        chooseVariable(editor, QStringLiteral("Add-on name"));
         QVERIFY(message->toPlainText().endsWith(
             QStringLiteral("Add-ons: {{#add_ons}}\n- {{add_on_name}}\n{{/add_ons}}")));
 
@@ -151,14 +107,14 @@ class EmailsStandInTest : public QObject {
                  QStringList{QStringLiteral("What to pack for {{trip_name}}, {{first_name}}")});
 
         // A new template, saved and listed.
-        searchOf(page)->clear();
+        searchField(page)->clear();
         QTest::mouseClick(buttonNamed(page, QStringLiteral("Create New Template")), Qt::LeftButton);
         editor = page->editor();
         QVERIFY(editor);
         QTest::keyClicks(fieldLabelled(editor, QStringLiteral("Template name")),
                          QStringLiteral("Arrival day"));
         QTest::keyClicks(fieldLabelled(editor, QStringLiteral("Subject")), QStringLiteral("See you soon"));
-        QTest::keyClicks(messageOf(editor), QStringLiteral("<p>Meet at the trailhead.</p>"));
+        QTest::keyClicks(messageField(editor), QStringLiteral("<p>Meet at the trailhead.</p>"));
         QTest::mouseClick(buttonNamed(editor, QStringLiteral("Save template")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shownText(editor, "EmailEditorNotice"), QStringLiteral("Template saved."),
                                   kStepTimeout);
