@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <optional>
@@ -89,6 +90,20 @@ QCoro::Task<> saveMediaFile(QString folder, QString name, QByteArray bytes, bool
         if (keepExisting && isRegularFile(path))
             return true;
         replaceFile(path, bytes);
+        return true;
+    };
+    co_await offThread(std::move(work));
+}
+
+QCoro::Task<> saveChosenFile(QString path, QByteArray bytes) {
+    auto work = [path, bytes] {
+        // QSaveFile writes through a link to the file it names and gives the
+        // new file the permissions of the one it replaces.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw PlatformError(QStringLiteral("Cannot write %1: %2.").arg(path, file.errorString()));
+        if (file.write(bytes) != bytes.size() || !file.commit())
+            throw PlatformError(QStringLiteral("Cannot write %1: %2.").arg(path, file.errorString()));
         return true;
     };
     co_await offThread(std::move(work));

@@ -31,3 +31,10 @@ QCoro::Task<std::optional<QString>> mediaFileDigest(QString path);
 // written through (a folder of that name fails the write). With `keepExisting`
 // a regular file already of that name is left as it is.
 QCoro::Task<> saveMediaFile(QString folder, QString name, QByteArray bytes, bool keepExisting);
+
+// Writes `bytes` to the file a user chose in a save dialog, as the user expects
+// of one: a link chosen is written through to the file it names, a file
+// replaced keeps its permissions, and the bytes go to a new file beside it,
+// flushed to disk, that then takes its name, so a failed write leaves the
+// old file whole. A folder of that name fails the write.
+QCoro::Task<> saveChosenFile(QString path, QByteArray bytes);

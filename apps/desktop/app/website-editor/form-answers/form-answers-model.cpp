@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <QSize>
 #include <algorithm>
 
 namespace {
@@ -148,7 +149,11 @@ QStringList formChoices(const QList<Json>& submissions, const FormAnswersFilter&
     return titles;
 }
 
-QList<qsizetype> visibleSubmissions(const QList<Json>& submissions, const FormAnswersFilter& filter) {
+namespace {
+
+template <typename SearchText>
+QList<qsizetype> visibleWith(const QList<Json>& submissions, const FormAnswersFilter& filter,
+                             SearchText lowerSearchText) {
     const QString search = filter.search.toLower();
     QList<qsizetype> visible;
     for (qsizetype i = 0; i < submissions.size(); ++i) {
@@ -158,12 +163,24 @@ QList<qsizetype> visibleSubmissions(const QList<Json>& submissions, const FormAn
         if (!filter.waitlist) {
             if (filter.formTitle && textOf(member(submission, "form_title")) != *filter.formTitle)
                 continue;
-            if (!search.isEmpty() && !submissionSearchText(submission).toLower().contains(search))
+            if (!search.isEmpty() && !lowerSearchText(i).contains(search))
                 continue;
         }
         visible.append(i);
     }
     return visible;
+}
+
+} // namespace
+
+QList<qsizetype> visibleSubmissions(const QList<Json>& submissions, const FormAnswersFilter& filter) {
+    return visibleWith(submissions, filter,
+                       [&](qsizetype i) { return submissionSearchText(submissions[i]).toLower(); });
+}
+
+QList<qsizetype> visibleSubmissions(const QList<Json>& submissions, const QList<QString>& lowerSearchTexts,
+                                    const FormAnswersFilter& filter) {
+    return visibleWith(submissions, filter, [&](qsizetype i) -> const QString& { return lowerSearchTexts.at(i); });
 }
 
 QStringList answerColumns(const QList<Json>& submissions, const QList<qsizetype>& visible,
@@ -190,36 +207,64 @@ QStringList answerColumns(const QList<Json>& submissions, const QList<qsizetype>
     return labels;
 }
 
+QStringList sheetHeadings(const QStringList& columns, const FormAnswersFilter& filter) {
+    QStringList headings{QStringLiteral("Submitted")};
+    if (!filter.waitlist)
+        headings.append(QStringLiteral("Form"));
+    headings += columns;
+    headings << QStringLiteral("Consent") << QStringLiteral("Attachments");
+    return headings;
+}
+
+FormAnswersSheet::Row formAnswersRow(const Json& submission, qsizetype position, const QStringList& columns,
+                                     const FormAnswersFilter& filter) {
+    const bool byLabel = columnsByLabel(filter);
+    FormAnswersSheet::Row row;
+    row.submission = position;
+    row.cells.append(submittedText(member(submission, "submitted_at")));
+    if (!filter.waitlist)
+        row.cells.append(shown(textOf(member(submission, "form_title"))));
+    for (const QString& column : columns)
+        row.cells.append(shown(answerCell(submission, column, byLabel)));
+    row.cells.append(shown(consentText(member(submission, "consents"))));
+    const QString submissionId = textOf(member(submission, "id"));
+    for (const Json& file : member(submission, "files")) {
+        const Json& name = member(file, "name");
+        row.attachments.append({submissionId, file, shown(name.is_string() ? textOf(name) : QString())});
+    }
+    return row;
+}
+
 FormAnswersSheet formAnswersSheet(const QList<Json>& submissions, const QList<qsizetype>& visible,
                                   const FormAnswersFilter& filter) {
     const QStringList columns = answerColumns(submissions, visible, filter);
-    const bool byLabel = columnsByLabel(filter);
     FormAnswersSheet sheet;
-    sheet.headings.append(QStringLiteral("Submitted"));
-    if (!filter.waitlist)
-        sheet.headings.append(QStringLiteral("Form"));
-    sheet.headings += columns;
-    sheet.headings << QStringLiteral("Consent") << QStringLiteral("Attachments");
-
+    sheet.headings = sheetHeadings(columns, filter);
     sheet.rows.reserve(visible.size());
-    for (qsizetype position : visible) {
-        const Json& submission = submissions[position];
-        FormAnswersSheet::Row row;
-        row.submission = position;
-        row.cells.append(submittedText(member(submission, "submitted_at")));
-        if (!filter.waitlist)
-            row.cells.append(shown(textOf(member(submission, "form_title"))));
-        for (const QString& column : columns)
-            row.cells.append(shown(answerCell(submission, column, byLabel)));
-        row.cells.append(shown(consentText(member(submission, "consents"))));
-        const QString submissionId = textOf(member(submission, "id"));
-        for (const Json& file : member(submission, "files")) {
-            const Json& name = member(file, "name");
-            row.attachments.append({submissionId, file, shown(name.is_string() ? textOf(name) : QString())});
-        }
-        sheet.rows.append(std::move(row));
-    }
+    for (qsizetype position : visible)
+        sheet.rows.append(formAnswersRow(submissions[position], position, columns, filter));
     return sheet;
+}
+
+QString answerCellPreview(const QString& text) {
+    // Only the part that can show is looked at: the first lines, up to the limit of characters.
+    qsizetype end = 0;
+    int lines = 1;
+    const qsizetype limit = std::min<qsizetype>(text.size(), answerCellPreviewCharacters);
+    while (end < limit) {
+        if (text.at(end) == QLatin1Char('\n') && ++lines > answerCellPreviewLines)
+            break;
+        ++end;
+    }
+    if (end == text.size())
+        return text;
+    // Never half of a surrogate pair.
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    QString preview = text.left(end);
+    while (preview.endsWith(QLatin1Char('\n')))
+        preview.chop(1);
+    return preview + QStringLiteral("…");
 }
 
 QString emptyAnswersMessage(bool anyLoaded, bool failed, bool waitlist) {
@@ -232,10 +277,47 @@ QString emptyAnswersMessage(bool anyLoaded, bool failed, bool waitlist) {
 
 // ---------------------------------------------------------------- FormAnswersTableModel
 
-void FormAnswersTableModel::setSheet(FormAnswersSheet sheet) {
+QStringList FormAnswersTableModel::previewsOf(const FormAnswersSheet::Row& row) {
+    QStringList previews;
+    previews.reserve(row.cells.size());
+    for (const QString& cell : row.cells)
+        previews.append(answerCellPreview(cell));
+    return previews;
+}
+
+void FormAnswersTableModel::setSheet(FormAnswersSheet sheet, QList<int> heights, QList<bool> accepted) {
     beginResetModel();
     m_sheet = std::move(sheet);
+    m_previews.clear();
+    m_previews.reserve(m_sheet.rows.size());
+    for (const FormAnswersSheet::Row& row : std::as_const(m_sheet.rows))
+        m_previews.append(previewsOf(row));
+    m_heights = std::move(heights);
+    m_heights.resize(m_sheet.rows.size(), 0);
+    m_accepted = std::move(accepted);
+    m_accepted.resize(m_sheet.rows.size(), true);
     endResetModel();
+}
+
+void FormAnswersTableModel::appendRows(QList<FormAnswersSheet::Row> rows, QList<int> heights, QList<bool> accepted) {
+    if (rows.isEmpty())
+        return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    heights.resize(rows.size(), 0);
+    accepted.resize(rows.size(), true);
+    for (FormAnswersSheet::Row& row : rows) {
+        m_previews.append(previewsOf(row));
+        m_sheet.rows.append(std::move(row));
+    }
+    m_heights += heights;
+    m_accepted += accepted;
+    endInsertRows();
+}
+
+void FormAnswersTableModel::setAccepted(QList<bool> accepted) {
+    accepted.resize(m_sheet.rows.size(), true);
+    m_accepted = std::move(accepted);
 }
 
 int FormAnswersTableModel::rowCount(const QModelIndex& parent) const {
@@ -256,19 +338,34 @@ QVariant FormAnswersTableModel::data(const QModelIndex& index, int role) const {
             names.append(attachment.name);
         if (role == AttachmentsRole)
             return names;
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::EditRole)
             return names.isEmpty() ? emptyCell : names.join(QStringLiteral(", "));
         return {};
     }
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::EditRole)
+    const QString& preview = m_previews.at(index.row()).at(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return preview;
+    case Qt::EditRole:
         return row.cells.at(index.column());
-    return {};
+    case CutRole:
+        return preview.size() != row.cells.at(index.column()).size();
+    case Qt::ToolTipRole:
+        if (preview.size() != row.cells.at(index.column()).size())
+            return QStringLiteral("Part of the text is shown. Double-click the cell or press F2 to read all of it.");
+        return {};
+    default:
+        return {};
+    }
 }
 
 QVariant FormAnswersTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && section >= 0 && section < columnCount() &&
         (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
         return m_sheet.headings.at(section);
+    if (orientation == Qt::Vertical && role == Qt::SizeHintRole && section >= 0 && section < rowCount())
+        return QSize(0, m_heights.at(section));
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -279,6 +376,17 @@ Qt::ItemFlags FormAnswersTableModel::flags(const QModelIndex& index) const {
     if (index.column() == attachmentsColumn())
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+// ---------------------------------------------------------------- FormAnswersRows
+
+FormAnswersRows::FormAnswersRows(FormAnswersTableModel* source, QObject* parent)
+    : QSortFilterProxyModel(parent), m_source(source) {
+    setSourceModel(source);
+}
+
+bool FormAnswersRows::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    return m_source->accepted(sourceRow);
 }
 
 // ---------------------------------------------------------------- FormAnswersState
@@ -333,8 +441,10 @@ QCoro::Task<> FormAnswersState::reading(QPointer<FormAnswersState> self, bool ea
         Json reply = co_await std::move(loading);
         if (!self)
             co_return;
-        if (!earlier)
+        if (!earlier) {
             self->m_submissions.clear();
+            ++self->m_replacements;
+        }
         if (member(reply, "submissions").is_array()) {
             for (Json& submission : reply["submissions"])
                 self->m_submissions.append(std::move(submission));

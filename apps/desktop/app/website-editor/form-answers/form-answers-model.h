@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSortFilterProxyModel>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -90,6 +91,28 @@ QStringList answerColumns(const QList<Json>& submissions, const QList<qsizetype>
 FormAnswersSheet formAnswersSheet(const QList<Json>& submissions, const QList<qsizetype>& visible,
                                   const FormAnswersFilter& filter);
 
+// The headings of a sheet whose answer columns are `columns`: "Submitted",
+// "Form" (not in waitlist mode), the answer columns, "Consent", "Attachments".
+QStringList sheetHeadings(const QStringList& columns, const FormAnswersFilter& filter);
+
+// One row of the sheet: the submission at `position` with its cells under `columns`.
+FormAnswersSheet::Row formAnswersRow(const Json& submission, qsizetype position, const QStringList& columns,
+                                     const FormAnswersFilter& filter);
+
+// What a cell shows of its text: the whole text up to 40 lines and 2,000
+// characters, beyond that the part within both followed by "…" (the whole
+// text is opened or copied from the cell). So the time a cell takes to be
+// measured and drawn never grows with what a visitor sent.
+QString answerCellPreview(const QString& text);
+constexpr int answerCellPreviewLines = 40;
+constexpr int answerCellPreviewCharacters = 2000;
+
+// The positions of the rows shown, as visibleSubmissions gives them, from
+// the search texts of the submissions (submissionSearchText, lower-cased)
+// worked out once when they arrived.
+QList<qsizetype> visibleSubmissions(const QList<Json>& submissions, const QList<QString>& lowerSearchTexts,
+                                    const FormAnswersFilter& filter);
+
 // The grey message of a panel with no row to show, once nothing is loading:
 // "No responses yet." when submissions are loaded; with none, "No form answers
 // yet." ("No waitlist submissions yet.") or, after a failed load, "Answers could
@@ -98,19 +121,36 @@ QString emptyAnswersMessage(bool anyLoaded, bool failed, bool waitlist);
 
 // ---------------------------------------------------------------- the rows as Qt's views read them
 
-// The visible rows as a table: the headings, each cell's text (for the view
-// and assistive technology) and, in the last column, the attachments.
+// The loaded submissions as a table, one row each in the order they arrived:
+// the headings, each cell's text (its preview for the view and assistive
+// technology, its whole text to open or copy) and, in the last column, the
+// attachments. Each row carries whether the filters let it show (read by
+// FormAnswersRows) and its height, measured by the screen when it arrived
+// (given as the vertical heading's Qt::SizeHintRole).
 class FormAnswersTableModel : public QAbstractTableModel {
     Q_OBJECT
   public:
     // The names of the attachment buttons of a row's last cell (a QStringList).
     static constexpr int AttachmentsRole = Qt::UserRole + 1;
+    // Whether the cell's preview leaves part of its text out (a bool).
+    static constexpr int CutRole = Qt::UserRole + 2;
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setSheet(FormAnswersSheet sheet);
+    // Every row anew; without `heights` or `accepted`, heights of 0 and every row shown.
+    void setSheet(FormAnswersSheet sheet, QList<int> heights = {}, QList<bool> accepted = {});
+    // Rows added at the end (an older page), under the same headings.
+    void appendRows(QList<FormAnswersSheet::Row> rows, QList<int> heights, QList<bool> accepted);
+    // Which rows the filters let show, one flag per row; the caller refilters FormAnswersRows.
+    void setAccepted(QList<bool> accepted);
+    bool accepted(int row) const { return m_accepted.value(row); }
+    const QList<bool>& acceptedRows() const { return m_accepted; }
+    int rowHeight(int row) const { return m_heights.value(row); }
     const FormAnswersSheet& sheet() const { return m_sheet; }
+    const QStringList& headings() const { return m_sheet.headings; }
     int attachmentsColumn() const { return int(m_sheet.headings.size()) - 1; }
+    // The preview of a text cell (not the attachments).
+    const QString& preview(int row, int column) const { return m_previews.at(row).at(column); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -119,7 +159,31 @@ class FormAnswersTableModel : public QAbstractTableModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   private:
+    static QStringList previewsOf(const FormAnswersSheet::Row& row);
+
     FormAnswersSheet m_sheet;
+    QList<QStringList> m_previews;
+    QList<int> m_heights;
+    QList<bool> m_accepted;
+};
+
+// The rows the filters let show, as the view reads them: a filter proxy over
+// FormAnswersTableModel that keeps its rows' `accepted` flags, so that a
+// change of search or filter removes and inserts rows in place (keeping the
+// others' heights and the current cell) rather than making the table anew.
+class FormAnswersRows : public QSortFilterProxyModel {
+    Q_OBJECT
+  public:
+    explicit FormAnswersRows(FormAnswersTableModel* source, QObject* parent = nullptr);
+    FormAnswersTableModel& table() const { return *m_source; }
+    // Applies the flags last set on the table.
+    void refilter() { invalidateFilter(); }
+
+  protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+  private:
+    FormAnswersTableModel* m_source;
 };
 
 // ---------------------------------------------------------------- the screen's work
@@ -147,6 +211,9 @@ class FormAnswersState : public QObject {
     const std::optional<QString>& nextBefore() const { return m_nextBefore; }
     const std::optional<QString>& savingFileId() const { return m_savingFileId; }
     const FormAnswersFilter& filter() const { return m_filter; }
+    // How many times the submissions were replaced by a newest page: the same
+    // count after a change means the submissions were kept, older ones appended.
+    quint64 replacements() const { return m_replacements; }
 
     void setSearch(const QString& search);
     void setFormTitle(const std::optional<QString>& formTitle);
@@ -181,4 +248,5 @@ class FormAnswersState : public QObject {
     std::optional<QString> m_nextBefore;
     std::optional<QString> m_savingFileId;
     FormAnswersFilter m_filter;
+    quint64 m_replacements = 0;
 };

@@ -5,10 +5,10 @@
 #include "foundation/service-request.h"
 #include "media/media-files.h"
 
-#include <QFileInfo>
 #include <QList>
 #include <QPair>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -53,9 +53,51 @@ bool isAttachmentId(const Json& id) {
     return matchesText(id, pattern);
 }
 
-// Left-to-right and right-to-left marks, embeddings, overrides and isolates.
-bool isBidiControl(char32_t c) {
-    return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+// Characters a file name must not carry: controls (Cc), invisible format
+// characters (Cf: bidirectional marks, embeddings, overrides and isolates,
+// zero-width characters, the soft hyphen, the Arabic letter mark) and the
+// line and paragraph separators (Zl, Zp).
+bool isInvisibleInName(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The longest file name the file systems take, in bytes of UTF-8.
+constexpr qsizetype nameBytes = 255;
+
+// `name` cut to at most `bytes` bytes of UTF-8 between whole characters (a
+// letter with its combining marks, an emoji with its joiners stays whole).
+QString cutToBytes(const QString& name, qsizetype bytes) {
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+    qsizetype end = 0;
+    qsizetype used = 0;
+    for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+        used += name.mid(end, next - end).toUtf8().size();
+        if (used > bytes)
+            break;
+        end = next;
+    }
+    return name.left(end);
+}
+
+// `name` shortened to what a file system takes, keeping its extension (the
+// last "." and what follows, when a name comes before it and it leaves room).
+QString fittedName(const QString& name) {
+    if (name.toUtf8().size() <= nameBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const qsizetype extensionBytes = extension.toUtf8().size();
+    if (extension.isEmpty() || extensionBytes > nameBytes / 2)
+        return cutToBytes(name, nameBytes);
+    return cutToBytes(name.left(dot), nameBytes - extensionBytes) + extension;
 }
 
 } // namespace
@@ -83,13 +125,13 @@ QString suggestedAttachmentName(const QString& name) {
     const QString last = name.split(separators).constLast();
     QString plain;
     for (const char32_t c : last.toUcs4()) {
-        if (QChar::category(c) == QChar::Other_Control || isBidiControl(c))
+        if (isInvisibleInName(c))
             continue;
         plain.append(QString::fromUcs4(&c, 1));
     }
     if (plain == QLatin1String(".") || plain == QLatin1String(".."))
         return {};
-    return plain;
+    return fittedName(plain);
 }
 
 FormAnswersStore::FormAnswersStore(QString token, SaveLocationChooser chooseSaveLocation, Settings settings)
@@ -146,8 +188,8 @@ QCoro::Task<> FormAnswersStore::downloadWith(QString token, Settings settings, S
     const QString filePath =
         submissionsPath + QLatin1Char('/') + submissionId + QStringLiteral("/files/") + fileId;
     QByteArray bytes = co_await request(std::move(token), std::move(settings), filePath);
-    const QFileInfo target(*path);
-    co_await saveMediaFile(target.absolutePath(), target.fileName(), std::move(bytes), false);
+    QCoro::Task<> writing = saveChosenFile(*path, std::move(bytes));
+    co_await std::move(writing);
 }
 
 QCoro::Task<QByteArray> FormAnswersStore::request(QString token, Settings settings, QString path) {

@@ -27,8 +27,11 @@ QString formSubmissionsPath(const std::optional<QString>& before, const FormAnsw
 
 // The file name a save dialog suggests for an attachment the visitor named
 // `name`: the last piece of the name split at "/" and "\" (empty when the name
-// ends in a separator), without control characters (category Cc) and
-// bidirectional controls; a last piece "." or ".." suggests an empty name.
+// ends in a separator), without the characters of the Unicode categories Cc,
+// Cf, Zl and Zp (controls, bidirectional and zero-width marks, line and
+// paragraph separators), and shortened to 255 bytes of UTF-8 between whole
+// characters, keeping its extension; a last piece "." or ".." suggests an
+// empty name.
 QString suggestedAttachmentName(const QString& name);
 
 // Asks the user where to save an attachment, suggesting only a file name: the

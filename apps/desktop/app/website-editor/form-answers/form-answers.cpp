@@ -7,11 +7,13 @@
 #include "website-editor/shared-pages/controls/row-controls.h"
 
 #include <QAction>
+#include <cmath>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -21,6 +23,8 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,14 +32,65 @@ namespace {
 
 // The widest a text column gets: its text wraps at 280, inside the cell's padding.
 constexpr int textWidth = 280;
-constexpr int cellPadding = 12;
+constexpr int cellPaddingX = 12;
+constexpr int cellPaddingY = 8;
+constexpr int cellBorder = 1; // the line under each row
 constexpr int buttonHeight = 30;
 constexpr int buttonGap = 6;
+// An attachment button's room besides its text: borders, padding, the icon and its gap, and a margin.
+constexpr int buttonChrome = 2 + 20 + 16 + 8 + 8;
 
-// A text cell opened for reading: its whole text, selectable and never changed.
+// Lays out `text` as a cell shows it, each line wrapped at the text width (at
+// a word boundary, else anywhere); draws it at `origin` when given a painter.
+// The text's size: its widest line and the height of all its lines.
+QSizeF wrappedText(const QString& text, const QFont& font, QPainter* painter = nullptr, QPointF origin = {}) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qreal width = 0;
+    qreal top = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(textWidth);
+            line.setPosition(QPointF(0, top));
+            width = std::max(width, line.naturalTextWidth());
+            top += line.height();
+        }
+        layout.endLayout();
+        if (painter)
+            layout.draw(painter, origin);
+    }
+    return {std::min<qreal>(width, textWidth), top};
+}
+
+// A text cell: its preview drawn wrapped exactly as it was measured; opened
+// (F2 or a double click) its whole text, selectable and never changed.
 class AnswerTextDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.text.clear();
+        cell.features &= ~QStyleOptionViewItem::HasDisplay;
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        painter->save();
+        painter->setClipRect(option.rect);
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        wrappedText(index.data(Qt::DisplayRole).toString(), option.font, painter,
+                    QPointF(option.rect.left() + cellPaddingX, option.rect.top() + cellPaddingY));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return FormAnswers::textCellSize(option.font, index.data(Qt::DisplayRole).toString());
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* editor = new QPlainTextEdit(parent);
@@ -48,7 +103,7 @@ class AnswerTextDelegate : public QStyledItemDelegate {
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         auto* text = static_cast<QPlainTextEdit*>(editor);
-        text->setPlainText(index.data(Qt::DisplayRole).toString());
+        text->setPlainText(index.data(Qt::EditRole).toString());
         text->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
         text->selectAll();
     }
@@ -61,15 +116,18 @@ class AnswerTextDelegate : public QStyledItemDelegate {
 // name. A click on one saves its attachment while they are enabled. From the
 // keyboard (useRowControlsFromKeyboard), Space or Return on the cell presses
 // them: the one attachment is saved, or a menu of the names offers several.
+// What a button saves is taken when it is pressed (or the menu opens), so a
+// refresh meanwhile cannot make it save another submission's file.
 class AttachmentButtonsDelegate : public RowControlDelegate {
   public:
-    using Save = std::function<void(int row, int attachment)>;
+    using Attachments = std::function<QList<AnswerAttachment>(const QModelIndex& index)>;
+    using Save = std::function<void(const AnswerAttachment& attachment)>;
 
-    AttachmentButtonsDelegate(Enabled enabled, Save save, QTableView* view)
+    AttachmentButtonsDelegate(Enabled enabled, Attachments attachments, Save save, QTableView* view)
         : RowControlDelegate(enabled, [this, view](const QModelIndex& index, const QRect& control) {
               offer(index, control, view);
           }, view),
-          m_save(std::move(save)), m_prototype(new QPushButton(view)) {
+          m_attachments(std::move(attachments)), m_save(std::move(save)), m_prototype(new QPushButton(view)) {
         m_prototype->setObjectName(QStringLiteral("AnswerAttachmentButton"));
         m_prototype->setIcon(opsIcon(OpsIcon::Download, QColor(0x1f, 0x5f, 0x8b)));
         m_prototype->setIconSize(QSize(16, 16));
@@ -80,38 +138,62 @@ class AttachmentButtonsDelegate : public RowControlDelegate {
         return index.data(FormAnswersTableModel::AttachmentsRole).toStringList();
     }
 
-    int buttonWidth(const QString& name) const {
+    QFont font() const {
         m_prototype->ensurePolished();
-        return QFontMetrics(m_prototype->font()).horizontalAdvance(name) + 16 + 36;
+        return m_prototype->font();
     }
 
     QList<QRect> buttonRects(const QRect& cell, const QStringList& names) const {
         QList<QRect> rects;
-        int top = cell.top() + cellPadding - 4;
+        const QFont shown = font();
+        int top = cell.top() + cellPaddingY;
         for (const QString& name : names) {
-            const int width = std::min(buttonWidth(name), std::max(cell.width() - 2 * cellPadding, 40));
-            rects << QRect(cell.left() + cellPadding, top, width, buttonHeight);
+            const int width =
+                std::min(attachmentButtonWidth(shown, name), std::max(cell.width() - 2 * cellPaddingX, 40));
+            rects << QRect(cell.left() + cellPaddingX, top, width, buttonHeight);
             top += buttonHeight + buttonGap;
         }
         return rects;
     }
 
+    // The button under `point` of a cell, or -1.
+    int buttonAt(const QRect& cell, const QModelIndex& index, const QPoint& point) const {
+        const QList<QRect> rects = buttonRects(cell, names(index));
+        for (int i = 0; i < rects.size(); ++i)
+            if (rects[i].contains(point))
+                return i;
+        return -1;
+    }
+
+    // The width of the cell and its height, for `names`.
+    static QSize cellSize(const QFont& font, const QStringList& names) {
+        if (names.isEmpty())
+            return {};
+        int width = 0;
+        for (const QString& name : names)
+            width = std::max(width, attachmentButtonWidth(font, name));
+        return QSize(std::min(width, textWidth) + 2 * cellPaddingX,
+                     2 * cellPaddingY + int(names.size()) * (buttonHeight + buttonGap) - buttonGap + cellBorder);
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QStringList shown = names(index);
         if (shown.isEmpty()) {
-            QStyledItemDelegate::paint(painter, option, index);
+            // "—", drawn as the text cells draw theirs.
+            m_text.paint(painter, option, index);
             return;
         }
         paintCellBackground(painter, option, index);
         const QList<QRect> rects = buttonRects(option.rect, shown);
         const bool enabled = isEnabled(index);
+        const QFont buttonFont = font();
         for (int i = 0; i < rects.size(); ++i) {
             QStyleOptionButton button;
             button.initFrom(m_prototype);
             button.rect = rects[i];
             button.icon = m_prototype->icon();
             button.iconSize = m_prototype->iconSize();
-            button.text = button.fontMetrics.elidedText(buttonText(shown[i]), Qt::ElideMiddle, rects[i].width() - 52);
+            button.text = buttonText(attachmentButtonLabel(buttonFont, shown[i], rects[i].width()));
             button.state = QStyle::State_Raised;
             // The cell's keyboard focus shows on its first button.
             if (i == 0 && (option.state & QStyle::State_HasFocus))
@@ -127,12 +209,8 @@ class AttachmentButtonsDelegate : public RowControlDelegate {
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QStringList shown = names(index);
         if (shown.isEmpty())
-            return QStyledItemDelegate::sizeHint(option, index);
-        int width = 0;
-        for (const QString& name : shown)
-            width = std::max(width, buttonWidth(name));
-        return QSize(std::min(width, textWidth) + 2 * cellPadding,
-                     2 * (cellPadding - 4) + int(shown.size()) * (buttonHeight + buttonGap) - buttonGap);
+            return m_text.sizeHint(option, index);
+        return cellSize(font(), shown);
     }
 
     // A click on one button saves its attachment; clicks elsewhere on the buttons go no further.
@@ -143,47 +221,69 @@ class AttachmentButtonsDelegate : public RowControlDelegate {
             type != QEvent::MouseButtonDblClick)
             return false;
         const auto* mouse = static_cast<const QMouseEvent*>(event);
-        const QList<QRect> rects = buttonRects(option.rect, names(index));
-        for (int i = 0; i < rects.size(); ++i) {
-            if (!rects[i].contains(mouse->position().toPoint()))
-                continue;
-            if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && isEnabled(index))
-                m_save(index.row(), i);
-            return true;
+        const int button = buttonAt(option.rect, index, mouse->position().toPoint());
+        if (button < 0)
+            return false;
+        if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && isEnabled(index)) {
+            const QList<AnswerAttachment> attachments = m_attachments(index);
+            if (button < attachments.size())
+                m_save(attachments[button]);
         }
-        return false;
+        return true;
     }
 
   protected:
     // The buttons' whole column inside the cell.
     QRect controlRect(const QRect& cell) const override {
-        return QRect(cell.left() + cellPadding, cell.top() + cellPadding - 4, cell.width() - 2 * cellPadding,
-                     cell.height() - 2 * (cellPadding - 4));
+        return QRect(cell.left() + cellPaddingX, cell.top() + cellPaddingY, cell.width() - 2 * cellPaddingX,
+                     cell.height() - 2 * cellPaddingY);
     }
 
   private:
     // The keyboard's press: the one attachment saved, or a menu of them below the buttons.
     void offer(const QModelIndex& index, const QRect& control, QTableView* view) const {
-        const QStringList shown = names(index);
-        if (shown.size() == 1) {
-            m_save(index.row(), 0);
+        const QList<AnswerAttachment> attachments = m_attachments(index);
+        if (attachments.isEmpty())
+            return;
+        if (attachments.size() == 1) {
+            m_save(attachments.constFirst());
             return;
         }
         auto* menu = new QMenu(view);
         menu->setObjectName(QStringLiteral("AttachmentMenu"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        for (int i = 0; i < shown.size(); ++i) {
-            QAction* entry = menu->addAction(opsIcon(OpsIcon::Download), buttonText(shown[i]));
-            QObject::connect(entry, &QAction::triggered, menu, [save = m_save, row = index.row(), i] { save(row, i); });
+        for (const AnswerAttachment& attachment : attachments) {
+            QAction* entry = menu->addAction(opsIcon(OpsIcon::Download), buttonText(attachment.name));
+            QObject::connect(entry, &QAction::triggered, menu, [save = m_save, attachment] { save(attachment); });
         }
         menu->popup(view->viewport()->mapToGlobal(control.topLeft()));
     }
 
+    Attachments m_attachments;
     Save m_save;
     QPushButton* m_prototype;
+    AnswerTextDelegate m_text;
 };
 
 } // namespace
+
+int attachmentButtonWidth(const QFont& font, const QString& name) {
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(name))) + buttonChrome;
+}
+
+QString attachmentButtonLabel(const QFont& font, const QString& name, int width) {
+    const QFontMetricsF metrics(font);
+    const qreal room = width - buttonChrome;
+    if (std::ceil(metrics.horizontalAdvance(name)) <= room)
+        return name;
+    return metrics.elidedText(name, Qt::ElideMiddle, room);
+}
+
+QSize FormAnswers::textCellSize(const QFont& font, const QString& preview) {
+    const QSizeF text = wrappedText(preview, font);
+    return QSize(int(std::ceil(text.width())) + 2 * cellPaddingX,
+                 int(std::ceil(text.height())) + 2 * cellPaddingY + cellBorder);
+}
 
 FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswersState::Download download,
                          QWidget* parent)
@@ -192,6 +292,7 @@ FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswe
     setAccessibleName(m_options.waitlist ? m_options.title : QStringLiteral("Submissions"));
     m_state = new FormAnswersState(m_options.waitlist, std::move(load), std::move(download), this);
     m_model = new FormAnswersTableModel(this);
+    m_rows = new FormAnswersRows(m_model, this);
 
     auto* layout = marginFree(new QVBoxLayout(this), 10);
 
@@ -258,7 +359,7 @@ FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswe
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(1, 1, 1, 1);
     panelLayout->setSpacing(0);
-    m_table = recordTable(m_model, QStringLiteral("FormAnswersTable"),
+    m_table = recordTable(m_rows, QStringLiteral("FormAnswersTable"),
                           m_options.waitlist ? m_options.title : QStringLiteral("Form answers"), panel);
     m_table->setWordWrap(true);
     m_table->setTextElideMode(Qt::ElideNone);
@@ -266,22 +367,29 @@ FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswe
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->verticalHeader()->setMinimumSectionSize(1);
     m_table->viewport()->installEventFilter(this);
     m_table->setItemDelegate(new AnswerTextDelegate(m_table));
     m_attachments = new AttachmentButtonsDelegate(
         [this](const QModelIndex& index) {
             return !m_state->savingFileId().has_value() && !AttachmentButtonsDelegate::names(index).isEmpty();
         },
-        [this](int row, int attachment) { saveAttachment(row, attachment); }, m_table);
+        [this](const QModelIndex& index) { return attachmentsOf(index); },
+        [this](const AnswerAttachment& attachment) { saveAttachment(attachment); }, m_table);
     useRowControlsFromKeyboard(m_table);
-    auto* copy = new QAction(QStringLiteral("Copy"), m_table);
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetShortcut);
-    connect(copy, &QAction::triggered, this, &FormAnswers::copyCurrentCell);
-    m_table->addAction(copy);
-    connect(m_table, &QTableView::clicked, this, &FormAnswers::chooseRow);
-    connect(m_table, &QTableView::activated, this, &FormAnswers::chooseRow);
+    // After the row controls' keys: Return on a text cell chooses the row's form.
+    m_table->installEventFilter(this);
     panelLayout->addWidget(m_table, 1);
+    // Each row's height was measured when it arrived: rows the filters show again take theirs.
+    connect(m_rows, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { applyRowHeights(first, last); });
+    connect(m_rows, &QAbstractItemModel::modelReset, this, [this] { applyRowHeights(0, m_rows->rowCount() - 1); });
+    connect(m_rows, &QAbstractItemModel::layoutChanged, this,
+            [this] { applyRowHeights(0, m_rows->rowCount() - 1); });
+
+    m_rowChoice = new QTimer(this);
+    m_rowChoice->setSingleShot(true);
+    connect(m_rowChoice, &QTimer::timeout, this, [this] { m_state->setFormTitle(m_pendingFormTitle); });
 
     m_message = plainLabel({}, QStringLiteral("FormAnswersMessage"), panel);
     m_message->setAlignment(Qt::AlignCenter);
@@ -297,6 +405,7 @@ FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswe
     more->addStretch(1);
     panelLayout->addLayout(more);
     layout->addWidget(panel, 1);
+    orderTabs();
 
     connect(m_state, &FormAnswersState::rowsChanged, this, &FormAnswers::showRows);
     connect(m_state, &FormAnswersState::changed, this, &FormAnswers::redraw);
@@ -304,6 +413,10 @@ FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswe
     showRows();
     redraw();
     m_state->read();
+}
+
+QAbstractItemModel& FormAnswers::model() const {
+    return *m_rows;
 }
 
 void FormAnswers::buildActions(QWidget* parent) {
@@ -327,33 +440,148 @@ void FormAnswers::buildActions(QWidget* parent) {
     m_moreOptions->setMenu(menu);
 }
 
+// Tab in reading order: the heading's actions (unless embedded), the filters,
+// the actions at the end of the filter row (embedded), the table, "Load more responses".
+void FormAnswers::orderTabs() {
+    QList<QWidget*> order;
+    const QList<QWidget*> actions{m_refresh, m_moreOptions};
+    if (!m_options.embedded)
+        order += actions;
+    order << m_form << m_search;
+    if (m_options.embedded)
+        order += actions;
+    order << m_table << m_loadMore;
+    order.removeAll(nullptr);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+FormAnswers::Measured FormAnswers::measureRow(const FormAnswersSheet::Row& row) {
+    Measured measured;
+    measured.widths.reserve(row.cells.size() + 1);
+    int height = 0;
+    for (const QString& cell : row.cells) {
+        const QSize size = measureText(answerCellPreview(cell));
+        measured.widths.append(size.width());
+        height = std::max(height, size.height());
+    }
+    QStringList names;
+    for (const AnswerAttachment& attachment : row.attachments)
+        names.append(attachment.name);
+    const QSize buttons = names.isEmpty() ? measureText(QStringLiteral("—"))
+                                          : AttachmentButtonsDelegate::cellSize(
+                                                static_cast<AttachmentButtonsDelegate*>(m_attachments)->font(), names);
+    measured.widths.append(buttons.width());
+    measured.height = std::max(height, buttons.height());
+    return measured;
+}
+
+QSize FormAnswers::measureText(const QString& preview) {
+    const auto found = m_measured.constFind(preview);
+    if (found != m_measured.constEnd())
+        return *found;
+    m_table->ensurePolished();
+    const QSize size = textCellSize(m_table->font(), preview);
+    m_measured.insert(preview, size);
+    return size;
+}
+
 void FormAnswers::showRows() {
     const QList<Json>& submissions = m_state->submissions();
     const FormAnswersFilter& filter = m_state->filter();
-    m_model->setSheet(formAnswersSheet(submissions, visibleSubmissions(submissions, filter), filter));
-    // The attachments are the last column, wherever the answer columns end.
-    if (m_attachmentsColumn >= 0)
-        m_table->setItemDelegateForColumn(m_attachmentsColumn, nullptr);
-    m_attachmentsColumn = m_model->attachmentsColumn();
-    m_table->setItemDelegateForColumn(m_attachmentsColumn, m_attachments);
-    fitRows();
+    const bool replaced = m_replacements != m_state->replacements();
+    if (replaced) {
+        m_replacements = m_state->replacements();
+        m_searchTexts.clear();
+    }
+    // What the search looks in, worked out once per submission.
+    m_searchTexts.reserve(submissions.size());
+    for (qsizetype i = m_searchTexts.size(); i < submissions.size(); ++i)
+        m_searchTexts.append(submissionSearchText(submissions[i]).toLower());
+
+    const QList<qsizetype> visible = visibleSubmissions(submissions, m_searchTexts, filter);
+    QList<bool> accepted(submissions.size(), false);
+    for (const qsizetype position : visible)
+        accepted[position] = true;
+    const QStringList columns = answerColumns(submissions, visible, filter);
+    const QStringList headings = sheetHeadings(columns, filter);
+
+    // Rows are made (and measured) only for submissions the table does not have under these headings.
+    const qsizetype built = m_model->rowCount();
+    const bool anew = replaced || headings != m_model->headings() || built > submissions.size();
+    const qsizetype first = anew ? 0 : built;
+    QList<FormAnswersSheet::Row> rows;
+    QList<int> heights;
+    rows.reserve(submissions.size() - first);
+    heights.reserve(submissions.size() - first);
+    if (anew)
+        m_cellWidths.clear();
+    for (qsizetype position = first; position < submissions.size(); ++position) {
+        FormAnswersSheet::Row row = formAnswersRow(submissions[position], position, columns, filter);
+        Measured measured = measureRow(row);
+        m_cellWidths.append(std::move(measured.widths));
+        heights.append(measured.height);
+        rows.append(std::move(row));
+    }
+    if (anew) {
+        m_model->setSheet({headings, std::move(rows)}, std::move(heights), std::move(accepted));
+        // The attachments are the last column, wherever the answer columns end.
+        if (m_attachmentsColumn >= 0)
+            m_table->setItemDelegateForColumn(m_attachmentsColumn, nullptr);
+        m_attachmentsColumn = m_model->attachmentsColumn();
+        m_table->setItemDelegateForColumn(m_attachmentsColumn, m_attachments);
+        m_columnWidths.clear();
+    } else {
+        QList<bool> kept = accepted.first(built);
+        if (kept != m_model->acceptedRows()) {
+            m_model->setAccepted(std::move(kept));
+            m_rows->refilter();
+        }
+        if (!rows.isEmpty())
+            m_model->appendRows(std::move(rows), std::move(heights), accepted.mid(built));
+    }
+    fitColumns();
     showFormChoices();
 }
 
-void FormAnswers::fitRows() {
-    // Each column as wide as its widest text up to the wrapping width.
-    for (int column = 0; column < m_model->columnCount(); ++column) {
-        m_table->resizeColumnToContents(column);
-        m_table->setColumnWidth(column, std::min(m_table->columnWidth(column), textWidth + 2 * cellPadding));
+void FormAnswers::applyRowHeights(int first, int last) {
+    // The heading's own updates are held while the sections are set, so each costs the same however many rows there are.
+    QHeaderView* header = m_table->verticalHeader();
+    const bool updates = header->updatesEnabled();
+    header->setUpdatesEnabled(false);
+    for (int row = first; row <= last; ++row)
+        header->resizeSection(row, m_model->rowHeight(m_rows->mapToSource(m_rows->index(row, 0)).row()));
+    header->setUpdatesEnabled(updates);
+}
+
+void FormAnswers::fitColumns() {
+    // Each column as wide as its widest cell among the rows shown, up to the wrapping width.
+    const int columns = m_model->columnCount();
+    QList<int> widths(columns, 0);
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (!m_model->accepted(row))
+            continue;
+        const QList<int>& cells = m_cellWidths.at(row);
+        for (int column = 0; column < columns && column < cells.size(); ++column)
+            widths[column] = std::max(widths[column], cells[column]);
     }
-    m_attachmentsWidth = m_table->columnWidth(m_attachmentsColumn);
+    // An empty table keeps its headings readable.
+    for (int column = 0; column < columns; ++column)
+        widths[column] = std::max(widths[column], measureText(m_model->headings().at(column)).width());
+    if (widths == m_columnWidths)
+        return;
+    m_columnWidths = widths;
+    for (int column = 0; column < m_attachmentsColumn; ++column)
+        m_table->setColumnWidth(column, widths[column]);
+    m_attachmentsWidth = widths.value(m_attachmentsColumn);
     fillWidth();
-    m_table->resizeRowsToContents();
 }
 
 void FormAnswers::fillWidth() {
     // The attachments, last, take the room the other columns leave, so that the
     // table is at least as wide as its panel; never less than their buttons need.
+    if (m_attachmentsColumn < 0)
+        return;
     int others = 0;
     for (int column = 0; column < m_attachmentsColumn; ++column)
         others += m_table->columnWidth(column);
@@ -362,31 +590,87 @@ void FormAnswers::fillWidth() {
 }
 
 bool FormAnswers::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize && m_attachmentsColumn >= 0)
-        fillWidth();
+    if (watched == m_table->viewport()) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            fillWidth();
+            break;
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint point = mouse->position().toPoint();
+            const QModelIndex index = m_table->indexAt(point);
+            m_pressed = index;
+            // A press on an attachment button is the button's, never a tap on the row.
+            m_pressOnButton = index.isValid() && index.column() == m_attachmentsColumn &&
+                              static_cast<AttachmentButtonsDelegate*>(m_attachments)
+                                      ->buttonAt(m_table->visualRect(index), index, point) >= 0;
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QModelIndex index = m_table->indexAt(mouse->position().toPoint());
+            if (mouse->button() == Qt::LeftButton && index.isValid() && index == m_pressed && !m_pressOnButton &&
+                !m_doubleClicked)
+                choosePressedRowLater(index);
+            m_pressed = QPersistentModelIndex();
+            m_doubleClicked = false;
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            // A double click opens the cell: the rows stay as they are under the pointer.
+            m_rowChoice->stop();
+            m_doubleClicked = true;
+            break;
+        default:
+            break;
+        }
+    } else if (watched == m_table && event->type() == QEvent::ShortcutOverride &&
+               static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        // Copy is the table's own while it has the keyboard.
+        event->accept();
+        return true;
+    } else if (watched == m_table && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            copyCurrentCell();
+            return true;
+        }
+        const QModelIndex current = m_table->currentIndex();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && current.isValid() &&
+            current.column() != m_attachmentsColumn)
+            chooseRow(current);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void FormAnswers::showFormChoices() {
     if (!m_form)
         return;
-    QStringList choices = formChoices(m_state->submissions(), m_state->filter());
     const std::optional<QString>& chosen = m_state->filter().formTitle;
-    // A chosen form whose answers are all hidden keeps its entry, so that the filter shows.
-    if (chosen && !choices.contains(*chosen))
-        choices.append(*chosen);
-    if (choices != m_formChoices || m_form->count() == 0) {
-        m_formChoices = choices;
-        m_form->clear();
-        m_form->addItem(QStringLiteral("All forms"));
-        for (const QString& title : choices)
-            m_form->addItem(title, title);
+    // The choices change only with the submissions and the test filter, never with the search.
+    const std::tuple<quint64, qsizetype, bool> from{m_state->replacements(), m_state->submissions().size(),
+                                                     m_state->filter().showTestSubmissions};
+    if (from != m_formChoicesOf || (chosen && !m_formChoices.contains(*chosen))) {
+        m_formChoicesOf = from;
+        QStringList choices = formChoices(m_state->submissions(), m_state->filter());
+        // A chosen form whose answers are all hidden keeps its entry, so that the filter shows.
+        if (chosen && !choices.contains(*chosen))
+            choices.append(*chosen);
+        if (choices != m_formChoices || m_form->count() == 0) {
+            m_formChoices = choices;
+            m_form->clear();
+            m_form->addItem(QStringLiteral("All forms"));
+            for (const QString& title : choices)
+                m_form->addItem(title, title);
+        }
     }
     m_form->setCurrentIndex(chosen ? m_form->findData(*chosen) : 0);
 }
 
 void FormAnswers::redraw() {
     const bool loading = m_state->loading();
+    if (loading)
+        keepFocusWhileBusy();
     m_refresh->setEnabled(!loading);
     if (m_showTests)
         m_showTests->setChecked(m_state->filter().showTestSubmissions);
@@ -394,7 +678,7 @@ void FormAnswers::redraw() {
     m_error->setText(m_state->error().value_or(QString()));
     m_error->setVisible(m_state->error().has_value());
 
-    const bool empty = m_model->rowCount() == 0;
+    const bool empty = m_rows->rowCount() == 0;
     m_table->setVisible(!empty);
     m_message->setVisible(empty && !loading);
     m_message->setText(emptyAnswersMessage(!m_state->submissions().isEmpty(), m_state->error().has_value(),
@@ -402,26 +686,69 @@ void FormAnswers::redraw() {
     m_loadMore->setVisible(m_state->nextBefore().has_value());
     m_loadMore->setEnabled(!loading);
     m_table->viewport()->update();
+    // The control a read took the focus from has it back once it can be used again.
+    if (!loading && m_focusBeforeBusy) {
+        QWidget* back = m_focusBeforeBusy;
+        m_focusBeforeBusy = nullptr;
+        QWidget* now = QApplication::focusWidget();
+        if (back->isVisible() && back->isEnabled() && (!now || now == this || isAncestorOf(now)))
+            back->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// "Refresh" and "Load more responses" are disabled while a read runs: the one
+// with the focus hands it to the table (or the search, or the screen itself),
+// never to a control outside the screen, and has it back afterwards.
+void FormAnswers::keepFocusWhileBusy() {
+    QWidget* leaving = nullptr;
+    if (m_refresh->hasFocus())
+        leaving = m_refresh;
+    else if (m_loadMore->hasFocus())
+        leaving = m_loadMore;
+    if (!leaving)
+        return;
+    m_focusBeforeBusy = leaving;
+    QWidget* keep = this;
+    if (m_table->isVisible())
+        keep = m_table;
+    else if (m_search)
+        keep = m_search;
+    keep->setFocus(Qt::OtherFocusReason);
 }
 
 void FormAnswers::chooseRow(const QModelIndex& index) {
-    if (m_options.waitlist || !index.isValid() || index.row() >= m_model->rowCount())
+    if (m_options.waitlist || !index.isValid())
         return;
-    const qsizetype position = m_model->sheet().rows.at(index.row()).submission;
+    const int row = m_rows->mapToSource(index).row();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const qsizetype position = m_model->sheet().rows.at(row).submission;
     m_state->setFormTitle(textOf(member(m_state->submissions().at(position), "form_title")));
 }
 
-void FormAnswers::saveAttachment(int row, int attachment) {
+void FormAnswers::choosePressedRowLater(const QModelIndex& index) {
+    if (m_options.waitlist || !index.isValid())
+        return;
+    const int row = m_rows->mapToSource(index).row();
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const QList<AnswerAttachment>& attachments = m_model->sheet().rows.at(row).attachments;
-    if (attachment < 0 || attachment >= attachments.size())
-        return;
-    m_state->saveFile(attachments[attachment].submissionId, attachments[attachment].file);
+    m_pendingFormTitle = textOf(member(m_state->submissions().at(m_model->sheet().rows.at(row).submission), "form_title"));
+    m_rowChoice->start(QApplication::doubleClickInterval());
+}
+
+QList<AnswerAttachment> FormAnswers::attachmentsOf(const QModelIndex& index) const {
+    const int row = index.isValid() ? m_rows->mapToSource(index).row() : -1;
+    if (row < 0 || row >= m_model->rowCount())
+        return {};
+    return m_model->sheet().rows.at(row).attachments;
+}
+
+void FormAnswers::saveAttachment(const AnswerAttachment& attachment) {
+    m_state->saveFile(attachment.submissionId, attachment.file);
 }
 
 void FormAnswers::copyCurrentCell() {
     const QModelIndex current = m_table->currentIndex();
     if (current.isValid())
-        QApplication::clipboard()->setText(current.data(Qt::AccessibleTextRole).toString());
+        QApplication::clipboard()->setText(current.data(Qt::EditRole).toString());
 }

@@ -2,17 +2,22 @@
 
 #include "website-editor/form-answers/form-answers-model.h"
 
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class QAbstractItemDelegate;
 class QComboBox;
+class QFont;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class QTimer;
 class QToolButton;
 
 // The answers visitors sent through the website's forms, as a table: one row
@@ -23,6 +28,13 @@ class QToolButton;
 // test submissions unless asked. In waitlist mode (the trip editor's
 // "Waitlist" tab) it shows every submission of the trip's waitlist, without
 // filters. The first page is asked for when the screen is made.
+//
+// Every loaded submission is a row of one kept table model, measured once
+// when it arrives; the filters only hide and show rows through a filter proxy,
+// and an older page adds its rows at the end. A cell shows at most a preview
+// of its text (answerCellPreview), so no answer, however long, makes the
+// screen slow to draw or to search; the whole text opens with F2 or a double
+// click and is what Copy takes.
 class FormAnswers : public QWidget {
     Q_OBJECT
   public:
@@ -39,27 +51,59 @@ class FormAnswers : public QWidget {
                 QWidget* parent = nullptr);
 
     FormAnswersState& state() { return *m_state; }
-    FormAnswersTableModel& model() { return *m_model; }
+    // The rows shown, as the table reads them.
+    QAbstractItemModel& model() const;
+    // Every loaded submission's row, shown or not.
+    FormAnswersTableModel& sheet() { return *m_model; }
     QTableView* table() const { return m_table; }
+
+    // The size of a text cell showing `preview` in `font`: as wide as its
+    // widest line up to the wrapping width, as tall as its wrapped lines, with
+    // the cell's padding.
+    static QSize textCellSize(const QFont& font, const QString& preview);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    struct Measured {
+        QList<int> widths; // each cell's width, the attachments' last
+        int height = 0;
+    };
+
     void buildActions(QWidget* parent);
+    void orderTabs();
     void showRows();
     void redraw();
     void showFormChoices();
     void chooseRow(const QModelIndex& index);
-    void saveAttachment(int row, int attachment);
+    void choosePressedRowLater(const QModelIndex& index);
+    void saveAttachment(const AnswerAttachment& attachment);
+    QList<AnswerAttachment> attachmentsOf(const QModelIndex& index) const;
     void copyCurrentCell();
-    void fitRows();
+    Measured measureRow(const FormAnswersSheet::Row& row);
+    QSize measureText(const QString& preview);
+    void applyRowHeights(int first, int last);
+    void fitColumns();
     void fillWidth();
+    void keepFocusWhileBusy();
 
     Options m_options;
     FormAnswersState* m_state = nullptr;
     FormAnswersTableModel* m_model = nullptr;
+    FormAnswersRows* m_rows = nullptr;
     QStringList m_formChoices;
+    // What the form choices were last worked out from: replacements, submissions, test filter.
+    std::tuple<quint64, qsizetype, bool> m_formChoicesOf{~quint64(0), -1, false};
+
+    // The loaded submissions as far as the table has them: their search texts
+    // (lower-cased) and each row's measured cell widths and height.
+    quint64 m_replacements = ~quint64(0);
+    QList<QString> m_searchTexts;
+    QList<QList<int>> m_cellWidths;
+    // Sizes of previews already measured, by their text.
+    QHash<QString, QSize> m_measured;
+    QList<int> m_columnWidths;
 
     QPushButton* m_refresh = nullptr;
     QToolButton* m_moreOptions = nullptr;
@@ -74,4 +118,21 @@ class FormAnswers : public QWidget {
     int m_attachmentsWidth = 0; // what the attachment buttons need
     QLabel* m_message = nullptr;
     QPushButton* m_loadMore = nullptr;
+
+    // A click on a row chooses its form once no double click (which opens the cell) follows.
+    QTimer* m_rowChoice = nullptr;
+    QString m_pendingFormTitle;
+    QPersistentModelIndex m_pressed;
+    bool m_pressOnButton = false;
+    bool m_doubleClicked = false; // the release that ends a double click chooses nothing
+    // The control that had the focus when a read disabled it, to have it back afterwards.
+    QPointer<QWidget> m_focusBeforeBusy;
 };
+
+// The width of an attachment button showing `name` in `font`: the name's
+// whole advance (rounded up), the download icon and the button's padding.
+int attachmentButtonWidth(const QFont& font, const QString& name);
+
+// The text an attachment button `width` wide shows: the whole name when it
+// fits, else the name shortened in the middle with "…".
+QString attachmentButtonLabel(const QFont& font, const QString& name, int width);

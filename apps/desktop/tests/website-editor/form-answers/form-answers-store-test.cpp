@@ -5,7 +5,9 @@
 #include "support/task-failure.h"
 #include "website-editor/form-answers/form-answers-store.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +61,11 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// The permissions of the file at `path` for its owner, its group and others.
+QFileDevice::Permissions ownerGroupAndOthers(const QString& path) {
+    return QFile::permissions(path) & QFileDevice::Permissions(0x7077);
 }
 
 } // namespace
@@ -255,11 +262,35 @@ class FormAnswersStoreTest : public QObject {
         QTest::newRow("a right-to-left override")
             << QStringLiteral("invoice\u202Efdp.exe") << QStringLiteral("invoicefdp.exe");
         QTest::newRow("isolates and marks") << QStringLiteral("\u2066a\u2069\u200Eb\u200F.txt") << QStringLiteral("ab.txt");
+        QTest::newRow("an Arabic letter mark") << QStringLiteral("a\u061Cb.pdf") << QStringLiteral("ab.pdf");
+        QTest::newRow("line and paragraph separators")
+            << QStringLiteral("a\u2028b\u2029c.txt") << QStringLiteral("abc.txt");
+        QTest::newRow("zero-width characters")
+            << QStringLiteral("\u200Bc\u200Cv\u200D\u2060\uFEFF\u00AD.pdf") << QStringLiteral("cv.pdf");
+        QTest::newRow(".. with a zero-width space") << QStringLiteral("..\u200B") << QString();
+        QTest::newRow("a bell and a delete") << QStringLiteral("a\u0007\u007Fb\u0085.txt") << QStringLiteral("ab.txt");
+        QTest::newRow("255 bytes stay whole") << QString(251, QLatin1Char('a')) + QStringLiteral(".pdf")
+                                               << QString(251, QLatin1Char('a')) + QStringLiteral(".pdf");
+        QTest::newRow("over 255 bytes keeps the extension")
+            << QString(300, QLatin1Char('a')) + QStringLiteral(".pdf") << QString(251, QLatin1Char('a')) + QStringLiteral(".pdf");
+        QTest::newRow("two-byte letters are not split")
+            << QString(200, QChar(0xE9)) + QStringLiteral(".pdf") << QString(125, QChar(0xE9)) + QStringLiteral(".pdf");
+        QTest::newRow("emoji are not split")
+            << QString(QStringLiteral("\U0001F600")).repeated(70) + QStringLiteral(".jpeg")
+            << QString(QStringLiteral("\U0001F600")).repeated(62) + QStringLiteral(".jpeg");
+        QTest::newRow("a letter keeps its combining mark")
+            << QStringLiteral("e\u0301").repeated(100) + QStringLiteral(".txt")
+            << QStringLiteral("e\u0301").repeated(83) + QStringLiteral(".txt");
+        QTest::newRow("no extension") << QString(300, QLatin1Char('b')) << QString(255, QLatin1Char('b'));
+        QTest::newRow("a long extension is cut with the name")
+            << QStringLiteral("a.") + QString(300, QLatin1Char('x')) << QStringLiteral("a.") + QString(253, QLatin1Char('x'));
     }
     void suggestsPlainFileNames() {
         QFETCH(QString, name);
         QFETCH(QString, suggested);
-        QCOMPARE(suggestedAttachmentName(name), suggested);
+        const QString shown = suggestedAttachmentName(name);
+        QCOMPARE(shown, suggested);
+        QVERIFY(shown.toUtf8().size() <= 255);
     }
 
     void checksIdsBeforeTheDialog_data() {
@@ -302,6 +333,31 @@ class FormAnswersStoreTest : public QObject {
         QCOMPARE(QString::fromLatin1(sent.target), filePath);
         QCOMPARE(sent.header("authorization"), QByteArray("Bearer session-token-1"));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("cv.pdf")});
+    }
+
+    // The file chosen keeps its permissions, and a link chosen is written through.
+    void savesAsASaveDialogsUserExpects() {
+        QTemporaryDir folder;
+        const QString kept = folder.filePath(QStringLiteral("private.pdf"));
+        writeFile(kept, "older bytes");
+        QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner));
+        const QString link = folder.filePath(QStringLiteral("link.pdf"));
+        QVERIFY(QFile::link(kept, link));
+        m_service->route("GET", filePath, FakeResponse::text(200, "new bytes", "application/pdf"));
+
+        m_chosenPath = kept;
+        QCOMPARE(taskFailure(store().download(submissionId, attachment())), QString());
+        QCOMPARE(readFile(kept), QByteArray("new bytes"));
+        QCOMPARE(ownerGroupAndOthers(kept), QFile::ReadOwner | QFile::WriteOwner);
+
+        writeFile(kept, "older bytes");
+        m_chosenPath = link;
+        QCOMPARE(taskFailure(store().download(submissionId, attachment())), QString());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(kept), QByteArray("new bytes"));
+        QCOMPARE(ownerGroupAndOthers(kept), QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                 (QStringList{QStringLiteral("link.pdf"), QStringLiteral("private.pdf")}));
     }
 
     void failedFetchLeavesTheFileAlone_data() {

@@ -95,7 +95,7 @@ QStringList entries(QComboBox* combo) {
 }
 
 QStringList column(FormAnswers& answers, const QString& heading) {
-    FormAnswersTableModel& model = answers.model();
+    QAbstractItemModel& model = answers.model();
     QStringList cells;
     for (int column = 0; column < model.columnCount(); ++column) {
         if (model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() != heading)
@@ -109,7 +109,7 @@ QStringList column(FormAnswers& answers, const QString& heading) {
 // Clicks attachment button `button` of row `row` where the table draws it.
 void clickAttachment(FormAnswers& answers, int row, int button) {
     QTableView* table = answers.table();
-    const QRect cell = table->visualRect(answers.model().index(row, answers.model().attachmentsColumn()));
+    const QRect cell = table->visualRect(answers.model().index(row, answers.sheet().attachmentsColumn()));
     // The buttons start 8 pixels into the cell, each 30 high and 6 apart.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 20, cell.top() + 23 + 36 * button));
 }
@@ -185,7 +185,17 @@ class FormAnswersTest : public QObject {
         QTRY_VERIFY(!answers->state().loading());
         QTableView* table = answers->table();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(answers->model().index(1, 0)).center());
-        QCOMPARE(formChoice(answers.get())->currentText(), QStringLiteral("Signup"));
+        // Once no double click follows.
+        QTRY_COMPARE(formChoice(answers.get())->currentText(), QStringLiteral("Signup"));
+        QCOMPARE(answers->model().rowCount(), 1);
+
+        // Return on a cell chooses its row's form too.
+        chooseEntry(formChoice(answers.get()), 0);
+        QCOMPARE(answers->model().rowCount(), 2);
+        giveKeyboard(table);
+        QVERIFY(arrowToCell(table, 0, 1));
+        QTest::keyClick(table, Qt::Key_Return);
+        QCOMPARE(formChoice(answers.get())->currentText(), QStringLiteral("Contact"));
         QCOMPARE(answers->model().rowCount(), 1);
     }
 
@@ -268,12 +278,14 @@ class FormAnswersTest : public QObject {
     void attachmentButtonsWaitWhileOneIsSaved() {
         ManualGate gate;
         Pages pages;
-        pages.replies = {pageOf(Json::array({contact}))};
+        // Rows of two forms, so that a press taken for a row choice would hide one.
+        pages.replies = {pageOf(Json::array({contact, signup}))};
         Downloads downloads;
         downloads.gate = &gate;
-        auto answers = shownAnswers(pages, downloads);
+        auto answers = shownAnswers(pages, downloads, {.embedded = true});
         QTRY_VERIFY(!answers->state().loading());
-        QCOMPARE(answers->model().data(answers->model().index(0, answers->model().attachmentsColumn()),
+        QCOMPARE(answers->model().rowCount(), 2);
+        QCOMPARE(answers->model().data(answers->model().index(0, answers->sheet().attachmentsColumn()),
                                        Qt::AccessibleTextRole).toString(),
                  QStringLiteral("uploads/cv.pdf, letter.txt"));
 
@@ -282,7 +294,6 @@ class FormAnswersTest : public QObject {
         QCOMPARE(answers->state().savingFileId(), std::optional(QStringLiteral("f-2")));
         clickAttachment(*answers, 0, 0); // disabled: nothing happens
         QCOMPARE(downloads.asked, QStringList{"s-1/f-2"});
-        QCOMPARE(answers->model().rowCount(), 1); // and the row was not taken for a form choice
         gate.open();
         QTRY_COMPARE(answers->state().savingFileId(), std::nullopt);
         QCOMPARE(NoticeArea::of(answers.get())->current(), QString());
@@ -293,6 +304,115 @@ class FormAnswersTest : public QObject {
         QTRY_COMPARE(NoticeArea::of(answers.get())->current(),
                      QStringLiteral("Could not save attachment: Bad state: The answer response was too large."));
         QCOMPARE(downloads.asked, (QStringList{"s-1/f-2", "s-1/f-1"}));
+        // No press on a button was taken for a tap on its row: both forms still show.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QCOMPARE(answers->state().filter().formTitle, std::nullopt);
+        QCOMPARE(answers->model().rowCount(), 2);
+    }
+
+    // A double click opens the cell it was made on: the first click does not
+    // filter the rows away from under the pointer.
+    void doubleClickOpensTheCellUnderThePointer() {
+        Pages pages;
+        pages.replies = {pageOf(Json::array({signup, contact}))};
+        Downloads downloads;
+        auto answers = shownAnswers(pages, downloads, {.embedded = true});
+        QTRY_VERIFY(!answers->state().loading());
+        QTableView* table = answers->table();
+        const int email = answers->sheet().headings().indexOf(QStringLiteral("Email"));
+        const QPoint point = table->visualRect(answers->model().index(1, email)).center();
+        // As the window system gives a double click: a click, then a press, the double click and a release.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, point);
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, point);
+        auto* text = table->findChild<QPlainTextEdit*>(QStringLiteral("AnswerCellText"));
+        QVERIFY(text && text->isVisible());
+        QCOMPARE(text->toPlainText(), QStringLiteral("ada@x.org"));
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QCOMPARE(answers->state().filter().formTitle, std::nullopt);
+        QCOMPARE(answers->model().rowCount(), 2);
+    }
+
+    // The keyboard's menu of several attachments saves the files it offered,
+    // whatever a refresh did to the rows meanwhile.
+    void attachmentMenuSavesWhatItOffered() {
+        Pages pages;
+        const Json other = submission("s-9", "Contact", Json::array(),
+                                      Json::array({{{"id", "f-7"}, {"name", "a.pdf"}}, {{"id", "f-8"}, {"name", "b.pdf"}}}));
+        pages.replies = {pageOf(Json::array({contact})), pageOf(Json::array({other, contact}))};
+        Downloads downloads;
+        auto answers = shownAnswers(pages, downloads, {.waitlist = true});
+        QTRY_VERIFY(!answers->state().loading());
+        QTableView* table = answers->table();
+        giveKeyboard(table);
+        QVERIFY(arrowToCell(table, 0, answers->sheet().attachmentsColumn()));
+        QTest::keyClick(table, Qt::Key_Space);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+        answers->state().read(); // the refresh puts another submission in the first row
+        QTRY_VERIFY(!answers->state().loading());
+        QCOMPARE(column(*answers, "Attachments").constFirst(), QStringLiteral("a.pdf, b.pdf"));
+        menu->actions().at(1)->trigger();
+        QTRY_COMPARE(downloads.asked, QStringList{"s-1/f-2"});
+        menu->close();
+    }
+
+    // A cell shows its whole wrapped text, the cell's padding included; a
+    // text past what a cell can show is cut with "…" and stays whole when
+    // opened or copied.
+    void cellsShowTheirWholeWrappedText() {
+        const QString essay = QStringLiteral("I would like to join the trip because ").repeated(12) +
+                              QStringLiteral("\nSecond paragraph.\nThird line, the last one.");
+        const QString endless = QString(20000, QLatin1Char('x')) + QStringLiteral(" end");
+        Pages pages;
+        pages.replies = {pageOf(Json::array({submission("s-5", "Scholarship",
+                                                        Json::array({answer("why", "Why", "textarea", jsonText(essay)),
+                                                                     answer("more", "More", "textarea", jsonText(endless))}))}))};
+        Downloads downloads;
+        auto answers = shownAnswers(pages, downloads, {.waitlist = true});
+        QTRY_VERIFY(!answers->state().loading());
+        QTableView* table = answers->table();
+        const int why = answers->sheet().headings().indexOf(QStringLiteral("Why"));
+        const int more = answers->sheet().headings().indexOf(QStringLiteral("More"));
+        // As wide as its widest wrapped line, up to the wrapping width and the padding.
+        QVERIFY(table->columnWidth(why) > 240 && table->columnWidth(why) <= 280 + 24);
+        // The lines the text takes at the wrapping width, with 8 pixels above and below and the row's line.
+        const QRect needed = QFontMetrics(table->font())
+                                 .boundingRect(QRect(0, 0, 280, 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere, essay);
+        QVERIFY2(table->rowHeight(0) >= needed.height() + 16 + 1,
+                 qPrintable(QStringLiteral("%1 < %2").arg(table->rowHeight(0)).arg(needed.height() + 17)));
+        QCOMPARE(answers->model().index(0, why).data().toString(), essay);
+
+        const QString shown = answers->model().index(0, more).data().toString();
+        QCOMPARE(shown.size(), 2001);
+        QVERIFY(shown.endsWith(QStringLiteral("…")));
+        QVERIFY(!answers->model().index(0, more).data(Qt::ToolTipRole).toString().isEmpty());
+        QCOMPARE(answers->model().index(0, more).data(Qt::EditRole).toString(), endless);
+        table->setCurrentIndex(answers->model().index(0, more));
+        QTest::keyClick(table, Qt::Key_F2);
+        auto* text = table->findChild<QPlainTextEdit*>(QStringLiteral("AnswerCellText"));
+        QVERIFY(text);
+        QCOMPARE(text->toPlainText(), endless);
+    }
+
+    // A name that fits its button shows whole: its advance is rounded up, never down.
+    void attachmentNamesThatFitAreNotCut_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("pixels");
+        for (const int pixels : {11, 12, 13, 14, 15}) {
+            for (const char* name : {"cv.pdf", "i", "W", "letter.txt", "Lebenslauf Müller.pdf"})
+                QTest::addRow("%s at %d px", name, pixels) << QString::fromUtf8(name) << pixels;
+        }
+    }
+    void attachmentNamesThatFitAreNotCut() {
+        QFETCH(QString, name);
+        QFETCH(int, pixels);
+        QFont font = QApplication::font();
+        font.setPixelSize(pixels);
+        QCOMPARE(attachmentButtonLabel(font, name, attachmentButtonWidth(font, name)), name);
+        const QString cut = attachmentButtonLabel(font, name.repeated(200), 280);
+        QVERIFY(cut.contains(QStringLiteral("…")));
     }
 
     // From the keyboard: the table takes the focus, the arrows reach the
@@ -306,7 +426,7 @@ class FormAnswersTest : public QObject {
         QTRY_VERIFY(!answers->state().loading());
         QTableView* table = answers->table();
         giveKeyboard(table);
-        const int attachments = answers->model().attachmentsColumn();
+        const int attachments = answers->sheet().attachmentsColumn();
         QVERIFY(arrowToCell(table, 1, attachments));
         QTest::keyClick(table, Qt::Key_Space);
         QTRY_COMPARE(downloads.asked, QStringList{"s-4/f-9"});
@@ -325,6 +445,10 @@ class FormAnswersTest : public QObject {
         QCOMPARE(accessibleCellNames(table).mid(attachments, 1), QStringList{"uploads/cv.pdf, letter.txt"});
     }
 
+    // Copy takes the current cell's whole text. Other programs on the same
+    // display may own the clipboard at any time: the text read is the one this
+    // program put there only while it owns the clipboard before and after
+    // reading, so a copy taken over meanwhile is made again.
     void cellsCanBeReadAndCopied() {
         Pages pages;
         pages.replies = {pageOf(Json::array({contact}))};
@@ -332,12 +456,22 @@ class FormAnswersTest : public QObject {
         auto answers = shownAnswers(pages, downloads, {.waitlist = true});
         QTRY_VERIFY(!answers->state().loading());
         QTableView* table = answers->table();
-        const int message = answers->model().sheet().headings.indexOf(QStringLiteral("Message"));
+        const int message = answers->sheet().headings().indexOf(QStringLiteral("Message"));
         const QModelIndex cell = answers->model().index(0, message);
-        table->setFocus();
         table->setCurrentIndex(cell);
-        QTest::keySequence(table, QKeySequence::Copy);
-        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Hello there"));
+        QClipboard* clipboard = QApplication::clipboard();
+        std::optional<QString> copied;
+        for (int attempt = 0; attempt < 20 && !copied; ++attempt) {
+            clipboard->setText(QStringLiteral("before the copy"));
+            // Keys go to the table itself, whichever window the display's keyboard is on.
+            QTest::keySequence(table, QKeySequence::Copy);
+            if (!clipboard->ownsClipboard())
+                continue;
+            const QString text = clipboard->text();
+            if (clipboard->ownsClipboard())
+                copied = text;
+        }
+        QCOMPARE(copied, std::optional(QStringLiteral("Hello there")));
         // F2, as a keyboard user opens a cell, shows its whole text to select from.
         QTest::keyClick(table, Qt::Key_F2);
         auto* text = table->findChild<QPlainTextEdit*>(QStringLiteral("AnswerCellText"));
