@@ -362,6 +362,7 @@ class OpsUsersPageTest : public QObject {
     // them: Tab reaches the list, the arrows a row's button, Space or Return
     // presses it.
     void rowButtonsFromTheKeyboard() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("unique connections")));
         FakeStore store;
         auto page = store.page();
         page->show();
@@ -378,7 +379,16 @@ class OpsUsersPageTest : public QObject {
             QTest::keyClick(page->focusWidget(), Qt::Key_Tab);
         QCOMPARE(page->focusWidget(), table);
 
+        // The current cell is marked for the style sheet, and the mark follows the arrows.
+        const auto marked = [table](int row, int column) {
+            QWidget* cell = table->indexWidget(table->model()->index(row, column));
+            return cell && cell->property("rowFocus").toBool();
+        };
+        QVERIFY(arrowToCell(table, 1, 0));
+        QVERIFY(marked(1, 0));
         QVERIFY(arrowToCell(table, 1, 3)); // the staff member's "Remove access"
+        QVERIFY(marked(1, 3));
+        QVERIFY(!marked(1, 0));
         QTest::keyClick(table, Qt::Key_Space);
         QDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = shownDialog(QStringLiteral("RemoveOpsAccessDialog"))));

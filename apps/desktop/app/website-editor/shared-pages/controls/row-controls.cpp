@@ -36,10 +36,24 @@ class RowControlKeys : public QObject {
             setStyleProperty(current, "rowFocus", true);
     }
 
+    // Follows the current cell of the view's selection model and the resets of
+    // its model, whichever they are now (the model may be set later, or
+    // replaced). Connected through member functions: Qt keeps a unique
+    // connection only for those, and refuses one made with a lambda.
+    void follow() {
+        if (QItemSelectionModel* selection = m_table->selectionModel())
+            connect(selection, &QItemSelectionModel::currentChanged, this, &RowControlKeys::markCurrent,
+                    Qt::UniqueConnection);
+        if (QAbstractItemModel* model = m_table->model())
+            connect(model, &QAbstractItemModel::modelReset, this, &RowControlKeys::markCurrent, Qt::UniqueConnection);
+    }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_table && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        if (watched == m_table && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+            follow();
             markCurrent();
+        }
         if (watched != m_table || event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<const QKeyEvent*>(event);
@@ -201,15 +215,6 @@ void useRowControlsFromKeyboard(QTableView* table) {
     table->setTabKeyNavigation(false);
     auto* keys = new RowControlKeys(table);
     table->installEventFilter(keys);
-    // The model may be set later, or replaced: the current cell is followed through the view.
-    QObject::connect(table, &QAbstractItemView::pressed, keys, [keys] { keys->markCurrent(); });
-    auto follow = [table, keys] {
-        if (QItemSelectionModel* selection = table->selectionModel())
-            QObject::connect(selection, &QItemSelectionModel::currentChanged, keys,
-                             [keys] { keys->markCurrent(); }, Qt::UniqueConnection);
-    };
-    follow();
-    if (QAbstractItemModel* model = table->model()) {
-        QObject::connect(model, &QAbstractItemModel::modelReset, keys, [keys] { keys->markCurrent(); });
-    }
+    keys->follow();
+    QObject::connect(table, &QAbstractItemView::pressed, keys, &RowControlKeys::markCurrent);
 }
