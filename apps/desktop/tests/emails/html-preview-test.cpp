@@ -4,8 +4,12 @@
 #include "website-editor/shared-pages/web/email-preview-engine.h"
 
 #include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebEngineProfile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <memory>
 
@@ -48,6 +52,46 @@ QString errorShown(EmailHtmlPreview& preview) {
     auto* label = preview.findChild<QLabel*>(QStringLiteral("EmailPreviewError"));
     return label && label->isVisible() ? label->text() : QString();
 }
+
+// The text the page shows (scripts are off in the preview: the engine's own
+// reading of the page).
+QString shownText(QWebEngineView* view) {
+    QString text;
+    bool done = false;
+    view->page()->toPlainText([&](const QString& shown) {
+        text = shown;
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done; }, kLoadTimeout);
+    return text;
+}
+
+// A loopback listener that stands for any host an e-mail names: it counts
+// the connections that reach it and closes each. Addresses name it with https,
+// which a page at the preview's https address may fetch every kind of
+// resource from.
+class Listener : public QObject {
+  public:
+    Listener() {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                ++connections;
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+    }
+
+    QString url(const QString& path) const {
+        return QStringLiteral("https://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path);
+    }
+
+    int connections = 0;
+
+  private:
+    QTcpServer m_server;
+};
 
 } // namespace
 
@@ -105,13 +149,33 @@ class HtmlPreviewTest : public QObject {
         QVERIFY(webView(*preview)->isVisible());
     }
 
-    void aboutLinkIsFollowed() {
+    // A link to an about: address is followed. One to a data: address would
+    // be let through by the rule as well, but the engine refuses it itself
+    // (a page may not open a data: address as the top page): the page stays.
+    void aboutLinkIsFollowedAndDataLinkRefusedByTheEngine_data() {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("about") << "about:blank" << "about:blank";
+        QTest::newRow("data") << "data:text/html,Followed" << "https://email-preview.invalid/";
+    }
+    void aboutLinkIsFollowedAndDataLinkRefusedByTheEngine() {
+        QFETCH(QString, href);
+        QFETCH(QString, shown);
         bool loaded = false;
-        auto preview = shownPreview(pageWithLink(QStringLiteral("about:blank")), loaded);
+        auto preview = shownPreview(pageWithLink(href), loaded);
         QVERIFY(loaded);
+        if (href.startsWith(QLatin1String("data:")))
+            QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral(
+                "Not allowed to navigate top frame to data URL: ") + href));
+        QSignalSpy urls(webView(*preview), &QWebEngineView::urlChanged);
         clickMiddle(webView(*preview));
-        QTRY_COMPARE_WITH_TIMEOUT(webView(*preview)->url(), QUrl(QStringLiteral("about:blank")),
-                                  kLoadTimeout);
+        if (shown == href) {
+            QTRY_COMPARE_WITH_TIMEOUT(webView(*preview)->url(), QUrl(shown), kLoadTimeout);
+        } else {
+            QTest::qWait(1000);
+            QVERIFY(urls.isEmpty());
+            QCOMPARE(webView(*preview)->url(), QUrl(shown));
+        }
         QVERIFY(!preview->error());
     }
 
@@ -149,22 +213,82 @@ class HtmlPreviewTest : public QObject {
         QCOMPARE(loads.size(), 1);
     }
 
+    // Nothing the HTML names is fetched from anywhere: each kind of resource
+    // a mail reader would fetch, pointing at a listener. The same HTML in a
+    // plain web view does reach the listener, so each row asks for something.
+    void namedResourcesAreNeverFetched_data() {
+        QTest::addColumn<QString>("body"); // %1: the listener's address of the row
+        QTest::newRow("img") << "<img src=\"%1\" width=\"10\" height=\"10\">";
+        QTest::newRow("srcset") << "<img srcset=\"%1 1x\" width=\"10\" height=\"10\">";
+        QTest::newRow("picture") << "<picture><source srcset=\"%1\"><img src=\"data:,\" width=\"10\"></picture>";
+        QTest::newRow("svg image")
+            << "<svg width=\"10\" height=\"10\"><image href=\"%1\" width=\"10\" height=\"10\"/></svg>";
+        QTest::newRow("video poster") << "<video poster=\"%1\" width=\"10\" height=\"10\"></video>";
+        QTest::newRow("style sheet") << "<link rel=\"stylesheet\" href=\"%1\"><p>Hi</p>";
+        QTest::newRow("@import") << "<style>@import url(\"%1\");</style><p>Hi</p>";
+        QTest::newRow("font") << "<style>@font-face { font-family: Named; src: url(\"%1\"); }"
+                                 " p { font-family: Named; }</style><p>Hi</p>";
+        QTest::newRow("css background")
+            << "<div style=\"width: 10px; height: 10px; background: url('%1')\"></div>";
+        QTest::newRow("table background") << "<table background=\"%1\" width=\"10\" height=\"10\"><tr><td>Hi</td></tr></table>";
+        QTest::newRow("audio") << "<audio controls preload=\"auto\"><source src=\"%1\"></audio>";
+        QTest::newRow("video") << "<video preload=\"auto\" width=\"10\" height=\"10\"><source src=\"%1\"></video>";
+        QTest::newRow("preload") << "<link rel=\"preload\" href=\"%1\" as=\"image\"><p>Hi</p>";
+        QTest::newRow("prefetch") << "<link rel=\"prefetch\" href=\"%1\"><p>Hi</p>";
+        QTest::newRow("iframe srcdoc")
+            << "<iframe srcdoc=\"&lt;img src=&quot;%1&quot; width=10 height=10&gt;\"></iframe>";
+        QTest::newRow("iframe src") << "<iframe src=\"%1\"></iframe>";
+        QTest::newRow("object") << "<object data=\"%1\" width=\"10\" height=\"10\"></object>";
+    }
+    void namedResourcesAreNeverFetched() {
+        QFETCH(QString, body);
+        Listener listener;
+        const QString html =
+            QStringLiteral("<html><head><title>Preview</title></head><body>%1</body></html>")
+                .arg(body.arg(listener.url(QStringLiteral("named"))));
+
+        bool loaded = false;
+        auto preview = shownPreview(html, loaded);
+        QVERIFY(loaded);
+        QSignalSpy finished(webView(*preview), &QWebEngineView::loadFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() || !webView(*preview)->page()->isLoading(), kLoadTimeout);
+        QTest::qWait(1500);
+        QCOMPARE(listener.connections, 0);
+        QVERIFY(!preview->error());
+        preview.reset();
+
+        QWebEngineProfile profile;
+        QWebEngineView plain;
+        auto* page = new QWebEnginePage(&profile, &plain);
+        plain.setPage(page);
+        plain.resize(400, 300);
+        plain.show();
+        plain.setHtml(html, QUrl(listener.url(QString())));
+        QTRY_VERIFY_WITH_TIMEOUT(listener.connections > 0, kLoadTimeout);
+        plain.setPage(nullptr);
+        delete page;
+    }
+
     // About a million characters of multi-byte text is more than setHtml can
-    // take; it shows all the same.
+    // take; it shows all the same, every letter as written.
     void millionCharactersShow() {
-        QString html = QStringLiteral("<html><head><title>Preview</title></head><body><p>");
-        const QString word = QStringLiteral("Grüße aus Zürich – ");
-        while (html.size() < 999000)
-            html += word;
-        html += QStringLiteral("</p><p id=\"end\">Ende</p></body></html>");
+        const QString word = QStringLiteral("Grüße … €, Волга – ");
+        QString text;
+        while (text.size() < 998000)
+            text += word;
+        text = text.trimmed();
+        const QString html =
+            QStringLiteral("<html><head><title>Preview</title></head><body><p>") + text + QStringLiteral("</p></body></html>");
         QVERIFY(html.size() <= 1000000);
         QVERIFY(html.toUtf8().size() > 1000000);
         bool loaded = false;
         auto preview = shownPreview(html, loaded);
         QVERIFY2(loaded, qPrintable(preview->error().value_or(QStringLiteral("no title"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!webView(*preview)->page()->isLoading(), kLoadTimeout);
         QVERIFY(!preview->error());
         QCOMPARE(webView(*preview)->url().host(), emailPreviewHost);
         QVERIFY(webView(*preview)->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(webView(*preview)).trimmed(), text, kLoadTimeout);
     }
 };
 

@@ -204,6 +204,17 @@ for (const kind of ['click', 'auxclick']) {
     }, true);
 }
 
+// In the dialog Escape cancels as Cancel does, wherever the focus is in the
+// page (before the editor takes it to select the enclosing node), except in
+// the link bar, which closes on it.
+window.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape' || inline || event.isComposing) return;
+    if (event.target instanceof Node && linkBar.contains(event.target)) return;
+    event.preventDefault();
+    event.stopPropagation();
+    cancel();
+}, true);
+
 applyButton.addEventListener('click', apply);
 cancelButton.addEventListener('click', cancel);
 

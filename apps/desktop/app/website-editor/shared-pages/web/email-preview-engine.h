@@ -38,10 +38,12 @@ class EmailPreviewEngine {
 
     // A web view for previews, shut off from the outside: JavaScript is off
     // before anything loads, no window is ever opened, navigation is held to
-    // emailPreviewMayNavigate, and the view has an off-the-record profile of
-    // its own that keeps no cookie and no cache. Each failed load, and each
-    // load error the view reports, goes to `failure` with its description.
-    // The view belongs to `parent`.
+    // emailPreviewMayNavigate, nothing but the preview's own page and data:
+    // and about: addresses is ever requested (no image, style sheet, font,
+    // sound, video or frame from anywhere), and the view has an
+    // off-the-record profile of its own that keeps no cookie and no cache.
+    // Each failed load, and each load error the view reports, goes to
+    // `failure` with its description. The view belongs to `parent`.
     virtual QWidget* createPreviewView(std::function<void(const QString& description)> failure,
                                        QWidget* parent) = 0;
     // Loads `html` into a view made by createPreviewView, at emailPreviewBaseUrl().

@@ -241,6 +241,7 @@ class RichTextEditorViewTest : public QObject {
         QTest::newRow("the page's Cancel") << "page";
         QTest::newRow("the close button") << "close";
         QTest::newRow("Escape") << "escape";
+        QTest::newRow("Escape in the page") << "escape in page";
     }
 
     void cancelGivesNothing() {
@@ -262,8 +263,10 @@ class RichTextEditorViewTest : public QObject {
             QVERIFY(close);
             QCOMPARE(close->toolTip(), QStringLiteral("Cancel editing"));
             QTest::mouseClick(close, Qt::LeftButton);
-        } else {
+        } else if (how == QLatin1String("escape")) {
             QTest::keyClick(session.dialog, Qt::Key_Escape);
+        } else {
+            QTest::keyClick(session.view->focusProxy(), Qt::Key_Escape);
         }
         QTRY_VERIFY_WITH_TIMEOUT(session.completed, kStepTimeout);
         QVERIFY(!session.result.has_value());
@@ -376,15 +379,15 @@ class RichTextEditorViewTest : public QObject {
     }
 
     // A page too large for an HTML string is served through the editor's own
-    // scheme and works the same.
+    // scheme and works the same, its text shown letter for letter.
     void largeDocumentRoundTrip() {
         Json document = tripSection();
         Json& paragraphs = document["document"]["content"];
         const std::string line(1000, 'x');
-        const std::string accented = "é";
+        const std::string words = "Grüße … €, Волга – ";
         std::string text;
-        for (int i = 0; i < 400; ++i)
-            text += accented;
+        for (int i = 0; i < 40; ++i)
+            text += words;
         for (int i = 0; i < 1000; ++i)
             paragraphs.push_back({{"type", "paragraph"},
                                   {"content", Json::array({{{"type", "text"}, {"text", text + line}}})}});
@@ -394,6 +397,10 @@ class RichTextEditorViewTest : public QObject {
         QVERIFY(open(second, tripSection()));
         QVERIFY(open(session, document));
         QCOMPARE(session.view->url().scheme(), QStringLiteral("tarnwick-editor"));
+        // Every letter shows as written.
+        QCOMPARE(js(session.view, QStringLiteral("document.querySelector('.ProseMirror').lastElementChild.textContent"))
+                     .toString(),
+                 QString::fromStdString(text + line));
         click(session.view,
               pointOf(session.view, QStringLiteral("document.querySelector('.ProseMirror p')"), true));
         QTest::keyClicks(session.view->focusProxy(), QStringLiteral("!"));

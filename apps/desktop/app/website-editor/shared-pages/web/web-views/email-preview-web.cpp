@@ -31,15 +31,22 @@ class EmailPreviewPage : public QWebEnginePage {
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 };
 
-// Nothing is ever fetched from the preview host over the network: no
-// resolver answers it, and this way no request for it leaves the process.
-class PreviewHostBlocker : public QWebEngineUrlRequestInterceptor {
+// Nothing the preview shows is fetched: the only request let through is the
+// load of the preview's own page (the data: address setHtml makes, or the
+// page its server offers, as the top page), and data: and about: addresses.
+// Images, style sheets, fonts, sounds, videos, prefetches and frames named by
+// the HTML are refused wherever they point (the preview host included), so
+// that no host learns that a preview was opened.
+class PreviewRequestBlocker : public QWebEngineUrlRequestInterceptor {
   public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const QUrl url = info.requestUrl();
-        if (url.host() == emailPreviewHost && url.scheme() != QLatin1String(kPreviewScheme))
+        const QString scheme = url.scheme();
+        const bool ownPage = scheme == QLatin1String(kPreviewScheme) &&
+                             info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+        if (!ownPage && scheme != QLatin1String("data") && scheme != QLatin1String("about"))
             info.block(true);
     }
 };
@@ -65,7 +72,7 @@ class EmailPreviewView : public QWebEngineView {
         m_profile->cookieStore()->setCookieFilter(
             [](const QWebEngineCookieStore::FilterRequest&) { return false; });
         m_profile->setSpellCheckEnabled(false);
-        m_profile->setUrlRequestInterceptor(new PreviewHostBlocker(m_profile));
+        m_profile->setUrlRequestInterceptor(new PreviewRequestBlocker(m_profile));
         m_server = new PageServer(kPreviewScheme, emailPreviewHost, m_profile);
         m_profile->installUrlSchemeHandler(kPreviewScheme, m_server);
 

@@ -41,5 +41,7 @@ void PageServer::requestStarted(QWebEngineUrlRequestJob* job) {
     body->setData(*it);
     body->open(QIODevice::ReadOnly);
     m_pages.erase(it);
-    job->reply(QByteArrayLiteral("text/html"), body);
+    // The pages are UTF-8: without the charset the engine would read them as
+    // windows-1252 unless the page itself names its encoding.
+    job->reply(QByteArrayLiteral("text/html;charset=UTF-8"), body);
 }

@@ -14,7 +14,8 @@
 bool fitsInHtmlString(const QByteArray& html);
 
 // Serves each offered page once, at an address nobody can guess, to the
-// navigation that loads it; then forgets it. Anything else it is asked for fails.
+// navigation that loads it, as UTF-8 HTML; then forgets it. Anything else it
+// is asked for fails.
 class PageServer : public QWebEngineUrlSchemeHandler {
   public:
     // Pages at `scheme`:<id>, or at `scheme`://`host`/<id> when `host` is not
