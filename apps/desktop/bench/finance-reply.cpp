@@ -23,6 +23,7 @@
 #include "foundation/json.h"
 #include "service-thread.h"
 #include "support/run-task.h"
+#include "support/trip-finance-fixtures.h"
 #include "website-editor/trips/trip-participants-contract.h"
 #include "website-editor/trips/trip-participants-store.h"
 
@@ -37,58 +38,25 @@
 
 namespace {
 
-const QString tripId = QStringLiteral("trip-alpine");
+using tripFinance::tripId;
 
-std::string identity(int group, int index) {
-    return QStringLiteral("%1-0000-4000-8000-%2")
-        .arg(group, 8, 16, QLatin1Char('0'))
-        .arg(index, 12, 10, QLatin1Char('0'))
-        .toStdString();
-}
-
-// The largest reply the contract allows in plans and payments, and ten tasks a booking.
+// The largest reply the contract allows in plans and payments (the tests'
+// booking a thousand times, its paid balance in 40 payments), and ten tasks a booking.
 std::pair<QByteArray, QByteArray> replies() {
-    Json plans = Json::array();
+    Json plans = tripFinance::planReplyOf(1000);
     Json tasks = Json::array();
-    for (int i = 0; i < 1000; ++i) {
-        const std::string booking = identity(0xb0, i);
+    for (Json& plan : plans["plans"]) {
+        const std::string booking = plan["booking"]["booking_id"];
         Json payments = Json::array();
         for (int p = 0; p < 40; ++p) {
-            payments.push_back(Json{{"payment_id", identity(0xa0 + p, i)},
+            payments.push_back(Json{{"payment_id", QStringLiteral("1a2b3c4d-0000-4000-8000-%1")
+                                                       .arg(p, 12, 10, QLatin1Char('0'))
+                                                       .toStdString()},
                                     {"status", "succeeded"},
                                     {"verified_at", p % 2 ? "2026-01-10T09:00:00.123456Z" : "2026-01-10T09:00:00"},
-                                    {"amount", 2500}});
+                                    {"amount", 3500}});
         }
-        plans.push_back(Json{
-            {"booking",
-             {{"booking_id", booking},
-              {"trip_id", tripId.toStdString()},
-              {"trip_title", "Alpine Medicine"},
-              {"contact_name", "Participant " + std::to_string(i)},
-              {"contact_email", "participant." + std::to_string(i) + "@example.test"},
-              {"currency", "usd"},
-              {"status", "confirmed"},
-              {"confirmed_at", "2026-01-10T09:00:00Z"},
-              {"card_preview", {{"brand", "visa"}, {"last4", "4242"}, {"exp_month", 8}, {"exp_year", 2029}}},
-              {"line_items",
-               Json::array({{{"product_id", "medical"},
-                             {"title", "Medical participant"},
-                             {"kind", "medical"},
-                             {"payment_choice", "deposit"},
-                             {"quantity", 1},
-                             {"unit_price", 1000000},
-                             {"unit_due_today", 100000},
-                             {"total_amount", 1000000},
-                             {"due_today", 100000}}})},
-              {"paid_amount", 100000},
-              {"total_amount", 1000000},
-              {"due_today", 100000},
-              {"seats", 1},
-              {"remaining_amount", 900000}}},
-            {"start_date", "2027-06-12"},
-            {"end_date", "2027-06-19"},
-            {"final_payment", {{"due_date", "2027-05-01"}, {"collection", "automatic"}, {"automatic_charge_consent", true}}},
-            {"payments", std::move(payments)}});
+        plan["payments"] = std::move(payments);
         for (int t = 0; t < 10; ++t) {
             tasks.push_back(Json{{"booking_id", booking},
                                  {"kind", "preparation"},
@@ -98,10 +66,7 @@ std::pair<QByteArray, QByteArray> replies() {
                                  {"answers", Json::array()}});
         }
     }
-    return {encodeJson(Json{{"contract_version", "tarnwick-booking-trip-plan-v1"},
-                            {"mode", "sandbox"},
-                            {"trip_id", tripId.toStdString()},
-                            {"plans", std::move(plans)}}),
+    return {encodeJson(plans),
             encodeJson(Json{{"contract_version", "tarnwick-booking-tasks-v1"}, {"mode", "sandbox"}, {"tasks", std::move(tasks)}})};
 }
 
