@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <algorithm>
+#include <limits>
+#include <string_view>
 
 bool isTrimSpace(char32_t c) {
     switch (c) {
@@ -214,91 +216,223 @@ qint64 daysToMonth(qint64 year, qint64 month) {
     return era * 146097 + dayOfEra - 719468;
 }
 
+// The offset of the local clock from UTC at `instant`, in milliseconds.
+qint64 localOffsetAt(qint64 instant) {
+    return qint64(QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime).offsetFromUtc()) * 1000;
+}
+
+// The instant at which the local clock shows `wall` (milliseconds since the
+// epoch as if the clock were UTC). Where the clock is set back and shows the
+// time twice, the earlier instant; where it skips the time (the gap of a
+// change to summer time), the time is read with the offset in force before
+// the change, so it lands as far after the gap's start as it was written
+// after it: moved forward by the gap, as the common date libraries do.
+qint64 localInstant(qint64 wall) {
+    // A day before and after the time the clock runs with the offsets either side of any change.
+    const qint64 before = localOffsetAt(wall - msecsPerDay);
+    const qint64 after = localOffsetAt(wall + msecsPerDay);
+    std::optional<qint64> found;
+    for (const qint64 offset : {before, after}) {
+        const qint64 candidate = wall - offset;
+        if (localOffsetAt(candidate) == offset && (!found || candidate < *found))
+            found = candidate;
+        if (before == after)
+            break;
+    }
+    return found.value_or(wall - before);
+}
+
 // The instant the fields name, every field carried over into the next; local
-// time goes through the system's time zone.
+// time goes through the system's time zone (see localInstant).
 std::optional<IsoInstant> instantOf(const InstantFields& fields) {
     const qint64 days = daysToMonth(fields.year, fields.month) + fields.day - 1;
     if (days > largestMsecs / msecsPerDay + 1 || days < -largestMsecs / msecsPerDay - 1)
         return std::nullopt;
     qint64 msecs = days * msecsPerDay +
                    ((fields.hour * 60 + fields.minute) * 60 + fields.second) * 1000 + fields.nanos / 1000000;
-    if (fields.offsetMinutes) {
+    if (fields.offsetMinutes)
         msecs -= *fields.offsetMinutes * 60000;
-    } else {
-        const qint64 localDays = floorDiv(msecs, msecsPerDay);
-        const QDate date = QDate::fromJulianDay(localDays + 2440588);
-        const QDateTime local(date, QTime::fromMSecsSinceStartOfDay(int(msecs - localDays * msecsPerDay)),
-                              Qt::LocalTime);
-        if (!local.isValid())
-            return std::nullopt;
-        msecs = local.toMSecsSinceEpoch();
-    }
+    else
+        msecs = localInstant(msecs);
     if (msecs > largestMsecs || msecs < -largestMsecs)
         return std::nullopt;
     return IsoInstant{msecs, int(fields.nanos % 1000000)};
 }
 
-qint64 numberOf(const QRegularExpressionMatch& match, const char* name, qint64 absent = 0) {
-    const QStringView text = match.capturedView(QString::fromLatin1(name));
-    return text.isEmpty() ? absent : text.toLongLong();
+// Reads a date-time left to right, one field at a time, without backtracking:
+// every optional part begins with a character that the part after it cannot
+// begin with, so the first reading that fits is the only one.
+class InstantScanner {
+public:
+    explicit InstantScanner(QStringView text) : m_text(text) {}
+
+    bool atEnd() const { return m_at == m_text.size(); }
+    bool next(char16_t c) const { return m_at < m_text.size() && m_text[m_at] == c; }
+    bool take(char16_t c) {
+        if (!next(c))
+            return false;
+        ++m_at;
+        return true;
+    }
+    bool takeAny(std::u16string_view choices) {
+        if (m_at >= m_text.size() || choices.find(m_text[m_at].unicode()) == std::u16string_view::npos)
+            return false;
+        ++m_at;
+        return true;
+    }
+    // The number of ASCII digits from here.
+    qsizetype digitsAhead(qsizetype from = 0) const {
+        qsizetype count = 0;
+        while (m_at + from + count < m_text.size() && isDigit(m_text[m_at + from + count]))
+            ++count;
+        return count;
+    }
+    // Exactly `count` ASCII digits as a number, or nothing (and nothing read).
+    std::optional<qint64> number(qsizetype count) {
+        if (digitsAhead() < count)
+            return std::nullopt;
+        qint64 value = 0;
+        for (qsizetype i = 0; i < count; ++i)
+            value = value * 10 + (m_text[m_at + i].unicode() - u'0');
+        m_at += count;
+        return value;
+    }
+    // `count` digits when they follow an optional colon; nothing read otherwise.
+    std::optional<qint64> afterOptionalColon(qsizetype count) {
+        const qsizetype colon = next(u':') ? 1 : 0;
+        if (digitsAhead(colon) < count)
+            return std::nullopt;
+        m_at += colon;
+        return number(count);
+    }
+    // A fraction's digits, up to `kept` of them as nanoseconds; the rest are read and dropped.
+    std::optional<qint64> fraction(qsizetype least, qsizetype most, qsizetype kept) {
+        const qsizetype count = digitsAhead();
+        if (count < least || count > most)
+            return std::nullopt;
+        qint64 nanos = 0;
+        for (qsizetype i = 0; i < 9; ++i)
+            nanos = nanos * 10 + (i < kept && i < count ? m_text[m_at + i].unicode() - u'0' : 0);
+        m_at += count;
+        return nanos;
+    }
+
+private:
+    static bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+    QStringView m_text;
+    qsizetype m_at = 0;
+};
+
+// The zone after a time: "Z", "z" or an offset ±HH, ±HH:MM, ±HHMM; the offset's
+// hours and minutes as written go to `hours` and `minutes`.
+bool readZone(InstantScanner& scanner, InstantFields& fields, qint64& hours, qint64& minutes) {
+    if (scanner.takeAny(u"Zz")) {
+        fields.offsetMinutes = 0;
+        return true;
+    }
+    const bool minus = scanner.next(u'-');
+    if (!scanner.takeAny(u"+-"))
+        return false;
+    const std::optional<qint64> h = scanner.number(2);
+    if (!h)
+        return false;
+    hours = *h;
+    minutes = scanner.afterOptionalColon(2).value_or(0);
+    fields.offsetMinutes = (minus ? -1 : 1) * (hours * 60 + minutes);
+    return true;
 }
 
-// Year, month, day, hours, minutes, seconds and fraction of a match whose groups carry these names.
-InstantFields fieldsOf(const QRegularExpressionMatch& match, int fractionDigits) {
+// The fields of a date-time of either form; nothing when the text has another form.
+std::optional<InstantFields> scanInstant(QStringView text, bool strict) {
+    InstantScanner scanner(text);
     InstantFields fields;
-    fields.year = numberOf(match, "year");
-    fields.month = numberOf(match, "month");
-    fields.day = numberOf(match, "day");
-    fields.hour = numberOf(match, "hour");
-    fields.minute = numberOf(match, "minute");
-    fields.second = numberOf(match, "second");
-    const QString fraction =
-        match.captured(QStringLiteral("fraction")).left(fractionDigits).leftJustified(9, QLatin1Char('0'));
-    fields.nanos = fraction.toLongLong();
-    if (!match.capturedView(QStringLiteral("utc")).isEmpty()) {
-        fields.offsetMinutes = 0;
-    } else if (!match.capturedView(QStringLiteral("sign")).isEmpty()) {
-        const qint64 minutes = numberOf(match, "offsetHours") * 60 + numberOf(match, "offsetMinutes");
-        fields.offsetMinutes = match.capturedView(QStringLiteral("sign")) == u'-' ? -minutes : minutes;
+    // The date: a signed year of four to six digits for the lenient form, four for the strict one.
+    const bool minus = !strict && scanner.next(u'-');
+    if (!strict)
+        scanner.takeAny(u"+-");
+    const qsizetype run = scanner.digitsAhead();
+    const qsizetype leastYear = 4;
+    const qsizetype mostYear = strict ? 4 : 6;
+    bool extended = false;
+    if (run >= leastYear && run <= mostYear) {
+        fields.year = *scanner.number(run);
+        extended = scanner.take(u'-');
+        if (!extended)
+            return std::nullopt;
+    } else if (run >= leastYear + 4 && run <= mostYear + 4) {
+        fields.year = *scanner.number(run - 4);
+    } else {
+        return std::nullopt;
     }
+    if (minus)
+        fields.year = -fields.year;
+    const std::optional<qint64> month = scanner.number(2);
+    if (!month || (extended && !scanner.take(u'-')))
+        return std::nullopt;
+    const std::optional<qint64> day = scanner.number(2);
+    if (!day)
+        return std::nullopt;
+    fields.month = *month;
+    fields.day = *day;
+    if (scanner.atEnd())
+        return fields;
+    // The time: hours, then minutes and seconds, each after a colon or none
+    // (the strict form writes both colons or neither).
+    if (!scanner.takeAny(strict ? std::u16string_view(u"Tt ") : std::u16string_view(u"T ")))
+        return std::nullopt;
+    const std::optional<qint64> hour = scanner.number(2);
+    if (!hour)
+        return std::nullopt;
+    fields.hour = *hour;
+    const bool colon = scanner.next(u':');
+    if (const std::optional<qint64> minute = scanner.afterOptionalColon(2)) {
+        fields.minute = *minute;
+        const bool secondsFollow = strict ? (colon ? scanner.next(u':') && scanner.digitsAhead(1) >= 2
+                                                   : scanner.digitsAhead() >= 2)
+                                          : true;
+        const std::optional<qint64> second = secondsFollow ? scanner.afterOptionalColon(2) : std::nullopt;
+        if (second) {
+            fields.second = *second;
+            if (scanner.takeAny(u".,")) {
+                const std::optional<qint64> nanos =
+                    strict ? scanner.fraction(1, 9, 9) : scanner.fraction(1, std::numeric_limits<qsizetype>::max(), 6);
+                if (!nanos)
+                    return std::nullopt;
+                fields.nanos = *nanos;
+            }
+        }
+    }
+    if (scanner.atEnd())
+        return fields;
+    // The zone: the lenient form allows one blank before it.
+    if (!strict)
+        scanner.take(u' ');
+    qint64 offsetHours = 0;
+    qint64 offsetMinutes = 0;
+    if (!readZone(scanner, fields, offsetHours, offsetMinutes) || !scanner.atEnd())
+        return std::nullopt;
+    // The strict form names a real offset.
+    if (strict && (offsetHours > 23 || offsetMinutes > 59))
+        return std::nullopt;
     return fields;
 }
 
 } // namespace
 
 std::optional<IsoInstant> parseIsoInstant(const QString& text) {
-    // Date, optional time (with "T" or a space) and optional zone, in the
-    // extended or the basic form; digits are ASCII only.
-    static const QRegularExpression pattern = wholePattern(
-        QStringLiteral("(?<year>[0-9]{4})(?<dateSeparator>-?)(?<month>[0-9]{2})\\k<dateSeparator>(?<day>[0-9]{2})"
-                       "(?:[Tt ](?<hour>[0-9]{2})(?:(?<timeSeparator>:?)(?<minute>[0-9]{2})"
-                       "(?:\\k<timeSeparator>(?<second>[0-9]{2})(?:[.,](?<fraction>[0-9]{1,9}))?)?)?"
-                       "(?:(?<utc>[Zz])|(?<sign>[+-])(?<offsetHours>[0-9]{2})(?::?(?<offsetMinutes>[0-9]{2}))?)?)?"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
+    const std::optional<InstantFields> fields = scanInstant(text, true);
+    // Every field must name a real day and time: nothing carries over.
+    if (!fields || !QDate(int(fields->year), int(fields->month), int(fields->day)).isValid() ||
+        !QTime(int(fields->hour), int(fields->minute), int(fields->second)).isValid())
         return std::nullopt;
-    const InstantFields fields = fieldsOf(match, 9);
-    // Every field must name a real day, time and offset: nothing carries over.
-    if (!QDate(int(fields.year), int(fields.month), int(fields.day)).isValid() ||
-        !QTime(int(fields.hour), int(fields.minute), int(fields.second)).isValid())
-        return std::nullopt;
-    if (fields.offsetMinutes &&
-        (numberOf(match, "offsetHours") > 23 || numberOf(match, "offsetMinutes") > 59))
-        return std::nullopt;
-    return instantOf(fields);
+    return instantOf(*fields);
 }
 
 std::optional<IsoInstant> parseLenientIsoInstant(const QString& text) {
-    static const QRegularExpression pattern = wholePattern(
-        QStringLiteral("(?<year>[+-]?[0-9]{4,6})(?<dateSeparator>-?)(?<month>[0-9]{2})\\k<dateSeparator>"
-                       "(?<day>[0-9]{2})"
-                       "(?:[T ](?<hour>[0-9]{2})(?::?(?<minute>[0-9]{2})(?::?(?<second>[0-9]{2})"
-                       "(?:[.,](?<fraction>[0-9]+))?)?)?"
-                       "(?: ?(?:(?<utc>[Zz])|(?<sign>[+-])(?<offsetHours>[0-9]{2})(?::?(?<offsetMinutes>[0-9]{2}))?))?)?"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
+    const std::optional<InstantFields> fields = scanInstant(text, false);
+    if (!fields)
         return std::nullopt;
-    return instantOf(fieldsOf(match, 6));
+    return instantOf(*fields);
 }
 
 QString localDateTimeText(const IsoInstant& instant) {

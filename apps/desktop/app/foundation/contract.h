@@ -75,6 +75,9 @@ bool isDayDate(const Json& value);
 // as milliseconds since the epoch with the rest of the fraction in
 // nanoseconds. A value without "Z" or an offset is local time. Nothing when
 // the text is not such a date or names no real calendar day or time.
+// Local times are always read, whatever the computer's zone, so that whether a
+// reply is accepted never depends on it: a time the clock skips (where summer
+// time begins) is moved forward by the gap, one it shows twice is the earlier.
 struct IsoInstant {
     qint64 msecsSinceEpoch = 0;
     int subMillisecondNanos = 0;
@@ -89,7 +92,8 @@ std::optional<IsoInstant> parseIsoInstant(const QString& text);
 // ±HHMM. A field out of its range carries over into the next one (2025-02-30
 // is March 2, 24:00 the next midnight). Fractions are kept to the microsecond
 // (further digits are dropped). Nothing when the text has another form or the
-// instant lies more than 100,000,000 days from the epoch.
+// instant lies more than 100,000,000 days from the epoch. Local times are read
+// as by parseIsoInstant. Both readers go through the text once, by hand.
 std::optional<IsoInstant> parseLenientIsoInstant(const QString& text);
 
 // `instant` as a date and time in the computer's local time zone,

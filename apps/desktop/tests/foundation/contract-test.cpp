@@ -17,6 +17,23 @@ Json parsed(const char* text) {
     return Json::parse(text);
 }
 
+// 2026-03-29 02:30 local time as both readers take it: where the clock skips
+// that hour (central Europe; the tests run there as well as in UTC), moved
+// forward by the gap to 03:30 local time, elsewhere as it stands.
+qint64 skippedHourRead() {
+    const QDateTime asWritten(QDate(2026, 3, 29), QTime(2, 30));
+    return asWritten.isValid() ? asWritten.toMSecsSinceEpoch()
+                               : QDateTime(QDate(2026, 3, 29), QTime(3, 30)).toMSecsSinceEpoch();
+}
+
+// 2026-10-25 02:30 local time as both readers take it: where the clock shows
+// that hour twice (central Europe), the earlier, still in summer time.
+qint64 repeatedHourRead() {
+    if (qgetenv("TZ") == "Europe/Berlin")
+        return QDateTime(QDate(2026, 10, 25), QTime(0, 30), QTimeZone::utc()).toMSecsSinceEpoch();
+    return QDateTime(QDate(2026, 10, 25), QTime(2, 30)).toMSecsSinceEpoch();
+}
+
 } // namespace
 
 class ContractTest : public QObject {
@@ -217,6 +234,20 @@ class ContractTest : public QObject {
         QVERIFY(!isDayDate(parsed(R"(["2025-01-01"])")));
     }
 
+    // The run in central Europe meets the gap: 02:30 local is 01:30 UTC and shows as 03:30.
+    void skippedHourInCentralEurope() {
+        const std::optional<IsoInstant> instant = parseLenientIsoInstant(QStringLiteral("2026-03-29T02:30:00"));
+        QVERIFY(instant);
+        if (qgetenv("TZ") != "Europe/Berlin") {
+            QCOMPARE(localDateTimeText(*instant), QStringLiteral("2026-03-29 02:30:00.000"));
+            return;
+        }
+        QCOMPARE(instant->msecsSinceEpoch,
+                 QDateTime(QDate(2026, 3, 29), QTime(1, 30), QTimeZone::utc()).toMSecsSinceEpoch());
+        QCOMPARE(localDateTimeText(*instant), QStringLiteral("2026-03-29 03:30:00.000"));
+        QCOMPARE(parseIsoInstant(QStringLiteral("2026-03-29T02:30:00"))->msecsSinceEpoch, instant->msecsSinceEpoch);
+    }
+
     // ISO 8601 dates and date-times as instants; zone-less values are local time.
     void isoInstants_data() {
         QTest::addColumn<QString>("text");
@@ -235,6 +266,18 @@ class ContractTest : public QObject {
         QTest::newRow("offset out of range") << QStringLiteral("2025-01-05T12:00:00+24:00") << qint64(-1);
         QTest::newRow("mixed forms") << QStringLiteral("2025-0105") << qint64(-1);
         QTest::newRow("trailing text") << QStringLiteral("2025-01-05Z!") << qint64(-1);
+        QTest::newRow("lower-case t") << QStringLiteral("2025-01-05t12:00:00Z") << noon;
+        QTest::newRow("hours alone") << QStringLiteral("2025-01-05T12Z") << noon;
+        QTest::newRow("colons mixed") << QStringLiteral("2025-01-05T12:0000Z") << qint64(-1);
+        QTest::newRow("nine fraction digits") << QStringLiteral("2025-01-05T12:00:00.250000000Z") << noon + 250;
+        QTest::newRow("ten fraction digits") << QStringLiteral("2025-01-05T12:00:00.2500000000Z") << qint64(-1);
+        QTest::newRow("blank before the zone") << QStringLiteral("2025-01-05T12:00:00 Z") << qint64(-1);
+        QTest::newRow("signed year") << QStringLiteral("+2025-01-05") << qint64(-1);
+        QTest::newRow("year zero") << QStringLiteral("0000-01-05T12:00:00Z") << qint64(-1);
+        // Local times the clock skips or repeats where summer time begins or ends are read,
+        // whatever the computer's zone: a reply's acceptance never depends on it.
+        QTest::newRow("skipped local hour") << QStringLiteral("2026-03-29T02:30:00") << skippedHourRead();
+        QTest::newRow("repeated local hour") << QStringLiteral("2026-10-25T02:30:00") << repeatedHourRead();
     }
     void isoInstants() {
         QFETCH(QString, text);
@@ -316,6 +359,10 @@ class ContractTest : public QObject {
         QTest::newRow("minute 99") << "2025-01-05T12:99Z" << utc(2025, 1, 5, 13, 39) << 0;
         QTest::newRow("offset +24:00") << "2025-01-06T12:00:00+24:00" << noon << 0;
         QTest::newRow("offset minutes 60") << "2025-01-05T13:00+00:60" << noon << 0;
+        // Local times the clock skips or repeats where summer time begins or ends.
+        QTest::newRow("skipped local hour") << "2026-03-29T02:30:00" << std::optional(skippedHourRead()) << 0;
+        QTest::newRow("skipped hour, basic") << "20260329T0230" << std::optional(skippedHourRead()) << 0;
+        QTest::newRow("repeated local hour") << "2026-10-25T02:30:00" << std::optional(repeatedHourRead()) << 0;
     }
     void lenientIsoInstants() {
         QFETCH(QString, text);

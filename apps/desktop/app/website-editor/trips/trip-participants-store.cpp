@@ -2,6 +2,7 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "foundation/off-thread.h"
 #include "foundation/service-request.h"
 #include "website-editor/trips/trip-participants-contract.h"
 #include "website-editor/trips/trip-payment-review-contract.h"
@@ -47,7 +48,8 @@ struct FinanceCall {
     int expectedStatus = 200;
 };
 
-QCoro::Task<Json> exchange(Settings settings, QString token, FinanceCall call) {
+// The body of the expected status's reply, not yet decoded.
+QCoro::Task<QByteArray> exchangeBody(Settings settings, QString token, FinanceCall call) {
     const bool isCommand = call.command.has_value();
     ServiceRequest request{isCommand ? "POST" : "GET", settings.apiBaseUrl, std::move(call.path),
                            std::move(token), std::move(call.command)};
@@ -60,7 +62,14 @@ QCoro::Task<Json> exchange(Settings settings, QString token, FinanceCall call) {
             throw StateError(QStringLiteral("Could not load trip financial data (%1).").arg(reply.status));
         throw StateError(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(call.commandFailure)).arg(reply.status));
     }
-    co_return parseJson(reply.body);
+    co_return reply.body;
+}
+
+// The same, decoded: for the commands' small receipts.
+QCoro::Task<Json> exchange(Settings settings, QString token, FinanceCall call) {
+    QCoro::Task<QByteArray> sent = exchangeBody(std::move(settings), std::move(token), std::move(call));
+    const QByteArray body = co_await std::move(sent);
+    co_return parseJson(body);
 }
 
 // The text `request_id` of a command; empty when it has none.
@@ -85,27 +94,44 @@ void attachTasks(Json& plans, Json tasksReply) {
     }
 }
 
+// The tasks reply's envelope; the entries themselves are not checked, but each
+// must be a map to be matched to its booking.
+void checkTasksReply(const Json& tasksReply) {
+    const Json& tasks = member(tasksReply, "tasks");
+    if (!tasksReply.is_object() || !textEquals(member(tasksReply, "contract_version"), "tarnwick-booking-tasks-v1") ||
+        !textEquals(member(tasksReply, "mode"), "sandbox") || !tasks.is_array())
+        fail("Invalid task completion response.");
+    for (const Json& task : tasks) {
+        if (!task.is_object())
+            fail("Invalid task completion response.");
+    }
+}
+
+// Replies of up to 8 MiB are decoded and checked on a worker thread (offThread):
+// the largest a service may send would hold the screens for a noticeable time.
 QCoro::Task<Json> loadPlans(Settings settings, QString token, QString tripId) {
     if (!isTripIdentity(tripId))
         fail("Invalid trip identity.");
     // Named values, not braced temporaries, go into each co_await: GCC 12 destroys those twice.
     FinanceCall plansCall{tripPath(tripId) + QStringLiteral("/trip-plans")};
-    QCoro::Task<Json> plansSent = exchange(settings, token, std::move(plansCall));
-    Json plans = validateTripParticipantPlans(co_await std::move(plansSent), tripId);
+    QCoro::Task<QByteArray> plansSent = exchangeBody(settings, token, std::move(plansCall));
+    QByteArray plansBody = co_await std::move(plansSent);
+    auto checkPlans = [body = std::move(plansBody), tripId] {
+        return validateTripParticipantPlans(parseJson(body), tripId);
+    };
+    QCoro::Task<Json> plansChecked = offThread(std::move(checkPlans));
+    Json plans = co_await std::move(plansChecked);
     FinanceCall tasksCall{tripPath(tripId) + QStringLiteral("/tasks")};
-    QCoro::Task<Json> tasksSent = exchange(settings, token, std::move(tasksCall));
-    Json tasksReply = co_await std::move(tasksSent);
-    const Json& tasks = member(tasksReply, "tasks");
-    if (!tasksReply.is_object() || !textEquals(member(tasksReply, "contract_version"), "tarnwick-booking-tasks-v1") ||
-        !textEquals(member(tasksReply, "mode"), "sandbox") || !tasks.is_array())
-        fail("Invalid task completion response.");
-    // The entries themselves are not checked, but each must be a map to be matched to its booking.
-    for (const Json& task : tasks) {
-        if (!task.is_object())
-            fail("Invalid task completion response.");
-    }
-    attachTasks(plans, std::move(tasksReply));
-    co_return plans;
+    QCoro::Task<QByteArray> tasksSent = exchangeBody(settings, token, std::move(tasksCall));
+    QByteArray tasksBody = co_await std::move(tasksSent);
+    auto withTasks = [body = std::move(tasksBody), plans = std::move(plans)]() mutable {
+        Json tasksReply = parseJson(body);
+        checkTasksReply(tasksReply);
+        attachTasks(plans, std::move(tasksReply));
+        return std::move(plans);
+    };
+    QCoro::Task<Json> attached = offThread(std::move(withTasks));
+    co_return co_await std::move(attached);
 }
 
 QCoro::Task<Json> reviewPayment(Settings settings, QString token, QString tripId, QString paymentId,
@@ -113,9 +139,13 @@ QCoro::Task<Json> reviewPayment(Settings settings, QString token, QString tripId
     if (!isTripIdentity(tripId) || !isAnyCaseIdentity(paymentId))
         fail("Invalid payment identity.");
     FinanceCall call{tripPath(tripId) + QStringLiteral("/payments/") + paymentId + QStringLiteral("/review")};
-    QCoro::Task<Json> sent = exchange(settings, token, std::move(call));
-    Json reply = co_await std::move(sent);
-    co_return validateTripPaymentReview(std::move(reply), paymentId, expectedAmount);
+    QCoro::Task<QByteArray> sent = exchangeBody(settings, token, std::move(call));
+    QByteArray body = co_await std::move(sent);
+    auto checkReview = [body = std::move(body), paymentId, expectedAmount] {
+        return validateTripPaymentReview(parseJson(body), paymentId, expectedAmount);
+    };
+    QCoro::Task<Json> checked = offThread(std::move(checkReview));
+    co_return co_await std::move(checked);
 }
 
 QCoro::Task<Json> refundPayment(Settings settings, QString token, QString tripId, QString paymentId, Json command) {

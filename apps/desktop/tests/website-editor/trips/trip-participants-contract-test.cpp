@@ -90,6 +90,8 @@ class TripParticipantsContractTest : public QObject {
             {set(booking + "/status", R"("pending")"), set(booking + "/confirmed_at", "null")}, "");
         row("confirmed without a date", 1, {set(booking + "/confirmed_at", "null")}, "Missing verified booking date.");
         row("confirmed at no date", 1, {set(booking + "/confirmed_at", R"("soon")")}, "Missing verified booking date.");
+        // A local time the clock skips where summer time begins (the tests also run in central Europe).
+        row("confirmed in the skipped hour", 1, {set(booking + "/confirmed_at", R"("2026-03-29T02:30:00")")}, "");
         row("no card saved", 1, {set(booking + "/card_preview", "null")}, "");
         row("card preview not a map", 1, {set(booking + "/card_preview", R"("visa 4242")")}, record);
         row("last4 of three digits", 1, {set(booking + "/card_preview/last4", R"("424")")}, card);
@@ -106,6 +108,7 @@ class TripParticipantsContractTest : public QObject {
         row("amount 1e2", 1, {set(payment + "/amount", "1e2")}, amount);
         row("succeeded without verified_at", 1, {set(payment + "/status", R"("succeeded")")},
             "Payment success has no verified date.");
+        row("verified in the skipped hour", 1, {set(payment + "/verified_at", R"("2026-03-29T02:30:00")")}, "");
         row("pending without verified_at", 1, {set(payment + "/status", R"("processing")")}, "");
         row("receipts above the paid balance", 1,
             {set(payment + "/status", R"("succeeded")"), set(payment + "/verified_at", R"("20260301T1200Z")")},

@@ -47,6 +47,8 @@ class TripPaymentReviewContractTest : public QObject {
         row("another mode", {set("/mode", R"("live")")}, false);
         row("another payment status", {set("/payment/status", R"("paid")")}, false);
         row("succeeded without a date", {set("/payment/verified_at", "null")}, false);
+        // A local time the clock skips where summer time begins (the tests also run in central Europe).
+        row("verified in the skipped hour", {set("/payment/verified_at", R"("2026-03-29T02:30:00")")}, true);
         row("verified_at of 50 characters",
             {set("/payment/verified_at", jsonString("2026-01-10T09:00:00." + QString(29, QLatin1Char('1')) + "Z"))},
             true);

@@ -1,0 +1,38 @@
+#pragma once
+
+// A loopback fake service answering on a thread of its own: it stands for a
+// remote peer, so its work runs beside the console's, not in its event loop.
+
+#include "support/fake-http-service.h"
+
+#include <QObject>
+#include <QThread>
+#include <functional>
+
+class ServiceThread {
+  public:
+    explicit ServiceThread(const std::function<void(FakeHttpService&)>& setUp) {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, &setUp] {
+                m_service = new FakeHttpService;
+                setUp(*m_service);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServiceThread() {
+        QMetaObject::invokeMethod(
+            &m_context, [this] { delete m_service; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QUrl url() const { return m_service->url(); }
+
+  private:
+    QThread m_thread;
+    QObject m_context;
+    FakeHttpService* m_service = nullptr;
+};
