@@ -1,6 +1,7 @@
 #include "settings/ops-users-page.h"
 
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/elided-address-label.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/row-controls.h"
@@ -66,37 +67,6 @@ class WholeCellDelegate : public QStyledItemDelegate {
                               const QModelIndex&) const override {
         editor->setGeometry(option.rect);
     }
-};
-
-// An address that fits its room: cut in the middle with "…" when it is
-// longer, the whole address then its tooltip. It is selectable with the mouse.
-class AddressLabel : public QLabel {
-  public:
-    AddressLabel(const QString& address, const QString& objectName) : m_address(address) {
-        setObjectName(objectName);
-        setTextFormat(Qt::PlainText);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); // shrinks to its minimum, then cuts
-        setText(address);
-    }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(m_address) + 2, QLabel::sizeHint().height()};
-    }
-    QSize minimumSizeHint() const override {
-        return {fontMetrics().horizontalAdvance(QStringLiteral("a…z")), QLabel::minimumSizeHint().height()};
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        const QString shown = fontMetrics().elidedText(m_address, Qt::ElideMiddle, width());
-        if (shown != text())
-            setText(shown);
-        setToolTip(shown == m_address ? QString() : m_address);
-    }
-
-  private:
-    QString m_address;
 };
 
 } // namespace
@@ -384,7 +354,7 @@ void OpsUsersPage::showUsers() {
         const OpsUserRow& user = m_model->row(row);
         const bool current = m_model->isCurrent(row);
 
-        auto* email = new AddressLabel(user.email, QStringLiteral("OpsUserEmailText"));
+        auto* email = new ElidedAddressLabel(user.email, QStringLiteral("OpsUserEmailText"));
         QLabel* you = current ? plainLabel(QStringLiteral("You"), QStringLiteral("OpsUserYou"), nullptr) : nullptr;
         m_table->setIndexWidget(m_model->index(row, EmailColumn), cell(email, you));
 

@@ -1,20 +1,23 @@
 #pragma once
 
 #include "foundation/json.h"
+#include "website-editor/trips/participants-table-model.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class ParticipantsCellLook;
+class ParticipantsRowWidgets;
 class RowWidgetTable;
-class TripParticipantsModel;
 
 // The trip's finance operations the Participants tab calls, each already bound
 // to the open trip (the workspace's finance callbacks, see trip-record-bindings).
@@ -34,29 +37,14 @@ struct TripParticipantsOperations {
 // booking with tasks), the balance collection ("Collect due balance") and a
 // payment's details ("Payment details").
 //
-// The table is a model over the plans; the cells with selectable texts,
-// buttons or a scrolling list are widgets made only for the rows in view
-// (RowWidgetTable), so a thousand bookings draw as quickly as ten.
+// The table is a model over the plans whose cells are drawn from it; only the
+// row under the pointer and the keyboard's row hold widgets (RowWidgetTable),
+// so a thousand bookings draw and scroll as quickly as ten.
 class TripParticipants : public QWidget {
     Q_OBJECT
   public:
     using Clock = std::function<QDateTime()>;
 
-    // Its columns, in order.
-    enum Column {
-        CustomerColumn,
-        BookingColumn,
-        SpotsColumn,
-        TotalColumn,
-        PaidColumn,
-        RemainingColumn,
-        FinalDueColumn,
-        TermsColumn,
-        CardColumn,
-        PaymentsColumn,
-        TasksColumn,
-        ColumnCount
-    };
     static constexpr int minimumRowHeight = 72;
     static constexpr int maximumRowHeight = 132;
     static constexpr int tasksColumnWidth = 250;
@@ -91,7 +79,9 @@ class TripParticipants : public QWidget {
     static QCoro::Task<> refreshIgnoringOutcome(QPointer<TripParticipants> self);
     void showPlans(Json plans);
     void redraw();
-    QWidget* makeCell(int row, int column);
+    void pressed(const QModelIndex& index, int control);
+    // The height of a plan's row: what its tallest cell needs, from 72 to 132.
+    int rowHeightOf(const Json& plan, bool collectable) const;
 
     TripParticipantsOperations m_operations;
     Clock m_clock;
@@ -107,5 +97,7 @@ class TripParticipants : public QWidget {
     QWidget* m_loaded = nullptr;
     QLabel* m_summary = nullptr;
     RowWidgetTable* m_table = nullptr;
-    TripParticipantsModel* m_model = nullptr;
+    ParticipantsTableModel* m_model = nullptr;
+    std::unique_ptr<ParticipantsCellLook> m_look;
+    std::unique_ptr<ParticipantsRowWidgets> m_rowWidgets;
 };

@@ -15,11 +15,14 @@
 #include "website-editor/shared-pages/workspace-session.h"
 #include "website-editor/trips/trip-balance-collection.h"
 #include "website-editor/trips/trip-editor.h"
+#include "website-editor/trips/participants-table-model.h"
 #include "website-editor/trips/trip-participants.h"
 #include "website-editor/trips/trip-record-bindings.h"
 
 #include <QAccessible>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QVBoxLayout>
 #include <ctime>
@@ -111,6 +114,21 @@ Json tasks() {
          {{"booking_id", ana}, {"kind", "intake"}, {"due_date", "2027-04-02"}, {"completed_at", 5}}});
 }
 
+// `count` copies of Ana Ruiz's booking, each with its own booking id and name.
+Json manyPlans(int count) {
+    Json reply = twoPlans();
+    const Json ana = reply["plans"][0];
+    reply["plans"] = Json::array();
+    for (int i = 0; i < count; ++i) {
+        Json plan = ana;
+        plan["booking"]["booking_id"] =
+            QStringLiteral("0b7c5a5e-1f1d-4c3a-9b2e-%1").arg(i + 100, 12, 10, QLatin1Char('0')).toStdString();
+        plan["booking"]["contact_name"] = QStringLiteral("Guest %1").arg(i).toStdString();
+        reply["plans"].push_back(std::move(plan));
+    }
+    return reply;
+}
+
 FakeResponse jsonReply(const Json& body) {
     return FakeResponse::json(200, encodeJson(body));
 }
@@ -181,14 +199,31 @@ struct Fixture {
     int requests(const QByteArray& method, const QString& path) const { return int(api.requests(method, path).size()); }
 };
 
-// Ana Ruiz's tasks cell, or null while her row has no widgets.
-QScrollArea* tasksCell(TripParticipants* tab, int row) {
-    QWidget* cell = tab->table()->cellWidget(row, TripParticipants::TasksColumn);
-    return cell ? cell->findChild<QScrollArea*>(QStringLiteral("ParticipantTasks")) : nullptr;
+// The widgets of a row come with the pointer over it: `row` shown, under the pointer.
+void pointAt(TripParticipants* tab, int row) {
+    RowWidgetTable* table = tab->table();
+    table->showRow(row);
+    const QRect cell = table->visualRect(table->model()->index(row, ParticipantsTableModel::BookingColumn));
+    QTest::mouseMove(table->viewport(), cell.center());
+    QTRY_VERIFY(table->isLive(row));
 }
 
+// The tasks cell of a row, under the pointer.
+QScrollArea* tasksCell(TripParticipants* tab, int row) {
+    pointAt(tab, row);
+    return qobject_cast<QScrollArea*>(tab->table()->cellWidget(row, ParticipantsTableModel::TasksColumn));
+}
+
+// Ana Ruiz's "Collect due balance", her row under the pointer; null when she has none.
 QPushButton* collectButton(TripParticipants* tab) {
-    return tab->findChild<QPushButton*>(QStringLiteral("collect-balance-") + bookingId);
+    pointAt(tab, 0);
+    auto* button = tab->findChild<QPushButton*>(QStringLiteral("collect-balance-") + bookingId);
+    return button && button->isVisibleTo(tab) ? button : nullptr;
+}
+
+// A cell on the accessibility bus.
+QAccessibleInterface* cellOf(TripParticipants* tab, int row, int column) {
+    return QAccessible::queryAccessibleInterface(tab->table())->tableInterface()->cellAt(row, column);
 }
 
 QString errorLine(QWidget* root) {
@@ -254,11 +289,15 @@ class TripParticipantsTest : public QObject {
                                    "$5,400.00", "—", "No saved terms", "—", "", "No assigned tasks"}));
 
         // Only a balance due now has its button; each payment has one, named by its payment.
+        pointAt(tab, 1);
+        QVERIFY(tab->findChild<QWidget*>(QStringLiteral("participant-") + otherBooking));
+        QVERIFY(!tab->findChild<QWidget*>(QStringLiteral("participant-") + bookingId));
         QVERIFY(collectButton(tab));
         QCOMPARE(tab->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^collect-balance-"))).size(), 1);
         QVERIFY(tab->findChild<QPushButton*>(QStringLiteral("review-payment-") + paymentId));
         QVERIFY(tab->findChild<QWidget*>(QStringLiteral("participant-") + bookingId));
-        QVERIFY(tab->findChild<QWidget*>(QStringLiteral("participant-") + otherBooking));
+        // Only the row under the pointer holds widgets.
+        QCOMPARE(tab->table()->rowsWithWidgets(), QList<int>{0});
         for (int row = 0; row < 2; ++row) {
             const int height = tab->table()->rowHeight(row);
             QVERIFY2(height >= 72 && height <= 132, qPrintable(QString::number(height)));
@@ -269,63 +308,170 @@ class TripParticipantsTest : public QObject {
         QTRY_VERIFY(shownDialog(QStringLiteral("TripPaymentReview")));
     }
 
+    // Every control of every row is a button on the accessibility bus, under
+    // its cell, and can be pressed there, whether its row holds widgets or not.
     void theButtonsAreOnTheAccessibilityTree() {
         Fixture fixture;
         TripParticipants* tab = fixture.tab();
+        QVERIFY(tab->table()->rowsWithWidgets().isEmpty());
         QStringList buttons;
         collectButtons(QAccessible::queryAccessibleInterface(tab->table()), buttons);
         QCOMPARE(buttons, (QStringList{
                               "Collect due balance — Collects the remaining $4,000.00 of Ana Ruiz’s booking",
                               "Payment details — Payment of $1,400.00 · succeeded, 2026-01-10 by Ana Ruiz",
                               "Payment details — Payment of $4,000.00 · pending, Awaiting verification by Ana Ruiz",
-                              "Payment details — Payment of $4,000.00 · failed, Awaiting verification by Ana Ruiz"}));
-        // A button's way up the tree passes its cell and the table.
-        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(collectButton(tab));
-        QAccessibleInterface* cell = button;
-        while (cell && cell->role() != QAccessible::Cell)
-            cell = cell->parent();
-        QVERIFY(cell && cell->tableCellInterface());
-        QCOMPARE(cell->tableCellInterface()->rowIndex(), 0);
-        QCOMPARE(cell->tableCellInterface()->columnIndex(), int(TripParticipants::RemainingColumn));
+                              "Payment details — Payment of $4,000.00 · failed, Awaiting verification by Ana Ruiz",
+                              "Intake and preparation tasks of Ana Ruiz — Opens the intake answers and preparation notes"}));
+        QAccessibleInterface* cell = cellOf(tab, 0, ParticipantsTableModel::RemainingColumn);
+        QCOMPARE(cell->role(), QAccessible::Cell);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("$4,000.00"));
+        QAccessibleInterface* button = cell->child(0);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->parent(), cell);
         QCOMPARE(cell->parent(), QAccessible::queryAccessibleInterface(tab->table()));
         QCOMPARE(cell->tableCellInterface()->columnHeaderCells().first()->text(QAccessible::Name),
                  QStringLiteral("Remaining"));
-        QCOMPARE(cell->parent()->tableInterface()->cellAt(1, TripParticipants::BookingColumn)->text(QAccessible::Name),
+        QCOMPARE(cell->parent()->tableInterface()->cellAt(1, ParticipantsTableModel::BookingColumn)->text(QAccessible::Name),
                  QStringLiteral("Checkout pending"));
+        QCOMPARE(cellOf(tab, 1, ParticipantsTableModel::TasksColumn)->childCount(), 0);
+
+        // Pressed through the bus, each opens its dialog.
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(shownDialog(QStringLiteral("TripBalanceCollection")));
+        rejectShownDialogs();
+        cellOf(tab, 0, ParticipantsTableModel::PaymentsColumn)->child(2)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(shownDialog(QStringLiteral("TripPaymentReview")));
+        rejectShownDialogs();
+        QTRY_VERIFY(!shownDialog(QStringLiteral("TripPaymentReview")));
     }
 
+    // The table is one Tab stop; the arrows move through its cells and the
+    // controls of a cell, Space or Return presses the current control.
     void theKeyboardReachesEveryControl() {
         Fixture fixture;
         TripParticipants* tab = fixture.tab();
         QPushButton* refresh = buttonNamed(tab, QStringLiteral("Refresh"));
         giveKeyboard(refresh);
-        const auto name = [&fixture] {
-            QWidget* focus = keyboardFocus(&fixture.window);
-            return focus->objectName();
-        };
-        QStringList reached;
-        for (int step = 0; step < 7; ++step) {
-            QTest::keyClick(keyboardFocus(&fixture.window), Qt::Key_Tab);
-            reached << name();
-        }
-        QCOMPARE(reached, (QStringList{QStringLiteral("collect-balance-") + bookingId, "ParticipantPayments",
-                                       QStringLiteral("review-payment-") + paymentId,
-                                       "review-payment-1a2b3c4d-0000-4000-8000-000000000002",
-                                       "review-payment-1a2b3c4d-0000-4000-8000-000000000004", "ParticipantTasks",
-                                       "ParticipantsRefresh"}));
-        // Back again from the tasks cell, then Return on it opens the task detail.
-        tasksCell(tab, 0)->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(keyboardFocus(&fixture.window), Qt::Key_Backtab);
-        QCOMPARE(name(), QStringLiteral("review-payment-1a2b3c4d-0000-4000-8000-000000000004"));
-        QTest::keyClick(keyboardFocus(&fixture.window), Qt::Key_Tab);
-        QCOMPARE(keyboardFocus(&fixture.window), tasksCell(tab, 0));
-        QTest::keyClick(keyboardFocus(&fixture.window), Qt::Key_Return);
+        QTest::keyClick(refresh, Qt::Key_Tab);
+        RowWidgetTable* table = tab->table();
+        QCOMPARE(keyboardFocus(&fixture.window), table);
+        QCOMPARE(table->currentIndex(), table->model()->index(0, 0));
+        QVERIFY(table->isLive(0)); // the keyboard's row holds widgets
+        QTest::keyClick(table, Qt::Key_Tab);
+        QCOMPARE(keyboardFocus(&fixture.window), refresh);
+
+        giveKeyboard(table);
+        QVERIFY(arrowToCell(table, 0, ParticipantsTableModel::RemainingColumn));
+        QVERIFY(collectButton(tab)->property("rowFocus").toBool());
+        QTest::keyClick(table, Qt::Key_Space);
+        QTRY_VERIFY(shownDialog(QStringLiteral("TripBalanceCollection")));
+        rejectShownDialogs();
+        QTRY_VERIFY(!shownDialog(QStringLiteral("TripBalanceCollection")));
+
+        // Down walks through the payments of the cell, then on to the next row.
+        giveKeyboard(table);
+        QVERIFY(arrowToCell(table, 0, ParticipantsTableModel::PaymentsColumn));
+        QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentIndex().row(), 0);
+        QCOMPARE(table->currentControl(), 2);
+        auto* third = tab->findChild<QPushButton*>(QStringLiteral("review-payment-1a2b3c4d-0000-4000-8000-000000000004"));
+        QVERIFY(third && third->property("rowFocus").toBool());
+        QCOMPARE(QAccessible::queryAccessibleInterface(table)->focusChild()->text(QAccessible::Description),
+                 QStringLiteral("Payment of $4,000.00 · failed, Awaiting verification by Ana Ruiz"));
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentIndex().row(), 1);
+        QTest::keyClick(table, Qt::Key_Up);
+        QCOMPARE(table->currentIndex().row(), 0);
+        QCOMPARE(table->currentControl(), 2);
+        QTest::keyClick(table, Qt::Key_Up);
+        QTest::keyClick(table, Qt::Key_Return);
+        QTRY_VERIFY(shownDialog(QStringLiteral("TripPaymentReview")));
+        rejectShownDialogs();
+        QTRY_VERIFY(!shownDialog(QStringLiteral("TripPaymentReview")));
+
+        giveKeyboard(table);
+        QVERIFY(arrowToCell(table, 0, ParticipantsTableModel::TasksColumn));
+        QTest::keyClick(table, Qt::Key_Return);
         QTRY_VERIFY(shownDialog(QStringLiteral("TripTaskDetail")));
         rejectShownDialogs();
-        // Space on "Collect due balance" opens the collection.
-        collectButton(tab)->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(collectButton(tab), Qt::Key_Space);
-        QTRY_VERIFY(shownDialog(QStringLiteral("TripBalanceCollection")));
+    }
+
+    // A booking far down is read, and its controls pressed, without scrolling to it.
+    void rowsOutOfViewAreOnTheAccessibilityBus() {
+        Fixture fixture;
+        fixture.plans = manyPlans(60);
+        TripParticipants* tab = fixture.tab();
+        RowWidgetTable* table = tab->table();
+        QVERIFY(table->rowAt(table->viewport()->height() - 1) < 50);
+        QCOMPARE(cellOf(tab, 55, ParticipantsTableModel::CustomerColumn)->text(QAccessible::Name),
+                 QStringLiteral("Guest 55, ana@example.test"));
+        QVERIFY(cellOf(tab, 55, ParticipantsTableModel::CustomerColumn)->state().invisible);
+        QCOMPARE(cellOf(tab, 55, ParticipantsTableModel::PaymentsColumn)->text(QAccessible::Name),
+                 QStringLiteral("$1,400.00 · succeeded, 2026-01-10; $4,000.00 · pending, Awaiting verification; "
+                                "$4,000.00 · failed, Awaiting verification"));
+        QCOMPARE(cellOf(tab, 55, ParticipantsTableModel::TasksColumn)->text(QAccessible::Name),
+                 QStringLiteral("No assigned tasks")); // the tasks belong to Ana Ruiz's booking id
+        QAccessibleInterface* details = cellOf(tab, 55, ParticipantsTableModel::PaymentsColumn)->child(1);
+        QCOMPARE(details->text(QAccessible::Name), QStringLiteral("Payment details"));
+        details->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(shownDialog(QStringLiteral("TripPaymentReview")));
+        rejectShownDialogs();
+        QTRY_VERIFY(!shownDialog(QStringLiteral("TripPaymentReview")));
+
+        // Wheel notches scroll the drawn rows; widgets stay with at most the pointer's and the keyboard's rows.
+        const QPoint over = table->viewport()->rect().center();
+        QTest::mouseMove(table->viewport(), over);
+        for (int notch = 0; notch < 10; ++notch) {
+            QWheelEvent wheel(over, table->viewport()->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(table->viewport(), &wheel);
+        }
+        QVERIFY(table->verticalScrollBar()->value() > 0);
+        QVERIFY(table->rowsWithWidgets().size() <= 2);
+        QTRY_VERIFY(table->isLive(table->rowAt(over.y())));
+    }
+
+    // Refresh, or the reload after a collection, keeps the scroll position and the current row.
+    void aReloadKeepsThePlace() {
+        Fixture fixture;
+        fixture.plans = manyPlans(40);
+        TripParticipants* tab = fixture.tab();
+        RowWidgetTable* table = tab->table();
+        giveKeyboard(table);
+        table->setCurrentIndex(table->model()->index(30, ParticipantsTableModel::PaymentsColumn));
+        table->scrollTo(table->currentIndex());
+        const int scrolled = table->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        const int tabHeight = tab->height();
+        QTest::mouseClick(buttonNamed(tab, QStringLiteral("Refresh")), Qt::LeftButton);
+        QVERIFY(tab->isLoading());
+        QCOMPARE(tab->height(), tabHeight); // the page round it does not shrink meanwhile
+        QTRY_VERIFY(!tab->isLoading());
+        QCOMPARE(table->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(table->currentIndex(), table->model()->index(30, ParticipantsTableModel::PaymentsColumn));
+    }
+
+    // A long e-mail is cut in the middle with "…", drawn or shown by widgets, the whole address its tooltip.
+    void aLongAddressIsElided() {
+        Fixture fixture;
+        const QString address = QStringLiteral("a.very.long.address.of.a.participant.with.<b>many</b>.parts@example.test");
+        fixture.plans["plans"][0]["booking"]["contact_email"] = address.toStdString();
+        TripParticipants* tab = fixture.tab();
+        pointAt(tab, 0);
+        auto* email = tab->table()->cellWidget(0, ParticipantsTableModel::CustomerColumn)->findChild<QLabel*>(
+            QStringLiteral("ParticipantEmail"));
+        QVERIFY(email);
+        QVERIFY2(email->text().contains(QChar(0x2026)), qPrintable(email->text()));
+        QVERIFY(email->text().startsWith(QStringLiteral("a.very")));
+        QVERIFY(email->text().endsWith(QStringLiteral("example.test")));
+        QCOMPARE(email->textFormat(), Qt::PlainText);
+        QCOMPARE(email->toolTip(), address.toHtmlEscaped());
+        QVERIFY(email->geometry().right() < tab->table()->columnWidth(0));
+        // Assistive technology reads the whole address.
+        QCOMPARE(cellOf(tab, 0, ParticipantsTableModel::CustomerColumn)->text(QAccessible::Name),
+                 QStringLiteral("Ana Ruiz, ") + address);
     }
 
     void aFailedLoadShowsItsLineAndRefreshRecovers() {
