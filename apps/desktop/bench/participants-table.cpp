@@ -1,22 +1,29 @@
-// How fast the Participants tab draws a large trip, and scrolls through it.
+// How fast the Participants tab draws a large trip, and how a wheel notch
+// scrolls it, beside a bare table of the same cells.
 //
-//   participants-table [plans, default 1000]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/participants-table [plans, default 1000] [rounds, default 10]
 //
 // The fake finance service of the tests answers on loopback with the plans
-// (each with ten payments) and their tasks (ten a booking); the tab loads
-// them through the trip editor's real finance binding (the client, its
-// contract checks, the merging of the tasks) in a window of 1280 by 860 and
-// is drawn. Printed, each the median of five rounds (and the slowest):
-// - reply to drawn table: from Refresh to the table painted on the screen,
-//   the loopback exchange, the checks, the rows' heights, the widgets of the
-//   rows in view and the painting all included (target: at most one second);
-// - plans to drawn table: the same from the checked plans, as a load that has
-//   them already would hand them over;
-// - a scroll through the table: from top to bottom in steps of 120 pixels
-//   (a wheel's notch of three lines at a time on many desktops), each step
-//   painted, in all and per step (mean and slowest).
-// Run it on a display of its own, such as
-//   xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/participants-table
+// (each with ten payments) and their tasks (ten a booking). The console's side
+// is the real tab, loading them through the trip editor's finance binding (the
+// client, its contract checks, the merging of the tasks) in a window of 1280
+// by 860. The floor is a bare QTableView over a QStandardItemModel of the
+// same cell texts, fed after a plain QNetworkAccessManager fetched the same two
+// replies from the same service and parseJson read them, with the console's
+// style sheet and font, in a window of the same size and rows of the same height.
+// Each round times, on each side in turns (which side goes first alternates):
+// - reply to drawn: from asking for the plans until the table is painted and
+//   the event loop idle;
+// - a wheel notch: a QWheelEvent of one notch posted to the table's viewport
+//   (the pointer resting over it), timed until the event loop is idle and the
+//   viewport repainted; thirty notches a round, 16 ms apart, the round's
+//   figure their mean.
+// Printed: each figure's median over the rounds with its spread and the
+// ratios (targets: a notch under 16 ms and at most 3 times the bare table's,
+// reply to drawn at most 1.5 times), and the longest the event loop was busy
+// at a stretch on each side (target: no freeze over 100 ms), the work a notch
+// leaves for later (the pointer's row coming alive) included; the bare table's
+// is its parse and fill once its replies are in.
 
 #include "foundation/json.h"
 #include "support/fake-http-service.h"
@@ -27,7 +34,18 @@
 #include "website-editor/trips/trip-participants.h"
 #include "website-editor/trips/trip-record-bindings.h"
 
+#include "bench-figures.h"
+#include "foundation/money.h"
+#include "website-editor/trips/trip-finance-display.h"
+
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QHeaderView>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QWheelEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -40,8 +58,6 @@
 namespace {
 
 const QString tripId = QStringLiteral("trip-alpine");
-constexpr int rounds = 5;
-constexpr int scrollStep = 120;
 
 QString identity(int group, int index) {
     return QStringLiteral("%1-0000-4000-8000-%2").arg(group, 8, 16, QLatin1Char('0')).arg(index, 12, 10, QLatin1Char('0'));
@@ -121,6 +137,24 @@ QCoro::Task<std::optional<OpsSession>> noSignIn(QWidget*) {
     co_return std::nullopt;
 }
 
+// The longest the event loop was held at a stretch: the longest single
+// processEvents call of the run (one call may handle several events, so this
+// never flatters).
+double longestFreeze = 0;
+
+bool timedProcessEvents(QEventLoop::ProcessEventsFlags flags, int ms = 0) {
+    QElapsedTimer timer;
+    timer.start();
+    bool handled = true;
+    if (ms > 0)
+        QCoreApplication::processEvents(flags, ms);
+    else
+        handled = QEventLoop().processEvents(flags);
+    // A call that waited for events counts only when it handled something long.
+    longestFreeze = std::max(longestFreeze, double(timer.nsecsElapsed()) / 1e6 - (flags & QEventLoop::WaitForMoreEvents ? 1.0 : 0.0));
+    return handled;
+}
+
 // Runs `task` to its end on the event loop.
 void finish(QCoro::Task<> task) {
     bool done = false;
@@ -134,37 +168,140 @@ void finish(QCoro::Task<> task) {
     };
     QCoro::Task<> running = guarded(std::move(task), done);
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        timedProcessEvents(QEventLoop::AllEvents);
 }
 
-// Lays out and paints the window now, as the screen shows it.
-void draw(QWidget& window) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    window.repaint();
+// Handles every event waiting, and those they post (layouts, repaints), until none is left.
+void untilIdle() {
+    for (int quiet = 0; quiet < 2;)
+        quiet = timedProcessEvents(QEventLoop::AllEvents) ? 0 : quiet + 1;
 }
 
-struct Figures {
-    QList<double> values;
-    void add(double value) { values << value; }
-    double median() const {
-        QList<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-    double most() const { return *std::max_element(values.begin(), values.end()); }
-};
+// Lets the event loop run for `ms` (timers fire), as between a user's actions.
+void pause(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        timedProcessEvents(QEventLoop::AllEvents);
+}
 
 double msSince(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
+
+// One notch of the wheel over `view`, through the event loop until idle and repainted; its time in ms.
+double wheelNotch(QAbstractScrollArea* view, int direction) {
+    QWidget* viewport = view->viewport();
+    const QPoint at = viewport->rect().center();
+    QElapsedTimer timer;
+    timer.start();
+    QCoreApplication::postEvent(viewport, new QWheelEvent(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * direction),
+                                                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+    untilIdle();
+    return msSince(timer);
+}
+
+// Thirty notches down (up when at the bottom), 16 ms apart; their mean time.
+double notches(QAbstractScrollArea* view) {
+    QTest::mouseMove(view->viewport(), view->viewport()->rect().center());
+    untilIdle();
+    const int direction = view->verticalScrollBar()->value() >= view->verticalScrollBar()->maximum() / 2 ? 1 : -1;
+    double total = 0;
+    constexpr int count = 30;
+    for (int i = 0; i < count; ++i) {
+        total += wheelNotch(view, direction);
+        pause(16);
+    }
+    pause(200); // what the notches left for later runs now, in the freeze watch
+    return total / count;
+}
+
+// The bare table: the same cells' texts in a QStandardItemModel, after the same replies were fetched and parsed.
+struct BareTable {
+    QWidget window;
+    QTableView* view = nullptr;
+    QStandardItemModel model;
+    QNetworkAccessManager network;
+    QUrl plans;
+    QUrl tasks;
+
+    BareTable(const QUrl& base, const QString& path) {
+        plans = base.resolved(QUrl(path + QStringLiteral("/trip-plans")));
+        tasks = base.resolved(QUrl(path + QStringLiteral("/tasks")));
+        window.resize(1280, 860);
+        auto* layout = new QVBoxLayout(&window);
+        view = new QTableView(&window);
+        view->setObjectName(QStringLiteral("ParticipantsTable"));
+        view->setModel(&model);
+        view->setWordWrap(true);
+        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view->verticalHeader()->hide();
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->verticalHeader()->setDefaultSectionSize(TripParticipants::maximumRowHeight);
+        layout->addWidget(view);
+    }
+
+    QByteArray fetch(const QUrl& url) {
+        QNetworkRequest request(url);
+        request.setRawHeader("authorization", "Bearer bench-token");
+        QNetworkReply* reply = network.get(request);
+        while (!reply->isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        return body;
+    }
+
+    // From asking for the replies until the table is drawn.
+    void load() {
+        const QByteArray plansBody = fetch(plans);
+        const QByteArray tasksBody = fetch(tasks);
+        // From here on the loop is held, as the console's load holds it once its reply is in.
+        QElapsedTimer held;
+        held.start();
+        const Json plansReply = parseJson(plansBody);
+        const Json tasksReply = parseJson(tasksBody);
+        QHash<QString, QStringList> taskLines;
+        for (const Json& task : tasksReply["tasks"])
+            taskLines[textOf(member(task, "booking_id"))] << taskLine(task);
+        const Json& plans = plansReply["plans"];
+        model.clear();
+        model.setColumnCount(11);
+        model.setHorizontalHeaderLabels({"Customer", "Booking", "Spots", "Total", "Paid", "Remaining", "Final payment due",
+                                         "Saved payment terms", "Saved card", "Payments / dates",
+                                         "Intake / preparation tasks"});
+        model.setRowCount(int(plans.size()));
+        int row = 0;
+        for (const Json& plan : plans) {
+            const Json& booking = plan["booking"];
+            QStringList payments;
+            for (const Json& payment : plan["payments"])
+                payments << paymentText(payment);
+            const QString id = textOf(booking["booking_id"]);
+            const QStringList cells{
+                textOf(booking["contact_name"]) + QLatin1Char('\n') + textOf(booking["contact_email"]),
+                bookingStatusText(booking), QString::number(booking["seats"].get<qint64>()),
+                moneyText(booking["total_amount"].get<qint64>()), moneyText(booking["paid_amount"].get<qint64>()),
+                moneyText(booking["remaining_amount"].get<qint64>()), finalPaymentDueText(plan["final_payment"]),
+                savedTermsText(plan["final_payment"]), savedCardText(booking["card_preview"]),
+                payments.join(QLatin1Char('\n')), taskLines.value(id).join(QLatin1Char('\n'))};
+            for (int column = 0; column < cells.size(); ++column)
+                model.setItem(row, column, new QStandardItem(cells[column]));
+            ++row;
+        }
+        longestFreeze = std::max(longestFreeze, double(held.nsecsElapsed()) / 1e6);
+    }
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
+    const int rounds = std::max(10, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 10);
     if (count < 1 || count > 1000) {
-        std::fprintf(stderr, "usage: participants-table [plans from 1 to 1000]\n");
+        std::fprintf(stderr, "usage: participants-table [plans from 1 to 1000] [rounds, at least 10]\n");
         return 2;
     }
     const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts"));
@@ -179,10 +316,9 @@ int main(int argc, char** argv) {
     const QByteArray plansBody = encodeJson(plans);
     const QByteArray tasksBody = encodeJson(tasks);
     FakeHttpService api;
-    api.route("GET", QStringLiteral("/sandbox/ops/trips/") + tripId + QStringLiteral("/trip-plans"),
-              FakeResponse::json(200, plansBody));
-    api.route("GET", QStringLiteral("/sandbox/ops/trips/") + tripId + QStringLiteral("/tasks"),
-              FakeResponse::json(200, tasksBody));
+    const QString tripPath = QStringLiteral("/sandbox/ops/trips/") + tripId;
+    api.route("GET", tripPath + QStringLiteral("/trip-plans"), FakeResponse::json(200, plansBody));
+    api.route("GET", tripPath + QStringLiteral("/tasks"), FakeResponse::json(200, tasksBody));
 
     QWidget window;
     window.resize(1280, 860);
@@ -193,78 +329,72 @@ int main(int argc, char** argv) {
     Settings settings = Settings::build();
     settings.apiBaseUrl = api.url();
     bindTripStores(bindings, connection, settings, {});
-
-    // The checked plans, as the client gives them, for the second figure.
-    Json checked;
-    finish([](TripEditorBindings& from, Json& into) -> QCoro::Task<> { into = co_await from.loadTripParticipants(); }(
-        bindings, checked));
-
-    TripParticipantsOperations throughClient{bindings.loadTripParticipants, bindings.loadTripPaymentReview,
-                                             bindings.refundTripPayment, bindings.submitTripDisputeEvidence,
-                                             bindings.collectTripBalance};
-    TripParticipantsOperations fromPlans = throughClient;
-    // A copy each time (GCC 12 would move a captured name out in co_return).
-    fromPlans.load = [&checked]() -> QCoro::Task<Json> { co_return Json(checked); };
-    auto* viaClient = new TripParticipants(throughClient, QStringLiteral("trip-participants-") + tripId,
-                                           &QDateTime::currentDateTimeUtc, &window);
-    auto* viaPlans = new TripParticipants(fromPlans, QStringLiteral("trip-participants-") + tripId,
-                                          &QDateTime::currentDateTimeUtc, &window);
-    layout->addWidget(viaClient);
-    layout->addWidget(viaPlans);
+    TripParticipantsOperations operations{bindings.loadTripParticipants, bindings.loadTripPaymentReview,
+                                          bindings.refundTripPayment, bindings.submitTripDisputeEvidence,
+                                          bindings.collectTripBalance};
+    auto* tab = new TripParticipants(operations, QStringLiteral("trip-participants-") + tripId,
+                                     &QDateTime::currentDateTimeUtc, &window);
+    layout->addWidget(tab);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        qFatal("the window was not shown");
-
-    Figures reply;
-    Figures fromChecked;
-    Figures scrolls;
-    Figures steps;
-    double slowestStep = 0;
-    int stepCount = 0;
-    for (int round = 0; round < rounds; ++round) {
-        for (TripParticipants* tab : {viaClient, viaPlans}) {
-            viaClient->setVisible(tab == viaClient);
-            viaPlans->setVisible(tab == viaPlans);
-            draw(window);
-            QElapsedTimer timer;
-            timer.start();
-            finish(tab->refresh());
-            draw(window);
-            (tab == viaClient ? reply : fromChecked).add(msSince(timer));
-            if (tab->table()->model()->rowCount() != count)
-                qFatal("the table shows %d rows", tab->table()->model()->rowCount());
-        }
-
-        RowWidgetTable* table = viaPlans->table();
-        QScrollBar* bar = table->verticalScrollBar();
-        bar->setValue(0);
-        draw(window);
-        QElapsedTimer all;
-        all.start();
-        stepCount = 0;
-        double roundSteps = 0;
-        for (int position = scrollStep; position <= bar->maximum() + scrollStep - 1; position += scrollStep) {
-            QElapsedTimer step;
-            step.start();
-            bar->setValue(qMin(position, bar->maximum()));
-            table->viewport()->repaint();
-            const double ms = msSince(step);
-            roundSteps += ms;
-            slowestStep = qMax(slowestStep, ms);
-            ++stepCount;
-        }
-        scrolls.add(msSince(all));
-        steps.add(roundSteps / qMax(1, stepCount));
+    BareTable bare(QUrl(api.url()), tripPath);
+    bare.window.show();
+    if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowExposed(&bare.window)) {
+        std::fprintf(stderr, "participants-table: no window shown (run it on an X display, e.g. under xvfb-run)\n");
+        return 1;
     }
+    finish(tab->refresh());
+    bare.load();
+    untilIdle();
+    if (tab->table()->model()->rowCount() != count || bare.model.rowCount() != count)
+        qFatal("the tables show %d and %d rows", tab->table()->model()->rowCount(), bare.model.rowCount());
 
+    longestFreeze = 0;
+    std::vector<double> consoleLoad, bareLoad, consoleNotch, bareNotch;
+    double consoleFreeze = 0;
+    double bareFreeze = 0;
+    const auto console = [&] {
+        longestFreeze = 0;
+        QApplication::setActiveWindow(&window);
+        QElapsedTimer timer;
+        timer.start();
+        finish(tab->refresh());
+        untilIdle();
+        consoleLoad.push_back(msSince(timer));
+        consoleNotch.push_back(notches(tab->table()));
+        consoleFreeze = std::max(consoleFreeze, longestFreeze);
+    };
+    const auto floor = [&] {
+        longestFreeze = 0;
+        QApplication::setActiveWindow(&bare.window);
+        QElapsedTimer timer;
+        timer.start();
+        bare.load();
+        untilIdle();
+        bareLoad.push_back(msSince(timer));
+        bareNotch.push_back(notches(bare.view));
+        bareFreeze = std::max(bareFreeze, longestFreeze);
+    };
     std::printf("participants-table: %d plans, 10 payments and 10 tasks each (replies of %.1f and %.1f MB), "
-                "a window of 1280 by 860\n",
-                count, plansBody.size() / 1048576.0, tasksBody.size() / 1048576.0);
-    std::printf("  reply to drawn table:  %7.1f ms median, %7.1f ms slowest of %d (target: at most 1000 ms)\n",
-                reply.median(), reply.most(), rounds);
-    std::printf("  plans to drawn table:  %7.1f ms median, %7.1f ms slowest\n", fromChecked.median(), fromChecked.most());
-    std::printf("  a scroll through it:   %7.1f ms median in %d steps of %d px, %.2f ms a step on average, "
-                "%.1f ms the slowest step\n",
-                scrolls.median(), stepCount, scrollStep, steps.median(), slowestStep);
+                "windows of 1280 by 860, %d rounds in turns\n",
+                count, plansBody.size() / 1048576.0, tasksBody.size() / 1048576.0, rounds);
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            console();
+            floor();
+        } else {
+            floor();
+            console();
+        }
+        std::printf("  round %2d: reply to drawn %7.1f / %7.1f ms, a wheel notch %6.2f / %6.2f ms (tab / bare table)\n",
+                    round + 1, consoleLoad.back(), bareLoad.back(), consoleNotch.back(), bareNotch.back());
+    }
+    const Figure notch = figureOf(consoleNotch);
+    std::printf("medians (least to most):\n");
+    printRatioLine("a wheel notch: Participants tab / bare QTableView", notch, figureOf(bareNotch), "ms", 3);
+    std::printf("  a wheel notch within a frame at 60 Hz: %.2f ms (target < 16 ms) %s\n", notch.median,
+                notch.median < 16 ? "ok" : "MISSED");
+    printRatioLine("reply to drawn: Participants tab / bare QTableView", figureOf(consoleLoad), figureOf(bareLoad), "ms", 1.5);
+    std::printf("  longest freeze of the event loop: Participants tab %.1f ms (target ≤ 100 ms) %s, bare table %.1f ms\n",
+                consoleFreeze, consoleFreeze <= 100 ? "ok" : "MISSED", bareFreeze);
     return 0;
 }
