@@ -140,6 +140,7 @@ TripParticipants::TripParticipants(TripParticipantsOperations operations, const 
     connect(m_table, &RowWidgetTable::controlPressed, this, &TripParticipants::pressed);
     frameLayout->addWidget(m_table);
     loadedColumn->addWidget(frame);
+    loadedColumn->addStretch(1);
     m_body->addWidget(m_loaded);
     layout->addWidget(m_body);
 

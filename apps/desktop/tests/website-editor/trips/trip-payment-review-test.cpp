@@ -4,6 +4,7 @@
 #include "support/fake-http-service.h"
 #include "support/find-widgets.h"
 #include "support/manual-gate.h"
+#include "support/participants-rows.h"
 #include "support/trip-finance-fixtures.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
@@ -146,7 +147,7 @@ struct Fixture {
         window.show();
         if (!QTest::qWaitFor([tab] { return !tab->isLoading(); }))
             return nullptr;
-        QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("review-payment-") + paymentId), Qt::LeftButton);
+        QTest::mouseClick(participantsButton(tab, QStringLiteral("review-payment-") + paymentId), Qt::LeftButton);
         QDialog* dialog = nullptr;
         QTest::qWaitFor([&dialog] { return (dialog = shownDialog(QStringLiteral("TripPaymentReview"))) != nullptr; });
         if (dialog)

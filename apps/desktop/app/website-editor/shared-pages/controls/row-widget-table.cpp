@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
 
@@ -500,7 +501,13 @@ QList<int> RowWidgetTable::rowsWithWidgets() const {
 void RowWidgetTable::showRow(int row) {
     if (!model() || row < 0 || row >= model()->rowCount(rootIndex()))
         return;
-    scrollTo(model()->index(row, 0, rootIndex()), EnsureVisible);
+    // Down to the row, not across: the columns in view stay.
+    const int top = rowViewportPosition(row);
+    const int overBottom = top + rowHeight(row) - viewport()->height();
+    if (verticalScrollMode() != ScrollPerPixel)
+        scrollTo(model()->index(row, qMax(0, columnAt(0)), rootIndex()), EnsureVisible);
+    else if (top < 0 || overBottom > 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + (top < 0 ? top : qMin(top, overBottom)));
     setLiveRow(PointerSlot, row);
 }
 

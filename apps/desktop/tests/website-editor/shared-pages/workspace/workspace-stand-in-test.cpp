@@ -4,6 +4,7 @@
 // restart.
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
+#include "support/participants-rows.h"
 #include "support/stand-in-session.h"
 #include "support/workspace-fixtures.h"
 #include "website-editor/form-answers/form-templates.h"
@@ -209,14 +210,14 @@ class WorkspaceStandInTest : public QObject {
                  QStringLiteral("5 confirmed bookings · $14,440.00 paid · $13,580.00 remaining"));
 
         const QString maya = QStringLiteral("3f1c2a9e-5b7d-4e21-9a6c-1d2e3f4a5b61");
-        QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("collect-balance-") + maya), Qt::LeftButton);
+        QTest::mouseClick(participantsButton(tab, QStringLiteral("collect-balance-") + maya), Qt::LeftButton);
         QDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = shownDialog("TripBalanceCollection")));
         QTest::mouseClick(dialog->findChild<QPushButton*>("confirm-due-balance"), Qt::LeftButton);
         QTRY_VERIFY(buttonNamed(dialog, "Close")->isEnabled());
         QCOMPARE(shownTextStartingWith(dialog, "Payment verified"), QStringLiteral("Payment verified."));
         QCOMPARE(shownTextStartingWith(dialog, "Remaining"), QStringLiteral("Remaining: $0.00"));
-        QVERIFY(!tab->findChild<QPushButton*>(QStringLiteral("collect-balance-") + maya));
+        QVERIFY(!participantsButton(tab, QStringLiteral("collect-balance-") + maya));
         QCOMPARE(shownTextStartingWith(tab, "5 confirmed"),
                  QStringLiteral("5 confirmed bookings · $18,335.00 paid · $9,685.00 remaining"));
         QTest::mouseClick(buttonNamed(dialog, "Close"), Qt::LeftButton);
@@ -224,8 +225,8 @@ class WorkspaceStandInTest : public QObject {
 
         const QString noah = QStringLiteral("3f1c2a9e-5b7d-4e21-9a6c-1d2e3f4a5b67");
         tab->table()->showRow(6);
-        QTRY_VERIFY(tab->findChild<QPushButton*>(QStringLiteral("collect-balance-") + noah));
-        QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("collect-balance-") + noah), Qt::LeftButton);
+        QTRY_VERIFY(participantsButton(tab, QStringLiteral("collect-balance-") + noah));
+        QTest::mouseClick(participantsButton(tab, QStringLiteral("collect-balance-") + noah), Qt::LeftButton);
         QTRY_VERIFY((dialog = shownDialog("TripBalanceCollection")));
         QTest::mouseClick(dialog->findChild<QPushButton*>("confirm-due-balance"), Qt::LeftButton);
         QTRY_VERIFY(buttonNamed(dialog, "Close")->isEnabled());
@@ -252,8 +253,8 @@ class WorkspaceStandInTest : public QObject {
 
         const QString sam = QStringLiteral("8c2d4e6f-1a3b-4c5d-8e7f-9a0b1c2d3e49");
         tab->table()->showRow(5);
-        QTRY_VERIFY(tab->findChild<QPushButton*>(QStringLiteral("review-payment-") + sam));
-        QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("review-payment-") + sam), Qt::LeftButton);
+        QTRY_VERIFY(participantsButton(tab, QStringLiteral("review-payment-") + sam));
+        QTest::mouseClick(participantsButton(tab, QStringLiteral("review-payment-") + sam), Qt::LeftButton);
         QDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = shownDialog("TripPaymentReview")));
         QTRY_VERIFY(!dialog->findChild<TripPaymentReview*>()->isLoading());
@@ -278,8 +279,8 @@ class WorkspaceStandInTest : public QObject {
 
         const QString jonas = QStringLiteral("8c2d4e6f-1a3b-4c5d-8e7f-9a0b1c2d3e43");
         tab->table()->showRow(1);
-        QTRY_VERIFY(tab->findChild<QPushButton*>(QStringLiteral("review-payment-") + jonas));
-        tab->findChild<QPushButton*>(QStringLiteral("review-payment-") + jonas)->click();
+        QTRY_VERIFY(participantsButton(tab, QStringLiteral("review-payment-") + jonas));
+        participantsButton(tab, QStringLiteral("review-payment-") + jonas)->click();
         QTRY_VERIFY((dialog = shownDialog("TripPaymentReview")));
         QTRY_VERIFY(dialog->findChild<QPushButton*>("submit-evidence-du_alpineWeber1"));
         dialog->findChild<QPushButton*>("submit-evidence-du_alpineWeber1")->click();
