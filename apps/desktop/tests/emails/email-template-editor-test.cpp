@@ -598,6 +598,25 @@ class EmailTemplateEditorTest : public QObject {
                                      "Preview", "Insert variable", "Message", "Advanced"}));
     }
 
+    // "Refresh preview" pressed from the keyboard gets the focus back once the preview is in.
+    void refreshPreviewKeepsTheFocus() {
+        auto editor = m_calls->editor();
+        QVERIFY(editor);
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Preview")), Qt::LeftButton);
+        QTRY_VERIFY(!editor->isPreviewLoading());
+        QPushButton* refresh = buttonNamed(editor.get(), QStringLiteral("Refresh preview"));
+        giveKeyboard(refresh);
+        m_calls->holdBack();
+        QTest::keyClick(refresh, Qt::Key_Space);
+        QVERIFY(editor->isPreviewLoading());
+        QVERIFY(!refresh->isEnabled());
+        QCOMPARE(keyboardFocus(editor.get()), editor.get());
+        m_calls->release();
+        QTRY_VERIFY(!editor->isPreviewLoading());
+        QCOMPARE(keyboardFocus(editor.get()), refresh);
+        QCOMPARE(m_calls->previewed.size(), 2);
+    }
+
     // "Keep editing" hides the question it sits in: the focus goes back to "All templates".
     void keepEditingGivesTheFocusBack() {
         auto editor = m_calls->editor();
