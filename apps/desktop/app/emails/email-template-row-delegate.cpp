@@ -1,7 +1,7 @@
 #include "emails/email-template-row-delegate.h"
 
 #include "emails/email-templates-model.h"
-#include "website-editor/shared-pages/editor-icons.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,8 +1,8 @@
 // The template picker read through the accessibility bus, as a screen reader
 // would: each row says its template's name and, as its description, the line
 // under the name.
-#include "website-editor/trips/template-picker.h"
 #include "support/find-widgets.h"
+#include "website-editor/trips/template-picker.h"
 
 #include <QAccessible>
 #include <QListWidget>
