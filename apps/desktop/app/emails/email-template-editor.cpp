@@ -129,7 +129,7 @@ EmailTemplateEditor::EmailTemplateEditor(EmailTemplate templ, Json variables, Sa
                                          std::function<void()> onClose, QWidget* parent)
     : QWidget(parent), m_template(std::move(templ)), m_variables(std::move(variables)),
       m_save(std::move(save)), m_preview(std::move(preview)), m_onClose(std::move(onClose)),
-      m_focusKeeper(this) {
+      m_focusKeeper(this), m_previewFocusKeeper(this) {
     setObjectName(QStringLiteral("EmailTemplateEditor"));
     setAccessibleName(QStringLiteral("Email template"));
     m_payment = member(m_template, "payment_confirmation") == true;
@@ -542,6 +542,7 @@ QCoro::Task<> EmailTemplateEditor::runPreview(QPointer<EmailTemplateEditor> self
     self->m_error.reset();
     if (self->m_htmlPreview)
         self->m_htmlPreview->deleteLater();
+    self->m_previewFocusKeeper.hold({self->m_refresh});
     self->redraw();
     try {
         Json request = Json::object();
@@ -567,6 +568,7 @@ QCoro::Task<> EmailTemplateEditor::runPreview(QPointer<EmailTemplateEditor> self
         setTabOrder(self->m_body, self->m_htmlPreview);
     }
     self->redraw();
+    self->m_previewFocusKeeper.release();
 }
 
 // ---------------------------------------------------------------- drawing

@@ -569,6 +569,54 @@ class EmailTemplateEditorTest : public QObject {
         QCOMPARE(keyboardFocus(editor.get()), save);
     }
 
+    // Tab walks the editor top to bottom, left to right, every stop named.
+    void tabFollowsReadingOrder() {
+        auto editor = m_calls->editor();
+        QVERIFY(editor);
+        QWidget* focus = buttonNamed(editor.get(), QStringLiteral("All templates"));
+        giveKeyboard(focus);
+        QList<QWidget*> visited;
+        for (int i = 0; i < 12 && !visited.contains(focus); ++i) {
+            visited << focus;
+            QTest::keyClick(focus, Qt::Key_Tab);
+            focus = keyboardFocus(editor.get());
+        }
+        QStringList names;
+        QPoint before(-1, -1);
+        for (QWidget* widget : std::as_const(visited)) {
+            QString name = widget->accessibleName();
+            if (auto* button = qobject_cast<QAbstractButton*>(widget); button && name.isEmpty())
+                name = button->text();
+            names << name;
+            // Centres within a few pixels of each other stand in one row.
+            const QPoint at = widget->mapTo(editor.get(), widget->rect().center());
+            const bool sameRow = qAbs(at.y() - before.y()) <= 4;
+            QVERIFY2(sameRow ? at.x() > before.x() : at.y() > before.y(), qPrintable(name));
+            before = at;
+        }
+        QCOMPARE(names, (QStringList{"All templates", "Save template", "Template name", "Subject", "HTML",
+                                     "Preview", "Insert variable", "Message", "Advanced"}));
+    }
+
+    // "Refresh preview" pressed from the keyboard gets the focus back once the preview is in.
+    void refreshPreviewKeepsTheFocus() {
+        auto editor = m_calls->editor();
+        QVERIFY(editor);
+        QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Preview")), Qt::LeftButton);
+        QTRY_VERIFY(!editor->isPreviewLoading());
+        QPushButton* refresh = buttonNamed(editor.get(), QStringLiteral("Refresh preview"));
+        giveKeyboard(refresh);
+        m_calls->holdBack();
+        QTest::keyClick(refresh, Qt::Key_Space);
+        QVERIFY(editor->isPreviewLoading());
+        QVERIFY(!refresh->isEnabled());
+        QCOMPARE(keyboardFocus(editor.get()), editor.get());
+        m_calls->release();
+        QTRY_VERIFY(!editor->isPreviewLoading());
+        QCOMPARE(keyboardFocus(editor.get()), refresh);
+        QCOMPARE(m_calls->previewed.size(), 2);
+    }
+
     // "Keep editing" hides the question it sits in: the focus goes back to "All templates".
     void keepEditingGivesTheFocusBack() {
         auto editor = m_calls->editor();
