@@ -100,7 +100,10 @@ QCoro::Task<> fillPicker(QPointer<QDialog> dialog, QPointer<QStackedWidget> page
     }
     for (const Json& entry : *templates) {
         auto* item = new QListWidgetItem(textOf(member(entry, "name")), list);
-        item->setData(detailRole, picker.detail ? picker.detail(entry) : QString());
+        const QString detail = picker.detail ? picker.detail(entry) : QString();
+        item->setData(detailRole, detail);
+        // The second line is read out after the name, as it is seen under it.
+        item->setData(Qt::AccessibleDescriptionRole, detail);
         item->setToolTip(textOf(member(entry, "name")));
     }
     list->setCurrentRow(0);

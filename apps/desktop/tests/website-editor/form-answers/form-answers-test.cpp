@@ -10,6 +10,7 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/notice.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -503,6 +505,85 @@ class FormAnswersTest : public QObject {
         QCOMPARE(page.submissions()->model().rowCount(), 1);
         QCOMPARE(page.submissions()->state().submissions().size(), 2);
         QCOMPARE(pages.cursors.size(), 1); // no reload
+    }
+
+    // Tab goes through the Forms page as it reads: the tabs, the Form and
+    // Search fields, then the actions at the end of their row, the table (one
+    // stop, whose rows the arrows move through), "Load more responses". The
+    // chosen tab says so on the accessibility bus.
+    void tabFollowsTheFormsPage() {
+        Pages pages;
+        pages.replies = {pageOf(Json::array({contact, signup}), "older")};
+        Downloads downloads;
+        EditorState state;
+        FormsPage page(state, pages.load(), downloads.download(), [](QString) -> QCoro::Task<> { co_return; });
+        page.setStyleSheet(opsStyleSheet());
+        page.resize(1280, 860);
+        page.show();
+        QTRY_VERIFY(!page.submissions()->state().loading());
+        QPushButton* submissions = buttonNamed(&page, QStringLiteral("Submissions"));
+        QPushButton* templates = buttonNamed(&page, QStringLiteral("Templates"));
+        auto checked = [](QWidget* tab) { return QAccessible::queryAccessibleInterface(tab)->state().checked != 0; };
+        QVERIFY(checked(submissions) && !checked(templates));
+
+        giveKeyboard(submissions);
+        QStringList visited;
+        for (int step = 0; step < 7; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->accessibleName();
+        }
+        QCOMPARE(visited, (QStringList{"Templates", "Form", "Search answers", "Refresh", "More options", "Form answers",
+                                       "Load more responses"}));
+        // The table is one stop: the arrows move through its rows.
+        QTableView* table = page.submissions()->table();
+        giveKeyboard(table);
+        table->setCurrentIndex(page.submissions()->model().index(0, 0));
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentIndex().row(), 1);
+
+        QTest::mouseClick(templates, Qt::LeftButton);
+        QVERIFY(!checked(submissions) && checked(templates));
+        QTest::mouseClick(templates, Qt::LeftButton); // the chosen tab stays chosen
+        QVERIFY(checked(templates));
+    }
+
+    // "Refresh" and "Load more responses" are disabled while a read runs:
+    // pressed from the keyboard, the focus stays in the screen and comes back.
+    void focusStaysInTheScreenWhileReading_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("waitlist");
+        QTest::newRow("Refresh") << QStringLiteral("Refresh") << false;
+        QTest::newRow("Refresh of a waitlist") << QStringLiteral("Refresh") << true;
+        QTest::newRow("Load more responses") << QStringLiteral("Load more responses") << false;
+    }
+    void focusStaysInTheScreenWhileReading() {
+        QFETCH(QString, button);
+        QFETCH(bool, waitlist);
+        ManualGate gate;
+        Pages pages;
+        pages.replies = {pageOf(Json::array({contact}), "older"), pageOf(Json::array({signup}), "oldest"),
+                         pageOf(Json::array({probe}))};
+        Downloads downloads;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* outside = new QPushButton(QStringLiteral("Sign out"), &window);
+        layout->addWidget(outside);
+        auto* answers = new FormAnswers({.title = QStringLiteral("Waitlist"), .embedded = !waitlist, .waitlist = waitlist},
+                                        pages.load(), downloads.download(), &window);
+        layout->addWidget(answers, 1);
+        window.resize(1040, 700);
+        window.show();
+        QTRY_VERIFY(!answers->state().loading());
+        pages.gate = &gate;
+        QPushButton* pressed = buttonNamed(answers, button);
+        giveKeyboard(pressed);
+        QTest::keyClick(pressed, Qt::Key_Space);
+        QVERIFY(answers->state().loading());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && focus != outside && answers->isAncestorOf(focus));
+        gate.open();
+        QTRY_VERIFY(!answers->state().loading());
+        QCOMPARE(QApplication::focusWidget(), pressed);
     }
 
     // The system's save dialog, as a user answers it.
