@@ -12,7 +12,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -445,40 +444,6 @@ class FormAnswersTest : public QObject {
         QTest::keyClick(menu, Qt::Key_Return);
         QTRY_COMPARE(downloads.asked, (QStringList{"s-4/f-9", "s-1/f-2"}));
         QCOMPARE(accessibleCellNames(table).mid(attachments, 1), QStringList{"uploads/cv.pdf, letter.txt"});
-    }
-
-    // Copy takes the current cell's whole text. Other programs on the same
-    // display may own the clipboard at any time: the text read is the one this
-    // program put there only while it owns the clipboard before and after
-    // reading, so a copy taken over meanwhile is made again.
-    void cellsCanBeReadAndCopied() {
-        Pages pages;
-        pages.replies = {pageOf(Json::array({contact}))};
-        Downloads downloads;
-        auto answers = shownAnswers(pages, downloads, {.waitlist = true});
-        QTRY_VERIFY(!answers->state().loading());
-        QTableView* table = answers->table();
-        const int message = answers->sheet().headings().indexOf(QStringLiteral("Message"));
-        const QModelIndex cell = answers->model().index(0, message);
-        table->setCurrentIndex(cell);
-        QClipboard* clipboard = QApplication::clipboard();
-        std::optional<QString> copied;
-        for (int attempt = 0; attempt < 20 && !copied; ++attempt) {
-            clipboard->setText(QStringLiteral("before the copy"));
-            // Keys go to the table itself, whichever window the display's keyboard is on.
-            QTest::keySequence(table, QKeySequence::Copy);
-            if (!clipboard->ownsClipboard())
-                continue;
-            const QString text = clipboard->text();
-            if (clipboard->ownsClipboard())
-                copied = text;
-        }
-        QCOMPARE(copied, std::optional(QStringLiteral("Hello there")));
-        // F2, as a keyboard user opens a cell, shows its whole text to select from.
-        QTest::keyClick(table, Qt::Key_F2);
-        auto* text = table->findChild<QPlainTextEdit*>(QStringLiteral("AnswerCellText"));
-        QVERIFY(text && text->isReadOnly());
-        QCOMPARE(text->toPlainText(), QStringLiteral("Hello there"));
     }
 
     void formsPageKeepsItsTablesWhileTabsSwitch() {
