@@ -3,7 +3,7 @@
 // What the benchmarks of screens share: the console's look (its font and
 // style sheet) and keystrokes timed until what they caused is drawn.
 
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QApplication>
 #include <QDir>

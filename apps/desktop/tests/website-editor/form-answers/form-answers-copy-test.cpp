@@ -4,7 +4,7 @@
 // and an X server refuses a new owner whose time is older than the last
 // change, which test events (never from the server) cannot advance.
 #include "website-editor/form-answers/form-answers.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QApplication>
 #include <QClipboard>
