@@ -25,6 +25,7 @@
 // leaves for later (the pointer's row coming alive) included; the bare table's
 // is its parse and fill once its replies are in.
 
+#include "bench-screens.h"
 #include "foundation/json.h"
 #include "support/fake-http-service.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
@@ -304,13 +305,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: participants-table [plans from 1 to 1000] [rounds, at least 10]\n");
         return 2;
     }
-    const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts"));
-    for (const QString& name : fonts.entryList({QStringLiteral("Ops-*.otf")}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(name));
-    QFont font(QStringLiteral("Ops"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    app.setStyleSheet(opsStyleSheet());
+    useConsoleLook(app);
 
     const auto [plans, tasks] = replies(count);
     const QByteArray plansBody = encodeJson(plans);

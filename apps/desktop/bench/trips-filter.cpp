@@ -19,12 +19,12 @@
 // proxy's, and under 16 ms (a frame at 60 Hz) on this machine.
 
 #include "bench-figures.h"
+#include "bench-screens.h"
 #include "support/sample-website.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/trips/trips-page.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QRegularExpression>
@@ -64,40 +64,6 @@ Json generatedTrips() {
         generated.push_back(std::move(record));
     }
     return generated;
-}
-
-// Fifty keystrokes: words typed, each taken back with Backspace.
-QList<int> keystrokes() {
-    QList<int> keys;
-    for (const char* word : {"reef", "medicine", "ski 2", "canyon", "bi"}) {
-        for (const char* c = word; *c; ++c)
-            keys << *c;
-        for (const char* c = word; *c; ++c)
-            keys << Qt::Key_Backspace;
-    }
-    return keys;
-}
-
-// Types the keystrokes into `field` of the shown `window`; the mean time of a keystroke in ms.
-double typeInto(QLineEdit* field, const QList<int>& keys) {
-    field->setFocus();
-    QApplication::processEvents();
-    QElapsedTimer timer;
-    double total = 0;
-    for (const int key : keys) {
-        timer.start();
-        if (key == Qt::Key_Backspace)
-            QTest::keyClick(field, Qt::Key_Backspace);
-        else
-            QTest::keyClick(field, char(key));
-        // What the keystroke caused, the repaint of what it changed included.
-        QApplication::processEvents();
-        QApplication::processEvents();
-        total += double(timer.nsecsElapsed()) / 1e6;
-    }
-    if (!field->text().isEmpty())
-        std::abort();
-    return total / double(keys.size());
 }
 
 } // namespace
@@ -144,10 +110,11 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    const QList<int> keys = keystrokes();
+    // Fifty keystrokes.
+    const QList<int> keys = wordKeystrokes({"reef", "medicine", "ski 2", "canyon", "bi"});
     // One round of each unmeasured first: thumbnails decoded, fonts and glyphs cached.
-    typeInto(search, keys);
-    typeInto(field, keys);
+    typeKeystrokes(search, keys).mean;
+    typeKeystrokes(field, keys).mean;
 
     std::printf("Trips list search, %d trips, %lld keystrokes a round, %d rounds each, in turns\n", tripCount,
                 static_cast<long long>(keys.size()), rounds);
@@ -155,11 +122,11 @@ int main(int argc, char* argv[]) {
     std::vector<double> floor;
     for (int round = 0; round < rounds; ++round) {
         if (round % 2 == 0) {
-            console.push_back(typeInto(search, keys));
-            floor.push_back(typeInto(field, keys));
+            console.push_back(typeKeystrokes(search, keys).mean);
+            floor.push_back(typeKeystrokes(field, keys).mean);
         } else {
-            floor.push_back(typeInto(field, keys));
-            console.push_back(typeInto(search, keys));
+            floor.push_back(typeKeystrokes(field, keys).mean);
+            console.push_back(typeKeystrokes(search, keys).mean);
         }
         std::printf("  round %2d: TripsPage %7.2f ms, bare proxy %7.2f ms a keystroke\n", round + 1,
                     console.back(), floor.back());

@@ -149,38 +149,36 @@ QStringList formChoices(const QList<Json>& submissions, const FormAnswersFilter&
     return titles;
 }
 
-namespace {
+QList<qsizetype> visibleSubmissions(const QList<Json>& submissions, const FormAnswersFilter& filter) {
+    QList<SubmissionKeys> keys;
+    keys.reserve(submissions.size());
+    for (const Json& submission : submissions)
+        keys.append(submissionKeys(submission));
+    return visibleSubmissions(keys, filter);
+}
 
-template <typename SearchText>
-QList<qsizetype> visibleWith(const QList<Json>& submissions, const FormAnswersFilter& filter,
-                             SearchText lowerSearchText) {
+SubmissionKeys submissionKeys(const Json& submission) {
+    return {submissionSearchText(submission).toLower(), textOf(member(submission, "form_title")),
+            isTestSubmission(submission)};
+}
+
+QList<qsizetype> visibleSubmissions(const QList<SubmissionKeys>& keys, const FormAnswersFilter& filter) {
     const QString search = filter.search.toLower();
     QList<qsizetype> visible;
-    for (qsizetype i = 0; i < submissions.size(); ++i) {
-        const Json& submission = submissions[i];
-        if (!passesTestFilter(submission, filter))
+    visible.reserve(keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const SubmissionKeys& submission = keys[i];
+        if (submission.test && !filter.waitlist && !filter.showTestSubmissions)
             continue;
         if (!filter.waitlist) {
-            if (filter.formTitle && textOf(member(submission, "form_title")) != *filter.formTitle)
+            if (filter.formTitle && submission.formTitle != *filter.formTitle)
                 continue;
-            if (!search.isEmpty() && !lowerSearchText(i).contains(search))
+            if (!search.isEmpty() && !submission.lowerSearchText.contains(search))
                 continue;
         }
         visible.append(i);
     }
     return visible;
-}
-
-} // namespace
-
-QList<qsizetype> visibleSubmissions(const QList<Json>& submissions, const FormAnswersFilter& filter) {
-    return visibleWith(submissions, filter,
-                       [&](qsizetype i) { return submissionSearchText(submissions[i]).toLower(); });
-}
-
-QList<qsizetype> visibleSubmissions(const QList<Json>& submissions, const QList<QString>& lowerSearchTexts,
-                                    const FormAnswersFilter& filter) {
-    return visibleWith(submissions, filter, [&](qsizetype i) -> const QString& { return lowerSearchTexts.at(i); });
 }
 
 QStringList answerColumns(const QList<Json>& submissions, const QList<qsizetype>& visible,

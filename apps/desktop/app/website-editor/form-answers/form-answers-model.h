@@ -107,11 +107,18 @@ QString answerCellPreview(const QString& text);
 constexpr int answerCellPreviewLines = 40;
 constexpr int answerCellPreviewCharacters = 2000;
 
-// The positions of the rows shown, as visibleSubmissions gives them, from
-// the search texts of the submissions (submissionSearchText, lower-cased)
-// worked out once when they arrived.
-QList<qsizetype> visibleSubmissions(const QList<Json>& submissions, const QList<QString>& lowerSearchTexts,
-                                    const FormAnswersFilter& filter);
+// What the filters read of a submission, worked out once when it arrives:
+// its search text lower-cased, its form title and whether it is a test submission.
+struct SubmissionKeys {
+    QString lowerSearchText;
+    QString formTitle;
+    bool test = false;
+};
+SubmissionKeys submissionKeys(const Json& submission);
+
+// The positions of the rows shown, as visibleSubmissions gives them, from the
+// keys of the submissions.
+QList<qsizetype> visibleSubmissions(const QList<SubmissionKeys>& keys, const FormAnswersFilter& filter);
 
 // The grey message of a panel with no row to show, once nothing is loading:
 // "No responses yet." when submissions are loaded; with none, "No form answers

@@ -492,14 +492,14 @@ void FormAnswers::showRows() {
     const bool replaced = m_replacements != m_state->replacements();
     if (replaced) {
         m_replacements = m_state->replacements();
-        m_searchTexts.clear();
+        m_keys.clear();
     }
-    // What the search looks in, worked out once per submission.
-    m_searchTexts.reserve(submissions.size());
-    for (qsizetype i = m_searchTexts.size(); i < submissions.size(); ++i)
-        m_searchTexts.append(submissionSearchText(submissions[i]).toLower());
+    // What the filters read, worked out once per submission.
+    m_keys.reserve(submissions.size());
+    for (qsizetype i = m_keys.size(); i < submissions.size(); ++i)
+        m_keys.append(submissionKeys(submissions[i]));
 
-    const QList<qsizetype> visible = visibleSubmissions(submissions, m_searchTexts, filter);
+    const QList<qsizetype> visible = visibleSubmissions(m_keys, filter);
     QList<bool> accepted(submissions.size(), false);
     for (const qsizetype position : visible)
         accepted[position] = true;

@@ -96,10 +96,10 @@ class FormAnswers : public QWidget {
     // What the form choices were last worked out from: replacements, submissions, test filter.
     std::tuple<quint64, qsizetype, bool> m_formChoicesOf{~quint64(0), -1, false};
 
-    // The loaded submissions as far as the table has them: their search texts
-    // (lower-cased) and each row's measured cell widths and height.
+    // The loaded submissions as far as the table has them: what the filters
+    // read of each, and each row's measured cell widths.
     quint64 m_replacements = ~quint64(0);
-    QList<QString> m_searchTexts;
+    QList<SubmissionKeys> m_keys;
     QList<QList<int>> m_cellWidths;
     // Sizes of previews already measured, by their text.
     QHash<QString, QSize> m_measured;

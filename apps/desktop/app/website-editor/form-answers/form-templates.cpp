@@ -254,6 +254,9 @@ void FormTemplates::buildEditor() {
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only what it holds takes the keyboard: Tab goes from the header's buttons straight to the fields.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setAccessibleName(QStringLiteral("Form template"));
     layout->addWidget(m_scroll, 1);
     m_views->addWidget(m_editor);
 }

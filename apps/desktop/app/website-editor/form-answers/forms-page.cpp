@@ -26,6 +26,9 @@ FormsPage::FormsPage(EditorState& state, FormAnswersState::Load load, FormAnswer
         auto* button = new QPushButton(buttonText(labels[i]), tabRow);
         button->setProperty("formsTab", true);
         button->setProperty("selected", i == m_tab);
+        // The chosen tab says so on the accessibility bus: a checkable button, checked.
+        button->setCheckable(true);
+        button->setChecked(i == m_tab);
         button->setAccessibleName(labels[i]);
         button->setAutoDefault(false);
         button->setCursor(Qt::PointingHandCursor);
@@ -48,7 +51,9 @@ void FormsPage::chooseTab(int tab) {
     if (tab < 0 || tab >= m_tabs.size())
         return;
     m_tab = tab;
-    for (int i = 0; i < m_tabs.size(); ++i)
+    for (int i = 0; i < m_tabs.size(); ++i) {
         setStyleProperty(m_tabs[i], "selected", i == tab);
+        m_tabs[i]->setChecked(i == tab);
+    }
     m_views->setCurrentIndex(tab);
 }

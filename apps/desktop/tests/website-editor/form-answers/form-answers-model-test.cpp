@@ -9,6 +9,7 @@
 #include <qcoro/qcorosignal.h>
 
 Q_DECLARE_METATYPE(Json)
+Q_DECLARE_METATYPE(FormAnswersFilter)
 
 namespace {
 
@@ -256,6 +257,43 @@ class FormAnswersModelTest : public QObject {
         QCOMPARE(formChoices(submissions, {}), (QStringList{"B", "a", "b", "\u00C1"}));
         QCOMPARE(formChoices(submissions, {.showTestSubmissions = true}),
                  (QStringList{"B", "Tests only", "a", "b", "\u00C1"}));
+    }
+
+    // A cell shows at most 40 lines and 2,000 characters of its text.
+    void cellPreviewsAreBounded_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("preview");
+        const QString lines40 = QStringLiteral("line\n").repeated(39) + QStringLiteral("line");
+        QTest::newRow("short") << QStringLiteral("Hello there") << QStringLiteral("Hello there");
+        QTest::newRow("40 lines") << lines40 << lines40;
+        QTest::newRow("41 lines") << lines40 + QStringLiteral("\nmore") << lines40 + QStringLiteral("…");
+        QTest::newRow("2,000 characters") << QString(2000, QLatin1Char('a')) << QString(2000, QLatin1Char('a'));
+        QTest::newRow("a megabyte") << QString(1 << 20, QLatin1Char('a')) << QString(2000, QLatin1Char('a')) + QStringLiteral("…");
+        QTest::newRow("never half a character")
+            << QString(1999, QLatin1Char('a')) + QStringLiteral("\U0001F600tail") << QString(1999, QLatin1Char('a')) + QStringLiteral("…");
+    }
+    void cellPreviewsAreBounded() {
+        QFETCH(QString, text);
+        QFETCH(QString, preview);
+        QCOMPARE(answerCellPreview(text), preview);
+    }
+
+    // The kept keys give the rows visibleSubmissions gives from the submissions.
+    void keptKeysFilterAlike_data() {
+        QTest::addColumn<FormAnswersFilter>("filter");
+        QTest::newRow("all") << FormAnswersFilter{};
+        QTest::newRow("tests shown") << FormAnswersFilter{.showTestSubmissions = true};
+        QTest::newRow("a form") << FormAnswersFilter{.formTitle = QStringLiteral("Contact")};
+        QTest::newRow("a search") << FormAnswersFilter{.search = QStringLiteral("EMAIL")};
+        QTest::newRow("waitlist") << FormAnswersFilter{.waitlist = true, .search = QStringLiteral("zzz")};
+    }
+    void keptKeysFilterAlike() {
+        QFETCH(FormAnswersFilter, filter);
+        const QList<Json> submissions = formFixture();
+        QList<SubmissionKeys> keys;
+        for (const Json& submission : submissions)
+            keys.append(submissionKeys(submission));
+        QCOMPARE(visibleSubmissions(keys, filter), visibleSubmissions(submissions, filter));
     }
 
     void emptyMessages_data() {

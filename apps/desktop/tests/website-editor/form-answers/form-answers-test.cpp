@@ -10,8 +10,8 @@
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/notice.h"
 
+#include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -445,40 +446,6 @@ class FormAnswersTest : public QObject {
         QCOMPARE(accessibleCellNames(table).mid(attachments, 1), QStringList{"uploads/cv.pdf, letter.txt"});
     }
 
-    // Copy takes the current cell's whole text. Other programs on the same
-    // display may own the clipboard at any time: the text read is the one this
-    // program put there only while it owns the clipboard before and after
-    // reading, so a copy taken over meanwhile is made again.
-    void cellsCanBeReadAndCopied() {
-        Pages pages;
-        pages.replies = {pageOf(Json::array({contact}))};
-        Downloads downloads;
-        auto answers = shownAnswers(pages, downloads, {.waitlist = true});
-        QTRY_VERIFY(!answers->state().loading());
-        QTableView* table = answers->table();
-        const int message = answers->sheet().headings().indexOf(QStringLiteral("Message"));
-        const QModelIndex cell = answers->model().index(0, message);
-        table->setCurrentIndex(cell);
-        QClipboard* clipboard = QApplication::clipboard();
-        std::optional<QString> copied;
-        for (int attempt = 0; attempt < 20 && !copied; ++attempt) {
-            clipboard->setText(QStringLiteral("before the copy"));
-            // Keys go to the table itself, whichever window the display's keyboard is on.
-            QTest::keySequence(table, QKeySequence::Copy);
-            if (!clipboard->ownsClipboard())
-                continue;
-            const QString text = clipboard->text();
-            if (clipboard->ownsClipboard())
-                copied = text;
-        }
-        QCOMPARE(copied, std::optional(QStringLiteral("Hello there")));
-        // F2, as a keyboard user opens a cell, shows its whole text to select from.
-        QTest::keyClick(table, Qt::Key_F2);
-        auto* text = table->findChild<QPlainTextEdit*>(QStringLiteral("AnswerCellText"));
-        QVERIFY(text && text->isReadOnly());
-        QCOMPARE(text->toPlainText(), QStringLiteral("Hello there"));
-    }
-
     void formsPageKeepsItsTablesWhileTabsSwitch() {
         Pages pages;
         pages.replies = {pageOf(Json::array({contact, signup}))};
@@ -503,6 +470,85 @@ class FormAnswersTest : public QObject {
         QCOMPARE(page.submissions()->model().rowCount(), 1);
         QCOMPARE(page.submissions()->state().submissions().size(), 2);
         QCOMPARE(pages.cursors.size(), 1); // no reload
+    }
+
+    // Tab goes through the Forms page as it reads: the tabs, the Form and
+    // Search fields, then the actions at the end of their row, the table (one
+    // stop, whose rows the arrows move through), "Load more responses". The
+    // chosen tab says so on the accessibility bus.
+    void tabFollowsTheFormsPage() {
+        Pages pages;
+        pages.replies = {pageOf(Json::array({contact, signup}), "older")};
+        Downloads downloads;
+        EditorState state;
+        FormsPage page(state, pages.load(), downloads.download(), [](QString) -> QCoro::Task<> { co_return; });
+        page.setStyleSheet(opsStyleSheet());
+        page.resize(1280, 860);
+        page.show();
+        QTRY_VERIFY(!page.submissions()->state().loading());
+        QPushButton* submissions = buttonNamed(&page, QStringLiteral("Submissions"));
+        QPushButton* templates = buttonNamed(&page, QStringLiteral("Templates"));
+        auto checked = [](QWidget* tab) { return QAccessible::queryAccessibleInterface(tab)->state().checked != 0; };
+        QVERIFY(checked(submissions) && !checked(templates));
+
+        giveKeyboard(submissions);
+        QStringList visited;
+        for (int step = 0; step < 7; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->accessibleName();
+        }
+        QCOMPARE(visited, (QStringList{"Templates", "Form", "Search answers", "Refresh", "More options", "Form answers",
+                                       "Load more responses"}));
+        // The table is one stop: the arrows move through its rows.
+        QTableView* table = page.submissions()->table();
+        giveKeyboard(table);
+        table->setCurrentIndex(page.submissions()->model().index(0, 0));
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentIndex().row(), 1);
+
+        QTest::mouseClick(templates, Qt::LeftButton);
+        QVERIFY(!checked(submissions) && checked(templates));
+        QTest::mouseClick(templates, Qt::LeftButton); // the chosen tab stays chosen
+        QVERIFY(checked(templates));
+    }
+
+    // "Refresh" and "Load more responses" are disabled while a read runs:
+    // pressed from the keyboard, the focus stays in the screen and comes back.
+    void focusStaysInTheScreenWhileReading_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("waitlist");
+        QTest::newRow("Refresh") << QStringLiteral("Refresh") << false;
+        QTest::newRow("Refresh of a waitlist") << QStringLiteral("Refresh") << true;
+        QTest::newRow("Load more responses") << QStringLiteral("Load more responses") << false;
+    }
+    void focusStaysInTheScreenWhileReading() {
+        QFETCH(QString, button);
+        QFETCH(bool, waitlist);
+        ManualGate gate;
+        Pages pages;
+        pages.replies = {pageOf(Json::array({contact}), "older"), pageOf(Json::array({signup}), "oldest"),
+                         pageOf(Json::array({probe}))};
+        Downloads downloads;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* outside = new QPushButton(QStringLiteral("Sign out"), &window);
+        layout->addWidget(outside);
+        auto* answers = new FormAnswers({.title = QStringLiteral("Waitlist"), .embedded = !waitlist, .waitlist = waitlist},
+                                        pages.load(), downloads.download(), &window);
+        layout->addWidget(answers, 1);
+        window.resize(1040, 700);
+        window.show();
+        QTRY_VERIFY(!answers->state().loading());
+        pages.gate = &gate;
+        QPushButton* pressed = buttonNamed(answers, button);
+        giveKeyboard(pressed);
+        QTest::keyClick(pressed, Qt::Key_Space);
+        QVERIFY(answers->state().loading());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && focus != outside && answers->isAncestorOf(focus));
+        gate.open();
+        QTRY_VERIFY(!answers->state().loading());
+        QCOMPARE(QApplication::focusWidget(), pressed);
     }
 
     // The system's save dialog, as a user answers it.

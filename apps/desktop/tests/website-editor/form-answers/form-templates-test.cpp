@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTableView>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -137,6 +138,15 @@ class FormTemplatesTest : public QObject {
         QVERIFY(screen.templates->selected());
         QCOMPARE(screen.templates->selected()->title(), QStringLiteral("Teach with us"));
         QVERIFY(!table->isVisible());
+
+        // Tab goes from "View live form" into the form's fields: the scroll area holding them is no stop.
+        QPushButton* view = buttonNamed(screen.templates, QStringLiteral("View live form"));
+        giveKeyboard(view);
+        QTest::keyClick(view, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next && !qobject_cast<QScrollArea*>(next));
+        QVERIFY(!next->accessibleName().isEmpty());
+        QVERIFY(screen.templates->findChild<QScrollArea*>(QStringLiteral("FormTemplateScroll"))->isAncestorOf(next));
     }
 
     void editorShowsTheFormsControls_data() {

@@ -5,6 +5,7 @@
 #include "support/trip-record-fixtures.h"
 #include "website-editor/trips/intake-template-actions.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -125,6 +126,11 @@ class IntakeTemplateActionsTest : public QObject {
         QCOMPARE(list->item(0)->text(), QStringLiteral("Medical history"));
         QCOMPARE(list->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("Before you travel · 2 questions"));
         QCOMPARE(list->item(1)->data(Qt::UserRole + 1).toString(), QStringLiteral("Before you travel · 1 questions"));
+        // Assistive technology reads the second line with the name.
+        QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(rows && rows->childCount() >= 1);
+        QCOMPARE(rows->child(0)->text(QAccessible::Name), QStringLiteral("Medical history"));
+        QCOMPARE(rows->child(0)->text(QAccessible::Description), QStringLiteral("Before you travel · 2 questions"));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
         QTRY_COMPARE(screen.appliedTemplates.size(), 1);
         QVERIFY(!picker());
