@@ -6,6 +6,7 @@
 // moved it.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -42,4 +43,38 @@ inline void printRatioLine(const char* what, const Figure& measured, const Figur
     std::printf(" against ");
     printFigure(against, unit);
     std::printf(": %5.2f× (target %s %g×) %s\n", ratio, atLeast ? "≥" : "≤", target, met ? "ok" : "MISSED");
+}
+
+// The 95% confidence interval of the median of `values` (rounds taken in like
+// conditions), from their order statistics: the ranks n/2 ∓ 0.98·√n. With
+// fewer than six values it is the whole spread.
+inline Figure medianInterval(std::vector<double> values) {
+    Figure figure = figureOf(values);
+    const std::size_t n = values.size();
+    if (n < 6)
+        return figure;
+    std::sort(values.begin(), values.end());
+    const double half = 0.98 * std::sqrt(double(n));
+    const std::size_t low = std::size_t(std::max(0.0, std::floor(double(n) / 2 - half)));
+    const std::size_t high = std::min(n - 1, std::size_t(std::ceil(double(n) / 2 + half)));
+    figure.least = values[low];
+    figure.most = values[high];
+    return figure;
+}
+
+// Whether the interval of a ratio lies wholly on one side of `target`: only
+// then is a verdict given from it.
+inline bool isDecided(const Figure& interval, double target) {
+    return interval.most <= target || interval.least > target;
+}
+
+// A verdict on the ratio of paired rounds (one of each side a round): its
+// median with its 95% interval, then "ok" or "MISSED" when the interval lies
+// on one side of the target, else "undecided" (more rounds, or a quieter
+// machine, are needed).
+inline void printPairedVerdict(const char* what, const std::vector<double>& ratios, double target) {
+    const Figure interval = medianInterval(ratios);
+    std::printf("  %s: %5.2f× (95%% interval %.2f× to %.2f× over %zu rounds; target ≤ %g×) %s\n", what,
+                interval.median, interval.least, interval.most, ratios.size(), target,
+                !isDecided(interval, target) ? "undecided" : interval.most <= target ? "ok" : "MISSED");
 }

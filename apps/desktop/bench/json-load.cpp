@@ -9,14 +9,19 @@
 //   - the whole load (website and catalogue replies from a loopback service
 //     through WebsiteStore::load, TripCatalogStore::load and loadSavedSnapshot
 //     into the editor state) of 1,000 pages, trips and catalogue rows against
-//     one parseJson of the same bytes: time (at most 1.5×) and peak memory
-//     (at most 2×). The pages and trips are copies, in turn, of every page and
-//     trip document of the stand-in sample, whole;
+//     one parseJson of the same bytes: time (at most 1.3×) and peak memory
+//     (at most 2×), for two sizes of documents: copies, in turn, of every
+//     page and trip document of the stand-in sample, whole, and copies of the
+//     sample's short pages and of its trips without their long sections;
 //   - the same load, and the building of the save records, of one workspace
-//     of 10,000 of each against one of 1,000 (at most 12×: linear). Their
-//     pages are copies of the sample's short pages and their trips the
-//     sample's trips without their long sections, so that 10,000 of each stay
-//     within the website client's 16 MiB reply cap.
+//     of 10,000 of each against ten of 1,000 (the short documents, so that
+//     10,000 of each stay within the website client's 16 MiB reply cap): both
+//     sides of a round do the same amount of work, ten small workspaces one
+//     after the other in one timed run, each keeping its results until the
+//     run's end as the large one does, so that what a run pays once (caches
+//     left cold by the other side, the first allocations) weighs alike on
+//     both (target at most 1.2×: the work grows in step with the website, as
+//     12× for ten times the work).
 // The two sides of a ratio are timed in turns, one run of each a round, so
 // that whatever else the machine does at the time slows both alike, for at
 // least ten rounds and as many more as fit in six seconds; each side's figure
@@ -27,6 +32,7 @@
 // functions below in one more run.
 #include "bench-figures.h"
 #include "foundation/json.h"
+#include "service-thread.h"
 #include "support/colliding-keys.h"
 #include "support/fake-http-service.h"
 #include "support/run-task.h"
@@ -278,36 +284,6 @@ QByteArray catalogReply(int count) {
 
 // ---------------------------------------------------------------- the load
 
-// The loopback service answering the load, on a thread of its own: it stands
-// for a remote peer, so its work runs beside the console's, not in its event loop.
-class ServiceThread {
-  public:
-    explicit ServiceThread(const std::function<void(FakeHttpService&)>& setUp) {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this, &setUp] {
-                m_service = new FakeHttpService;
-                setUp(*m_service);
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServiceThread() {
-        QMetaObject::invokeMethod(
-            &m_context, [this] { delete m_service; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    QUrl url() const { return m_service->url(); }
-
-  private:
-    QThread m_thread;
-    QObject m_context;
-    FakeHttpService* m_service = nullptr;
-};
-
 class LoadBench {
   public:
     LoadBench(int count, const Originals& from)
@@ -390,6 +366,19 @@ class LoadBench {
     DocumentTitles m_titles;
 };
 
+// One side made of several: each one's work in turn in one run, and all of
+// their results dropped after it (outside the time, as one side's are).
+Side together(std::vector<Side> sides) {
+    return {[sides] {
+                for (const Side& side : sides)
+                    side.work();
+            },
+            [sides] {
+                for (const Side& side : sides)
+                    side.release();
+            }};
+}
+
 void printRatio(const char* what, const Measure& measured, const Measure& against, double target) {
     printRatioLine(what, measured.milliseconds, against.milliseconds, "ms", target);
 }
@@ -435,20 +424,31 @@ int main(int argc, char* argv[]) {
         printRatio("keys chosen to collide / ordinary keys", collidingParse, ordinaryParse, 2);
     }
 
-    LoadBench thousand(1000, originals(std::numeric_limits<std::size_t>::max(), false));
-    const auto [load, parse] = compare(thousand.load(), thousand.parse());
-    std::printf("load of 1,000 pages, trips and catalogue rows (%.1f MiB of replies):\n",
-                double(thousand.bytes()) / 1048576.0);
-    printRatio("time, whole load / parseJson", load, parse, 1.5);
-    printMemoryRatio("peak memory, whole load / parseJson", load, parse, 2);
-
     const Originals small = originals(512, true);
-    LoadBench tenThousand(10000, small);
+    LoadBench thousand(1000, originals(std::numeric_limits<std::size_t>::max(), false));
     LoadBench lone(1000, small);
-    const auto [bigLoad, loneLoad] = compare(tenThousand.load(), lone.load());
-    const auto [bigSaves, loneSaves] = compare(tenThousand.saveRecords(), lone.saveRecords());
-    std::printf("10,000 of each (%.1f MiB of replies) against 1,000:\n", double(tenThousand.bytes()) / 1048576.0);
-    printRatio("time, whole load", bigLoad, loneLoad, 12);
-    printRatio("time, save records", bigSaves, loneSaves, 12);
+    for (LoadBench* bench : {&thousand, &lone}) {
+        const auto [load, parse] = compare(bench->load(), bench->parse());
+        std::printf("load of 1,000 pages, trips and catalogue rows, %s documents (%.1f MiB of replies):\n",
+                    bench == &thousand ? "the sample's whole" : "short", double(bench->bytes()) / 1048576.0);
+        printRatio("time, whole load / parseJson", load, parse, 1.3);
+        printMemoryRatio("peak memory, whole load / parseJson", load, parse, 2);
+    }
+
+    LoadBench tenThousand(10000, small);
+    std::vector<std::unique_ptr<LoadBench>> ten;
+    std::vector<Side> tenLoadSides;
+    std::vector<Side> tenSaveSides;
+    for (int i = 0; i < 10; ++i) {
+        ten.push_back(std::make_unique<LoadBench>(1000, small));
+        tenLoadSides.push_back(ten.back()->load());
+        tenSaveSides.push_back(ten.back()->saveRecords());
+    }
+    const auto [bigLoad, tenLoads] = compare(tenThousand.load(), together(tenLoadSides));
+    const auto [bigSaves, tenSaves] = compare(tenThousand.saveRecords(), together(tenSaveSides));
+    std::printf("10,000 of each (%.1f MiB of replies) against ten times 1,000 in one run:\n",
+                double(tenThousand.bytes()) / 1048576.0);
+    printRatio("time, whole load", bigLoad, tenLoads, 1.2);
+    printRatio("time, save records", bigSaves, tenSaves, 1.2);
     return 0;
 }

@@ -7,10 +7,14 @@
 // (random bytes, named by their digest), reads each once so that both sides
 // read from the page cache, then, in turns, materialises every file through
 // MediaStore (all cache hits: each file read and hashed whole) and digests
-// every file with OpenSSL's EVP SHA-256 read by plain read(2) calls of 1 MiB
-// (the floor: no process start on either side), at least ten rounds each,
-// and prints each side's throughput as the median of its rounds with their
-// spread, and the ratio of the medians (target: at least 0.8).
+// every file with OpenSSL's EVP SHA-256 (the floor: no process start on either
+// side), at least ten rounds each, and prints each side's throughput as the
+// median of its rounds with their spread, and the ratio of the medians
+// (target: at least 0.8). The floor is a true least: in each round it is the
+// fastest of three plain ways, each file read by read(2) in blocks of 1 MiB
+// on this thread, the same on a worker thread of Qt's pool (where the store
+// hashes), and each file mapped whole (mmap) and digested in one call; so no
+// way of the console's can beat it by where or how it reads.
 
 #include "bench-figures.h"
 #include "foundation/sha256.h"
@@ -23,7 +27,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <QtConcurrent/QtConcurrentRun>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 #include <vector>
@@ -47,25 +54,53 @@ QCoro::Task<> materializeAll(MediaStore store, QStringList names) {
         co_await store.materialize(name);
 }
 
-// The floor: each file read with read(2) in blocks of 1 MiB into one EVP SHA-256 digest.
-bool digestAll(const QStringList& paths) {
-    std::vector<unsigned char> block(mebibyte);
+// One plain way of the floor: each file read with read(2) in blocks of 1 MiB,
+// or mapped whole, into one EVP SHA-256 digest.
+bool digestAll(const QStringList& paths, bool mapped) {
+    std::vector<unsigned char> block(mapped ? 0 : mebibyte);
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     bool done = context != nullptr;
     for (const QString& path : paths) {
         const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         done = done && file >= 0 && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
-        ssize_t got = 0;
-        while (done && (got = ::read(file, block.data(), block.size())) > 0)
-            done = EVP_DigestUpdate(context, block.data(), std::size_t(got)) == 1;
+        if (mapped) {
+            struct stat status {};
+            done = done && ::fstat(file, &status) == 0;
+            const std::size_t size = done ? std::size_t(status.st_size) : 0;
+            void* bytes = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file, 0) : nullptr;
+            done = done && bytes != MAP_FAILED && (size == 0 || EVP_DigestUpdate(context, bytes, size) == 1);
+            if (bytes && bytes != MAP_FAILED)
+                ::munmap(bytes, size);
+        } else {
+            ssize_t got = 0;
+            while (done && (got = ::read(file, block.data(), block.size())) > 0)
+                done = EVP_DigestUpdate(context, block.data(), std::size_t(got)) == 1;
+            done = done && got == 0;
+        }
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
-        done = done && got == 0 && EVP_DigestFinal_ex(context, digest, &length) == 1;
+        done = done && EVP_DigestFinal_ex(context, digest, &length) == 1;
         if (file >= 0)
             ::close(file);
     }
     EVP_MD_CTX_free(context);
     return done;
+}
+
+// The floor of one round: the least time of the three plain ways, in nanoseconds; -1 when one failed.
+qint64 floorNanoseconds(const QStringList& paths) {
+    qint64 least = -1;
+    for (int way = 0; way < 3; ++way) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool done = way == 1 ? QtConcurrent::run([&paths] { return digestAll(paths, false); }).result()
+                                   : digestAll(paths, way == 2);
+        const qint64 took = timer.nsecsElapsed();
+        if (!done)
+            return -1;
+        least = least < 0 ? took : std::min(least, took);
+    }
+    return least;
 }
 
 double throughput(qint64 bytes, qint64 nanoseconds) {
@@ -120,17 +155,19 @@ int main(int argc, char* argv[]) {
                 QCoro::waitFor(materializeAll(store, names));
                 storeRates.push_back(throughput(written, timer.nsecsElapsed()));
             } else {
-                if (!digestAll(paths)) {
+                const qint64 least = floorNanoseconds(paths);
+                if (least < 0) {
                     std::fprintf(stderr, "media-hash: the plain digest failed\n");
                     return 1;
                 }
-                floorRates.push_back(throughput(written, timer.nsecsElapsed()));
+                floorRates.push_back(throughput(written, least));
             }
         }
     }
 
     std::printf("%d rounds each, in turns; median (least to most):\n", rounds);
-    printRatioLine("MediaStore::materialize (cache hits) / EVP SHA-256 of the same files", figureOf(storeRates),
+    printRatioLine("MediaStore::materialize (cache hits) / EVP SHA-256 of the same files, the fastest way",
+                   figureOf(storeRates),
                    figureOf(floorRates), "MiB/s", 0.8, true);
     return 0;
 }

@@ -8,10 +8,14 @@
 // and the upload endpoint: the session asks for every content, in groups of
 // 250. Beside it, the same request bodies (session, every upload, commit) are
 // sent by one curl process to the same server, one connection each as ours.
-// The two run in turns, at least ten rounds each; it prints each round, both
-// times as the median of their rounds with their spread, our split (listing
-// and hashing, uploading with the bodies' building, the publish commands) as
-// medians, and the ratio of the medians; the target is at most 1.5.
+// The two run in turns, at least ten rounds each, and more (up to 60, or the
+// number given) until the verdict is stable: the 95% confidence interval of
+// the median of the rounds' ratios (ours / curl) lies wholly on one side of
+// the target, at most 1.5, so that a figure sitting on the target cannot flip
+// the verdict from one run to the next; "undecided" when it still holds the
+// target after the last round. It prints each round, both times as the median
+// of their rounds with their spread, our split (listing and hashing, uploading
+// with the bodies' building, the publish commands) as medians, and the ratio.
 
 #include "bench-figures.h"
 #include "foundation/json.h"
@@ -92,6 +96,9 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 2000;
     const int rounds = std::max(10, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 10);
+    // Rounds go on past `rounds` until the verdict is stable, up to this many.
+    const int mostRounds = std::max(rounds, 60);
+    constexpr double target = 1.5;
     if (count <= 0) {
         std::fprintf(stderr, "usage: publication-upload [files] [rounds]\n");
         return 2;
@@ -179,10 +186,12 @@ int main(int argc, char* argv[]) {
         return took;
     };
 
-    std::printf("files: %d (%.1f MB), requests: %lld (%lld uploads), %d rounds each, in turns\n", count,
+    std::printf("files: %d (%.1f MB), requests: %lld (%lld uploads), at least %d rounds each, in turns\n", count,
                 double(bytes) / 1e6, qlonglong(sent.size()), qlonglong(sent.size() - 2), rounds);
     std::vector<double> oursTotal, oursHashing, oursUploading, oursCommands, curlTotal;
-    for (int round = 0; round < rounds; ++round) {
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds || (round < mostRounds && !isDecided(medianInterval(ratios), target));
+         ++round) {
         std::optional<double> theirs;
         Ours ours;
         if (round % 2 == 0) {
@@ -205,9 +214,15 @@ int main(int argc, char* argv[]) {
         oursUploading.push_back(ours.uploading);
         oursCommands.push_back(ours.total - ours.uploading - ours.hashing);
         curlTotal.push_back(*theirs);
+        ratios.push_back(ours.total / *theirs);
     }
     std::printf("median (least to most):\n");
-    printRatioLine("publishSandboxWebsite / curl", figureOf(oursTotal), figureOf(curlTotal), "s", 1.5);
+    std::printf("  publishSandboxWebsite ");
+    printFigure(figureOf(oursTotal), "s");
+    std::printf(", curl ");
+    printFigure(figureOf(curlTotal), "s");
+    std::printf("\n");
+    printPairedVerdict("publishSandboxWebsite / curl, per round", ratios, target);
     std::printf("  our split, medians: listing and hashing %.3f s, uploading with building %.3f s, "
                 "publish commands %.3f s\n",
                 figureOf(oursHashing).median, figureOf(oursUploading).median, figureOf(oursCommands).median);

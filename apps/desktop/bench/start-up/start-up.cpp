@@ -9,7 +9,8 @@
 // extension on every top-level window as soon as it is made; the peak
 // memory is the program's VmHWM after it has been on screen for a second.
 // It prints each round and the median ratios (targets: first paint at most
-// 1.5 times, peak memory at most 2 times the small program's).
+// 1.5 times, peak memory at most 2 times the small program's), and refuses a
+// verdict when the rounds disagree too much to give one.
 #include "../bench-figures.h"
 
 #include <xcb/damage.h>
@@ -38,6 +39,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPaintTimeout = std::chrono::seconds(30);
 constexpr auto kSettle = std::chrono::seconds(1);
+// Ratios of one run spread over more than this (most / least) give no verdict.
+constexpr double kMostSpread = 3.0;
 const char* const kTitle = "Tarnwick Ops";
 
 struct Run {
@@ -265,18 +268,25 @@ int main(int argc, char* argv[]) {
     }
 
     // Each ratio is taken within a round, so that both programs of a pair
-    // met the same load; the verdict comes from the median of the rounds.
-    const Figure paintRatio = figureOf(paintRatios);
-    const Figure memoryRatio = figureOf(memoryRatios);
+    // met the same load; the verdict comes from the median of the rounds, and
+    // only when the rounds agree: none when the 95% interval of that median
+    // holds the target, nor when the ratios spread over more than 3 times
+    // (least to most), which says the machine was too busy to be measured.
     std::printf("\nmedian  %10.0f ms %6.1f MB  %10.0f ms %6.1f MB\n", figureOf(consolePaint).median,
                 figureOf(consoleMemory).median, figureOf(minimalPaint).median, figureOf(minimalMemory).median);
-    std::printf("first paint: %.2f times the minimal program's, median of %d rounds (%.2f to %.2f; target at "
-                "most 1.5): %s\n",
-                paintRatio.median, rounds, paintRatio.least, paintRatio.most,
-                paintRatio.median <= 1.5 ? "met" : "NOT met");
-    std::printf("peak memory: %.2f times the minimal program's, median of %d rounds (%.2f to %.2f; target at "
-                "most 2): %s\n",
-                memoryRatio.median, rounds, memoryRatio.least, memoryRatio.most,
-                memoryRatio.median <= 2.0 ? "met" : "NOT met");
+    const auto verdict = [rounds](const char* what, const std::vector<double>& ratios, double target) {
+        const Figure spread = figureOf(ratios);
+        const Figure interval = medianInterval(ratios);
+        const bool tooBusy = spread.least <= 0 || spread.most / spread.least > kMostSpread;
+        std::printf("%s: %.2f times the minimal program's, median of %d rounds (%.2f to %.2f, 95%% interval "
+                    "%.2f to %.2f; target at most %g): %s\n",
+                    what, interval.median, rounds, spread.least, spread.most, interval.least, interval.most, target,
+                    tooBusy                        ? "no verdict, the machine was too busy"
+                    : !isDecided(interval, target) ? "no verdict, too close to the target for these rounds"
+                    : interval.most <= target      ? "met"
+                                                   : "NOT met");
+    };
+    verdict("first paint", paintRatios, 1.5);
+    verdict("peak memory", memoryRatios, 2.0);
     return 0;
 }
