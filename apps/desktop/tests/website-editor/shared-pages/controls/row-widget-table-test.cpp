@@ -76,6 +76,13 @@ struct Fixture {
     }
 
     QPoint centreOf(int row, int column) const { return table->visualRect(table->model()->index(row, column)).center(); }
+
+    // The pointer moves over `row`, which comes alive: at once, or once the view
+    // has rested after its model was set.
+    void hover(int row) {
+        QTest::mouseMove(table->viewport(), centreOf(row, 0));
+        QTRY_VERIFY(table->rowsWithWidgets().contains(row));
+    }
 };
 
 } // namespace
@@ -87,7 +94,7 @@ class RowWidgetTableTest : public QObject {
     void onlyTheLiveRowsHaveWidgets() {
         Fixture fixture;
         QVERIFY(fixture.table->rowsWithWidgets().isEmpty());
-        QTest::mouseMove(fixture.table->viewport(), fixture.centreOf(4, 0));
+        fixture.hover(4);
         QCOMPARE(fixture.table->rowsWithWidgets(), QList<int>{4});
         QPushButton* open = qobject_cast<QPushButton*>(fixture.table->cellWidget(4, 1));
         QVERIFY(open && open->isVisible());
@@ -161,7 +168,7 @@ class RowWidgetTableTest : public QObject {
     // takes the focus and keeps the widget for the next row, deleting nothing Qt holds.
     void aResetWhileARowWidgetHasTheFocus() {
         Fixture fixture;
-        QTest::mouseMove(fixture.table->viewport(), fixture.centreOf(2, 0));
+        fixture.hover(2);
         QPointer<QWidget> open = fixture.table->cellWidget(2, 1);
         QVERIFY(open);
         open->setFocusPolicy(Qt::StrongFocus);
@@ -185,7 +192,7 @@ class RowWidgetTableTest : public QObject {
     // Rows inserted above a live row: its widgets follow it; removed with it: they go.
     void insertedAndRemovedRowsAreFollowed() {
         Fixture fixture;
-        QTest::mouseMove(fixture.table->viewport(), fixture.centreOf(4, 0));
+        fixture.hover(4);
         QPointer<QWidget> open = fixture.table->cellWidget(4, 1);
         QVERIFY(open);
         fixture.model.insertRows(0, 2);
