@@ -1,6 +1,6 @@
 #pragma once
 
-#include "website-editor/shared-pages/row-widget-table.h"
+#include "website-editor/shared-pages/controls/row-widget-table.h"
 
 class ParticipantsCellLook;
 class ParticipantsTableModel;

@@ -1,6 +1,6 @@
 #include "website-editor/trips/participants-cell-look.h"
 
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QFontMetrics>
 #include <QLabel>
