@@ -3,6 +3,7 @@
 #include "foundation/contract.h"
 #include "foundation/errors.h"
 #include "foundation/service-request.h"
+#include "website-editor/trips/trip-finance-identities.h"
 #include "website-editor/trips/trip-participants-contract.h"
 #include "website-editor/trips/trip-payment-review-contract.h"
 
