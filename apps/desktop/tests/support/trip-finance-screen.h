@@ -7,10 +7,10 @@
 #include "foundation/settings.h"
 #include "support/fake-http-service.h"
 #include "support/trip-finance-fixtures.h"
-#include "website-editor/shared-pages/editor-workspace.h"
-#include "website-editor/shared-pages/workspace-session.h"
+#include "website-editor/shared-pages/workspace/editor-workspace.h"
+#include "website-editor/shared-pages/workspace/trip-store-callbacks.h"
+#include "website-editor/shared-pages/workspace/workspace-session.h"
 #include "website-editor/trips/trip-participants.h"
-#include "website-editor/trips/trip-record-bindings.h"
 
 #include <QTest>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "website-editor/trips/reviewed-command-buttons.h"
 
+#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/focus-and-view.h"
-#include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/trips/trip-payment-commands.h"
 
 #include <QHBoxLayout>

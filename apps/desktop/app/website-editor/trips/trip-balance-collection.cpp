@@ -2,9 +2,9 @@
 
 #include "foundation/errors.h"
 #include "foundation/money.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/focus-and-view.h"
 #include "website-editor/shared-pages/controls/labels.h"
-#include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/trips/trip-finance-display.h"
 
 #include <QLabel>
