@@ -31,14 +31,6 @@ bool isEnvelope(const Json& value) {
     return hasEnvelope(value, contractVersion, liveMode);
 }
 
-bool isOneOf(const Json& value, std::initializer_list<std::string_view> choices) {
-    for (std::string_view choice : choices) {
-        if (textEquals(value, choice))
-            return true;
-    }
-    return false;
-}
-
 // A JSON text of `min` to `max` UTF-16 code units (white space counts).
 bool isTextOfLength(const Json& value, qsizetype min, qsizetype max) {
     if (!value.is_string())

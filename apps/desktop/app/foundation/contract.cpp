@@ -90,6 +90,14 @@ bool isWholeNumberIn(const Json& value, qint64 min, qint64 max) {
     return v >= min && v <= max;
 }
 
+bool isOneOf(const Json& value, std::initializer_list<std::string_view> texts) {
+    for (std::string_view text : texts) {
+        if (textEquals(value, text))
+            return true;
+    }
+    return false;
+}
+
 bool isTrimmedText(const Json& value, qsizetype minLength, qsizetype maxLength) {
     if (!value.is_string())
         return false;

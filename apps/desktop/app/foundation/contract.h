@@ -37,13 +37,18 @@ Json envelopedBody(const char* contractVersion, const char* mode, Json entries);
 // ... and a reply whose `contract_version` and `mode` are these texts.
 bool hasEnvelope(const Json& reply, std::string_view contractVersion, std::string_view mode);
 
-// 2^53 - 1: the largest record version the services send.
-inline constexpr qint64 largestRecordVersion = 9007199254740991;
+// 2^53 - 1: the largest whole number the services send (a record version,
+// an amount of cents, a count), the largest integer a JSON number holds exactly.
+inline constexpr qint64 largestWholeNumber = 9007199254740991;
+// The largest record version the services send.
+inline constexpr qint64 largestRecordVersion = largestWholeNumber;
 
 // A JSON integer (3.0 is not one).
 bool isWholeNumber(const Json& value);
 // A JSON integer within [min, max].
 bool isWholeNumberIn(const Json& value, qint64 min, qint64 max);
+// A JSON text equal to one of `texts`.
+bool isOneOf(const Json& value, std::initializer_list<std::string_view> texts);
 // A JSON text that is trimmed and whose length lies within [minLength, maxLength].
 bool isTrimmedText(const Json& value, qsizetype minLength, qsizetype maxLength);
 

@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/labels.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -124,10 +125,8 @@ QCoro::Task<std::optional<Json>> chooseTemplate(QWidget* parent, TemplatePicker 
     waitingLayout->addStretch(1);
     waitingLayout->addWidget(progress);
     waitingLayout->addStretch(1);
-    QLabel* message = plainLabel(QString(), picker.partsName + QStringLiteral("Message"), pages);
-    message->setWordWrap(true);
+    QLabel* message = selectableTextLabel(QString(), picker.partsName + QStringLiteral("Message"), pages);
     message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     auto* list = new QListWidget(pages);
     list->setObjectName(picker.partsName + QStringLiteral("List"));
     list->setAccessibleName(picker.listName);

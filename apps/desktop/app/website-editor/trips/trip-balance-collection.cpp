@@ -3,25 +3,13 @@
 #include "foundation/errors.h"
 #include "foundation/money.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/focus-and-view.h"
+#include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/trips/trip-finance-display.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* wrappedLabel(const QString& text, const QString& objectName, QWidget* parent) {
-    QLabel* label = plainLabel(text, objectName, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-qint64 cents(const Json& value) {
-    return value.is_number_integer() ? value.get<qint64>() : 0;
-}
-
-} // namespace
 
 TripBalanceCollection::TripBalanceCollection(Json plan, Collect collect, Refresh refresh, HoldableDialog* dialog)
     : m_plan(std::move(plan)), m_collect(std::move(collect)), m_refresh(std::move(refresh)), m_dialog(dialog) {
@@ -39,7 +27,7 @@ TripBalanceCollection::TripBalanceCollection(Json plan, Collect collect, Refresh
     m_before = new QWidget(this);
     auto* before = new QVBoxLayout(m_before);
     marginFree(before, 6);
-    before->addWidget(plainLabel(moneyText(cents(member(booking, "remaining_amount"))),
+    before->addWidget(plainLabel(moneyText(centsOf(member(booking, "remaining_amount"))),
                                  QStringLiteral("CollectionAmount"), m_before));
     before->addWidget(wrappedLabel(QStringLiteral("Remaining balance shown in this booking"),
                                    QStringLiteral("CollectionText"), m_before));
@@ -64,14 +52,13 @@ TripBalanceCollection::TripBalanceCollection(Json plan, Collect collect, Refresh
     m_status = wrappedLabel(QString(), QStringLiteral("CollectionStatus"), m_after);
     after->addWidget(m_status);
     for (QLabel** line : {&m_paid, &m_remaining, &m_paymentAmount, &m_paymentReference, &m_verified}) {
-        *line = wrappedLabel(QString(), QStringLiteral("CollectionText"), m_after);
+        *line = line == &m_paymentReference ? selectableTextLabel(QString(), QStringLiteral("CollectionText"), m_after)
+                                            : wrappedLabel(QString(), QStringLiteral("CollectionText"), m_after);
         after->addWidget(*line);
     }
-    m_paymentReference->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(m_after);
 
-    m_errorLine = wrappedLabel(QString(), QStringLiteral("CollectionError"), this);
-    m_errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_errorLine = selectableTextLabel(QString(), QStringLiteral("CollectionError"), this);
     column->addWidget(m_errorLine);
     m_noticeLine = wrappedLabel(QString(), QStringLiteral("CollectionNotice"), this);
     column->addWidget(m_noticeLine);
@@ -149,15 +136,15 @@ void TripBalanceCollection::showResult() {
     const Json& booking = member(result, "booking");
     const Json& payment = member(result, "payment");
     m_status->setText(collectionStatusLine(payment));
-    m_paid->setText(QStringLiteral("Paid so far: ") + moneyText(cents(member(booking, "paid_amount"))));
-    m_remaining->setText(QStringLiteral("Remaining: ") + moneyText(cents(member(booking, "remaining_amount"))));
+    m_paid->setText(QStringLiteral("Paid so far: ") + moneyText(centsOf(member(booking, "paid_amount"))));
+    m_remaining->setText(QStringLiteral("Remaining: ") + moneyText(centsOf(member(booking, "remaining_amount"))));
     const bool paid = payment.is_object();
     m_paymentAmount->setVisible(paid);
     m_paymentReference->setVisible(paid);
     m_verified->setVisible(paid && !member(payment, "verified_at").is_null());
     if (!paid)
         return;
-    m_paymentAmount->setText(QStringLiteral("Payment amount: ") + moneyText(cents(member(payment, "amount"))));
+    m_paymentAmount->setText(QStringLiteral("Payment amount: ") + moneyText(centsOf(member(payment, "amount"))));
     m_paymentReference->setText(QStringLiteral("Payment reference: ") + textOf(member(payment, "payment_id")));
     m_verified->setText(QStringLiteral("Verified: ") + textOf(member(payment, "verified_at")));
 }
@@ -169,9 +156,11 @@ void TripBalanceCollection::redraw() {
     m_errorLine->setVisible(m_operation.error.has_value());
     m_noticeLine->setText(m_notice);
     m_noticeLine->setVisible(!m_notice.isEmpty());
-    m_close->setEnabled(!m_operation.busy);
+    setEnabledKeepingFocus(m_close, !m_operation.busy, m_dialog);
+    if (m_dialog && m_result && m_confirm->isVisible() && m_confirm->window()->focusWidget() == m_confirm)
+        m_dialog->setFocus(Qt::OtherFocusReason);
     m_confirm->setVisible(!m_result);
-    m_confirm->setEnabled(!m_operation.busy);
+    setEnabledKeepingFocus(m_confirm, !m_operation.busy, m_dialog);
     const QString confirm = m_operation.busy     ? QStringLiteral("Checking and collecting…")
                             : !m_operation.error ? QStringLiteral("Collect due balance in sandbox")
                                                  : QStringLiteral("Check this same balance again");
@@ -184,6 +173,17 @@ void TripBalanceCollection::redraw() {
         if (QWidget* scroll = parentWidget() ? parentWidget()->parentWidget() : nullptr)
             scroll->updateGeometry();
         if (m_dialog->isVisible())
-            QMetaObject::invokeMethod(m_dialog, &QWidget::adjustSize, Qt::QueuedConnection);
+            refitDialog(m_dialog);
+        // Once the command has ended, the line it brought is in view, and a
+        // focus left waiting on the dialog goes to "Close" when the
+        // confirmation has gone with a result.
+        if (!m_operation.busy) {
+            if (m_result && m_dialog->focusWidget() == m_dialog)
+                m_close->setFocus(Qt::OtherFocusReason);
+            if (m_operation.error)
+                bringIntoView(m_errorLine);
+            else if (!m_notice.isEmpty())
+                bringIntoView(m_noticeLine);
+        }
     }
 }

@@ -1,6 +1,8 @@
 #include "website-editor/trips/trip-dispute-evidence.h"
 
 #include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/focus-and-view.h"
+#include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/trips/reviewed-command-buttons.h"
 
 #include <QLabel>
@@ -17,17 +19,6 @@ namespace {
 constexpr int fewestLines = 5;
 constexpr int mostLines = 12;
 
-QLabel* wrappedLabel(const QString& text, const QString& objectName, QWidget* parent) {
-    QLabel* label = plainLabel(text, objectName, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel* selectable(QLabel* label) {
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    return label;
-}
-
 } // namespace
 
 TripDisputeEvidence::TripDisputeEvidence(QString paymentId, QString disputeId, RequestId requestId, Submit submit,
@@ -37,8 +28,10 @@ TripDisputeEvidence::TripDisputeEvidence(QString paymentId, QString disputeId, R
     setObjectName(QStringLiteral("TripDisputeEvidenceContent"));
     auto* column = new QVBoxLayout(this);
     marginFree(column, 8);
-    column->addWidget(selectable(wrappedLabel(QStringLiteral("Payment: ") + m_paymentId, QStringLiteral("ReviewText"), this)));
-    column->addWidget(selectable(wrappedLabel(QStringLiteral("Dispute: ") + m_disputeId, QStringLiteral("ReviewText"), this)));
+    column->addWidget(
+        selectableTextLabel(QStringLiteral("Payment: ") + m_paymentId, QStringLiteral("ReviewText"), this));
+    column->addWidget(
+        selectableTextLabel(QStringLiteral("Dispute: ") + m_disputeId, QStringLiteral("ReviewText"), this));
     column->addSpacing(4);
 
     // The receipt, once one is held.
@@ -61,11 +54,11 @@ TripDisputeEvidence::TripDisputeEvidence(QString paymentId, QString disputeId, R
     marginFree(reviewed, 8);
     reviewed->addWidget(wrappedLabel(QStringLiteral("Review the exact evidence to submit:"), QStringLiteral("ReviewText"),
                                      m_reviewBox));
-    m_evidence = selectable(wrappedLabel(QString(), QStringLiteral("ReviewQuoted"), m_reviewBox));
+    m_evidence = selectableTextLabel(QString(), QStringLiteral("ReviewQuoted"), m_reviewBox);
     reviewed->addWidget(m_evidence);
     reviewed->addWidget(wrappedLabel(QStringLiteral("Submit this evidence to Stripe for this sandbox dispute?"),
                                      QStringLiteral("ReviewText"), m_reviewBox));
-    m_reference = selectable(wrappedLabel(QString(), QStringLiteral("ReviewReference"), m_reviewBox));
+    m_reference = selectableTextLabel(QString(), QStringLiteral("ReviewReference"), m_reviewBox);
     reviewed->addWidget(m_reference);
     m_actions = new ReviewedCommandButtons(QStringLiteral("confirm-dispute-evidence"),
                                            QStringLiteral("Back to evidence"), m_reviewBox);
@@ -105,7 +98,7 @@ TripDisputeEvidence::TripDisputeEvidence(QString paymentId, QString disputeId, R
     input->addLayout(reviewRow);
     column->addWidget(m_inputBox);
 
-    m_errorLine = selectable(wrappedLabel(QString(), QStringLiteral("ReviewError"), this));
+    m_errorLine = selectableTextLabel(QString(), QStringLiteral("ReviewError"), this);
     column->addWidget(m_errorLine);
     column->addStretch(1);
 
@@ -113,9 +106,18 @@ TripDisputeEvidence::TripDisputeEvidence(QString paymentId, QString disputeId, R
     m_close = addDialogButtons(dialog, {{QStringLiteral("Close"), false, 0}}).first();
     connect(m_close, &QPushButton::clicked, dialog, [dialog] { dialog->done(0); });
     dialog->setEscapeCloses(false);
+    m_actions->setFocusHolder(dialog);
     limitInput();
     fitInput();
     redraw();
+}
+
+void TripDisputeEvidence::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Typing goes to the evidence from the start.
+    if (!m_opened && m_command.stage() == ReviewedCommand::Stage::Form)
+        m_input->setFocus(Qt::OtherFocusReason);
+    m_opened = true;
 }
 
 HoldableDialog* TripDisputeEvidence::dialog(QWidget* parent, QString paymentId, QString disputeId,
@@ -159,30 +161,54 @@ void TripDisputeEvidence::fitInput() {
                        margins.top() + margins.bottom() + 2 * m_input->frameWidth();
     if (m_input->height() != height) {
         m_input->setFixedHeight(height);
-        if (m_dialog && m_dialog->isVisible())
-            QMetaObject::invokeMethod(m_dialog, &QWidget::adjustSize, Qt::QueuedConnection);
+        if (m_dialog && m_dialog->isVisible()) {
+            refitDialog(m_dialog);
+            bringIntoView(m_input);
+        }
     }
 }
 
 void TripDisputeEvidence::review() {
-    if (!m_command.command() && !m_command.wasSent()) {
-        auto made = evidenceCommand(m_input->toPlainText(), m_requestId ? m_requestId() : QString());
-        if (QString* problem = std::get_if<QString>(&made))
-            m_command.refuse(std::move(*problem));
-        else
-            m_command.review(std::get<Json>(std::move(made)));
+    if (m_command.command() || m_command.wasSent())
+        return;
+    auto made = evidenceCommand(m_input->toPlainText(), m_requestId ? m_requestId() : QString());
+    if (QString* problem = std::get_if<QString>(&made)) {
+        m_command.refuse(std::move(*problem));
+        redraw();
+        bringIntoView(m_errorLine);
+        return;
     }
+    m_command.review(std::get<Json>(std::move(made)));
     redraw();
+    // The command to confirm is in view with the focus on its confirmation,
+    // so the next Space sends it and never closes the dialog.
+    m_actions->confirmButton()->setFocus(Qt::OtherFocusReason);
+    bringIntoView(m_reviewBox);
+    bringIntoView(m_actions);
 }
 
 void TripDisputeEvidence::back() {
-    m_command.back();
+    if (!m_command.back())
+        return;
     redraw();
+    m_input->setFocus(Qt::OtherFocusReason);
+    bringIntoView(m_inputBox);
 }
 
 void TripDisputeEvidence::send() {
     const QPointer<TripDisputeEvidence> self(this);
-    ReviewedCommand::sendHeld(this, &m_command, m_submit, [self] { self->redraw(); });
+    ReviewedCommand::sendHeld(this, &m_command, m_submit, [self] {
+        self->redraw();
+        if (self->m_command.isSending())
+            return;
+        if (self->m_command.receipt()) {
+            // Confirmed: only closing is left to do.
+            self->m_close->setFocus(Qt::OtherFocusReason);
+            bringIntoView(self->m_receiptBox);
+        } else if (!self->m_command.error().isEmpty()) {
+            bringIntoView(self->m_errorLine);
+        }
+    });
 }
 
 void TripDisputeEvidence::redraw() {
@@ -204,11 +230,11 @@ void TripDisputeEvidence::redraw() {
                                      QStringLiteral("Retry same evidence request")});
     m_errorLine->setText(m_command.error());
     m_errorLine->setVisible(!m_command.error().isEmpty());
-    m_close->setEnabled(!busy);
+    setEnabledKeepingFocus(m_close, !busy, m_dialog);
     if (m_dialog) {
         m_dialog->setHeldOpen(busy);
         updateGeometry();
         if (m_dialog->isVisible())
-            QMetaObject::invokeMethod(m_dialog, &QWidget::adjustSize, Qt::QueuedConnection);
+            refitDialog(m_dialog);
     }
 }

@@ -49,6 +49,9 @@ class TripDisputeEvidence : public QWidget {
     const ReviewedCommand& command() const { return m_command; }
     const QString& error() const { return m_command.error(); }
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void limitInput();
     void fitInput();
@@ -60,6 +63,7 @@ class TripDisputeEvidence : public QWidget {
     Submit m_submit;
     QPointer<HoldableDialog> m_dialog;
     ReviewedCommand m_command;
+    bool m_opened = false;
 
     QWidget* m_inputBox = nullptr;
     QPlainTextEdit* m_input = nullptr;

@@ -5,16 +5,15 @@
 
 namespace {
 
-// A whole number of cents as the checked records hold it; 0 for anything else.
-qint64 cents(const Json& value) {
-    return value.is_number_integer() ? value.get<qint64>() : 0;
-}
-
 const Json& bookingOf(const Json& plan) {
     return member(plan, "booking");
 }
 
 } // namespace
+
+qint64 centsOf(const Json& value) {
+    return value.is_number_integer() ? value.get<qint64>() : 0;
+}
 
 QString financeDateText(const Json& timestamp) {
     if (timestamp.is_null())
@@ -45,8 +44,8 @@ QString participantsSummary(const Json& plans) {
             if (!textEquals(member(booking, "status"), "confirmed"))
                 continue;
             ++count;
-            paid += cents(member(booking, "paid_amount"));
-            remaining += cents(member(booking, "remaining_amount"));
+            paid += centsOf(member(booking, "paid_amount"));
+            remaining += centsOf(member(booking, "remaining_amount"));
         }
     }
     return QString::number(count) + QStringLiteral(" confirmed bookings · ") + moneyText(paid) +
@@ -82,12 +81,12 @@ QString savedCardText(const Json& cardPreview) {
         return QStringLiteral("—");
     return textOf(member(cardPreview, "brand")).toUpper() + QStringLiteral(" •••• ") +
            textOf(member(cardPreview, "last4")) + QStringLiteral("\nExpires ") +
-           QStringLiteral("%1").arg(cents(member(cardPreview, "exp_month")), 2, 10, QLatin1Char('0')) +
-           QLatin1Char('/') + QString::number(cents(member(cardPreview, "exp_year")));
+           QStringLiteral("%1").arg(centsOf(member(cardPreview, "exp_month")), 2, 10, QLatin1Char('0')) +
+           QLatin1Char('/') + QString::number(centsOf(member(cardPreview, "exp_year")));
 }
 
 QString paymentText(const Json& payment) {
-    return moneyText(cents(member(payment, "amount"))) + QStringLiteral(" · ") + textOf(member(payment, "status")) +
+    return moneyText(centsOf(member(payment, "amount"))) + QStringLiteral(" · ") + textOf(member(payment, "status")) +
            QLatin1Char('\n') + financeDateText(member(payment, "verified_at"));
 }
 
@@ -106,7 +105,7 @@ bool canCollect(const Json& plan, const QDateTime& now) {
     if (!textEquals(member(booking, "status"), "confirmed"))
         return false;
     const Json& terms = member(plan, "final_payment");
-    if (cents(member(booking, "remaining_amount")) <= 0 || !terms.is_object())
+    if (centsOf(member(booking, "remaining_amount")) <= 0 || !terms.is_object())
         return false;
     if (!textEquals(member(terms, "collection"), "automatic"))
         return false;

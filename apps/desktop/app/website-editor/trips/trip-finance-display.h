@@ -12,6 +12,10 @@
 // entries have not (no key of one is taken for granted), so a task without its
 // `definition`, `title` or answers gives empty texts, never a failure.
 
+// A whole number as a checked finance record holds it (an amount of US cents,
+// a count); 0 for anything else, such as a key that an unchecked entry lacks.
+qint64 centsOf(const Json& value);
+
 // The date display of a timestamp: the calendar day of that instant in the
 // computer's local time zone, "Y-MM-DD" with the year as it is and the month and
 // day in two digits (2026-01-10T23:30:00Z is 2026-01-10 in London and 2026-01-11

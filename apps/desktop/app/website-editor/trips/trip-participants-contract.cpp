@@ -2,6 +2,7 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "website-editor/trips/trip-finance-identities.h"
 
 #include <algorithm>
 #include <string_view>
@@ -9,7 +10,6 @@
 
 namespace {
 
-const qint64 largestWhole = 9007199254740991; // 2^53 - 1
 const qint64 largestTotal = 99999999;
 
 [[noreturn]] void fail(const char* sentence) {
@@ -22,40 +22,13 @@ const char* const dateSentence = "Invalid trip calendar date.";
 const char* const balanceSentence = "Inconsistent trip participant balance.";
 const char* const collectionSentence = "Invalid sandbox collection result. No payment success is assumed.";
 
-bool isHexDigit(char c, bool anyCase) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (anyCase && c >= 'A' && c <= 'F');
-}
-
-// 8-4-4-4-12 hexadecimal digits, the version digit 1 to 8 and the variant digit 8, 9, a or b.
-bool isUuid(std::string_view text, bool anyCase) {
-    if (text.size() != 36)
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != '-')
-                return false;
-        } else if (!isHexDigit(c, anyCase)) {
-            return false;
-        }
-    }
-    const char variant = text[19];
-    return text[14] >= '1' && text[14] <= '8' &&
-           (variant == '8' || variant == '9' || variant == 'a' || variant == 'b' ||
-            (anyCase && (variant == 'A' || variant == 'B')));
-}
-
 std::string_view viewOf(const Json& value) {
     return value.is_string() ? std::string_view(value.get_ref<const std::string&>()) : std::string_view();
 }
 
-bool isLowerUuid(const Json& value) {
-    return value.is_string() && isUuid(viewOf(value), false);
-}
-
 // The value as a whole number from `min`, or the amount sentence.
 qint64 whole(const Json& value, qint64 min = 0) {
-    if (!isWholeNumberIn(value, min, largestWhole))
+    if (!isWholeNumberIn(value, min, largestWholeNumber))
         fail(amountSentence);
     return value.get<qint64>();
 }
@@ -71,10 +44,6 @@ const std::string& calendarDate(const Json& value) {
     if (!value.is_string() || !dayOfText(textOf(value)))
         fail(dateSentence);
     return value.get_ref<const std::string&>();
-}
-
-bool isOneOf(const Json& value, std::initializer_list<std::string_view> texts) {
-    return value.is_string() && std::find(texts.begin(), texts.end(), viewOf(value)) != texts.end();
 }
 
 bool isPaymentStatus(const Json& value) {
@@ -95,7 +64,8 @@ void checkCardPreview(const Json& card) {
 
 void checkBooking(const Json& booking, const QString& tripId) {
     const Json& status = member(booking, "status");
-    if (!isLowerUuid(member(booking, "booking_id")) || !textEquals(member(booking, "trip_id"), tripId.toStdString()) ||
+    if (!isLowerCaseIdentity(member(booking, "booking_id")) ||
+        !textEquals(member(booking, "trip_id"), tripId.toStdString()) ||
         !member(booking, "trip_title").is_string() || !member(booking, "contact_name").is_string() ||
         !member(booking, "contact_email").is_string() || !textEquals(member(booking, "currency"), "usd") ||
         !isOneOf(status, {"pending", "confirmed", "canceled"}) || !booking.contains("confirmed_at") ||
@@ -164,7 +134,7 @@ void checkPayments(const Json& plan, const Json& booking) {
         const Json& id = member(payment, "payment_id");
         const Json& status = member(payment, "status");
         const Json& verifiedAt = member(payment, "verified_at");
-        if (!isLowerUuid(id) || !seen.insert(viewOf(id)).second || !isPaymentStatus(status) ||
+        if (!isLowerCaseIdentity(id) || !seen.insert(viewOf(id)).second || !isPaymentStatus(status) ||
             !payment.contains("verified_at") || (!verifiedAt.is_null() && !isFinanceTimestamp(verifiedAt)))
             fail("Invalid participant payment.");
         const qint64 amount = whole(member(payment, "amount"), 1);
@@ -211,27 +181,6 @@ void checkPlan(const Json& plan, const QString& tripId, std::unordered_set<std::
 
 } // namespace
 
-bool isTripIdentity(const QString& text) {
-    return isRecordIdentity(std::string_view(text.toStdString()));
-}
-
-bool isLowerCaseIdentity(const QString& text) {
-    return isUuid(text.toStdString(), false);
-}
-
-bool isAnyCaseIdentity(const QString& text) {
-    return isUuid(text.toStdString(), true);
-}
-
-bool isDisputeIdentity(const QString& text) {
-    static const QRegularExpression pattern = wholePattern(QStringLiteral("du_[A-Za-z0-9]+"));
-    return pattern.match(text).hasMatch();
-}
-
-bool isFinanceTimestamp(const Json& value) {
-    return value.is_string() && parseLenientIsoInstant(textOf(value)).has_value();
-}
-
 Json validateTripParticipantPlans(Json reply, const QString& tripId) {
     record(reply);
     const Json& plans = member(reply, "plans");
@@ -274,7 +223,7 @@ Json validateOpsBookingCollection(Json reply, const QString& tripId, const QStri
     }
     record(payment);
     if (!hasExactKeys(payment, {"payment_id", "amount", "status", "verified_at"}) ||
-        !isLowerUuid(member(payment, "payment_id")))
+        !isLowerCaseIdentity(member(payment, "payment_id")))
         fail(collectionSentence);
     const qint64 amount = whole(member(payment, "amount"), 50);
     const Json& status = member(payment, "status");

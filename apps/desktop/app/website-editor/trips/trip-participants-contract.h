@@ -19,16 +19,3 @@ Json validateTripParticipantPlans(Json reply, const QString& tripId);
 // The collection reply itself, once it reports the booking `bookingId` of the
 // trip `tripId` consistently (a success only with a verified date and nothing left to pay).
 Json validateOpsBookingCollection(Json reply, const QString& tripId, const QString& bookingId);
-
-// The identity forms of the trip finance endpoints, checked before an identity
-// enters a request path and when a reply names one.
-// One to 120 of A-Z, a-z, 0-9, "_" and "-".
-bool isTripIdentity(const QString& text);
-// A version 1 to 8 UUID in lower-case hexadecimal (bookings, and payments in the plans).
-bool isLowerCaseIdentity(const QString& text);
-// The same in either case (a payment named by the console or in a payment review).
-bool isAnyCaseIdentity(const QString& text);
-// "du_" followed by letters and digits.
-bool isDisputeIdentity(const QString& text);
-// A date-time as the lenient reader takes it (see parseLenientIsoInstant).
-bool isFinanceTimestamp(const Json& value);

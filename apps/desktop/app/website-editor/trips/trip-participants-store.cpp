@@ -4,6 +4,7 @@
 #include "foundation/errors.h"
 #include "foundation/off-thread.h"
 #include "foundation/service-request.h"
+#include "website-editor/trips/trip-finance-identities.h"
 #include "website-editor/trips/trip-participants-contract.h"
 #include "website-editor/trips/trip-payment-review-contract.h"
 

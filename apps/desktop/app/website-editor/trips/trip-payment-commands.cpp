@@ -3,16 +3,9 @@
 #include "foundation/contract.h"
 #include "foundation/errors.h"
 #include "foundation/money.h"
+#include "website-editor/trips/trip-finance-display.h"
 
 #include <QRegularExpression>
-
-namespace {
-
-qint64 cents(const Json& value) {
-    return value.is_number_integer() ? value.get<qint64>() : 0;
-}
-
-} // namespace
 
 QString reviewDateTimeText(const Json& timestamp) {
     if (!timestamp.is_string())
@@ -34,13 +27,13 @@ QString reasonText(const Json& reason) {
 qint64 availableRefund(const Json& review) {
     if (!review.is_object())
         return 0;
-    qint64 available = cents(member(member(review, "payment"), "amount"));
+    qint64 available = centsOf(member(member(review, "payment"), "amount"));
     const Json& refunds = member(review, "refunds");
     if (refunds.is_array()) {
         for (const Json& refund : refunds) {
             const Json& status = member(refund, "status");
             if (!textEquals(status, "failed") && !textEquals(status, "canceled"))
-                available -= cents(member(refund, "amount"));
+                available -= centsOf(member(refund, "amount"));
         }
     }
     return available;

@@ -2,14 +2,13 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
-#include "website-editor/trips/trip-participants-contract.h"
+#include "website-editor/trips/trip-finance-identities.h"
 
 #include <unordered_set>
 
 namespace {
 
 const qint64 largestAmount = 99999999;
-const qint64 largestWhole = 9007199254740991; // 2^53 - 1
 // Seconds from the epoch to the last instant a date-time can name.
 const qint64 lastInstantSeconds = 8640000000000;
 
@@ -49,14 +48,6 @@ bool isText(const Json& value, qsizetype maxLength = 200) {
 // A timestamp of 1 to 50 characters.
 bool isShortTimestamp(const Json& value) {
     return isText(value, 50) && isFinanceTimestamp(value);
-}
-
-bool isOneOf(const Json& value, std::initializer_list<const char*> texts) {
-    for (const char* text : texts) {
-        if (textEquals(value, text))
-            return true;
-    }
-    return false;
 }
 
 // The rules every refund and dispute entry shares; its amount may not exceed the payment's.
@@ -111,7 +102,7 @@ Json validateTripPaymentReview(Json reply, const QString& paymentId, qint64 expe
         rules.require(isText(member(dispute, "reason")));
         rules.require(disputeIds.insert(member(dispute, "id").get<std::string>()).second);
         const Json& dueAt = member(dispute, "evidence_due_at");
-        rules.require(isWholeNumberIn(member(dispute, "evidence_submissions"), 0, largestWhole) &&
+        rules.require(isWholeNumberIn(member(dispute, "evidence_submissions"), 0, largestWholeNumber) &&
                       (dueAt.is_null() || isWholeNumberIn(dueAt, 1, lastInstantSeconds)));
     }
     rules.require(member(reply, "refunded_amount").get<qint64>() == refunded && refunded <= expectedAmount);

@@ -5,33 +5,25 @@
 #include "foundation/request-id.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/focus-and-view.h"
+#include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/trips/reviewed-command-buttons.h"
 #include "website-editor/trips/trip-dispute-evidence.h"
+#include "website-editor/trips/trip-finance-display.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-qint64 cents(const Json& value) {
-    return value.is_number_integer() ? value.get<qint64>() : 0;
-}
-
-QLabel* wrappedLabel(const QString& text, const QString& objectName, QWidget* parent) {
-    QLabel* label = plainLabel(text, objectName, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel* selectable(QLabel* label) {
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    return label;
-}
 
 const Json& listOf(const Json& review, const char* key) {
     static const Json none = Json::array();
@@ -43,16 +35,6 @@ bool awaitsEvidence(const Json& dispute) {
     const Json& status = member(dispute, "status");
     return (textEquals(status, "needs_response") || textEquals(status, "warning_needs_response")) &&
            member(dispute, "evidence_submissions") == 0;
-}
-
-// The widgets below `root` that Tab stops at, in the order of the focus chain.
-QList<QWidget*> tabStopsOf(QWidget* root) {
-    QList<QWidget*> stops;
-    for (QWidget* widget = root->nextInFocusChain(); widget && widget != root; widget = widget->nextInFocusChain()) {
-        if (root->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus))
-            stops << widget;
-    }
-    return stops;
 }
 
 } // namespace
@@ -78,23 +60,22 @@ TripPaymentReview::TripPaymentReview(QString paymentId, Load load, Refund refund
     m_progressBox->setMinimumHeight(contentHeight - 20);
     column->addWidget(m_progressBox);
 
-    m_failure = selectable(wrappedLabel(QString(), QStringLiteral("ReviewError"), this));
+    m_failure = selectableTextLabel(QString(), QStringLiteral("ReviewError"), this);
     column->addWidget(m_failure);
-    m_historySlot = new QVBoxLayout();
-    marginFree(m_historySlot);
-    column->addLayout(m_historySlot);
+    // The history is made anew by every load, inside a box made here: the
+    // accessibility tree, like the screen, has it before the refund section.
+    m_historyBox = new QWidget(this);
+    m_historyBox->setObjectName(QStringLiteral("ReviewHistory"));
+    marginFree(new QVBoxLayout(m_historyBox));
+    column->addWidget(m_historyBox);
     buildRefundSection(column);
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea(dialog);
-    scroll->setObjectName(QStringLiteral("DialogContentScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedSize(contentWidth, contentHeight);
-    scroll->setWidget(this);
-    scroll->viewport()->setAutoFillBackground(false);
-    dialog->layout()->addWidget(scroll);
+    // The content is at least as tall as the progress indicator's area and
+    // grows with the history up to what the screen leaves.
+    m_scroll = addScrollingContent(dialog, this, contentWidth);
+    if (const QScreen* screen = dialog->screen())
+        m_scroll->setMinimumHeight(qMin(contentHeight, screen->availableGeometry().height() - 220));
 
     const QList<QPushButton*> buttons = addDialogButtons(
         dialog, {{QStringLiteral("Refresh history"), false, 0}, {QStringLiteral("Close"), false, 0}});
@@ -102,6 +83,7 @@ TripPaymentReview::TripPaymentReview(QString paymentId, Load load, Refund refund
     m_close = buttons[1];
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
     connect(m_close, &QPushButton::clicked, dialog, [dialog] { dialog->done(0); });
+    m_actions->setFocusHolder(dialog);
     refresh();
 }
 
@@ -127,6 +109,12 @@ QCoro::Task<> TripPaymentReview::refreshOf(QPointer<TripPaymentReview> self) {
     if (!self || self->isBusy())
         co_return;
     const quint64 generation = ++self->m_generation;
+    if (!self->m_loading)
+        self->m_keptScroll = self->m_scroll->verticalScrollBar()->value();
+    // The history goes while it loads: a control of it that has the focus
+    // hands it to "Refresh history", the rest of the dialog staying as it is.
+    if (QWidget* focused = self->window()->focusWidget(); focused && self->m_historyBox->isAncestorOf(focused))
+        self->m_refreshButton->setFocus(Qt::OtherFocusReason);
     self->m_loading = true;
     self->redraw();
     const Load load = self->m_load;
@@ -148,19 +136,39 @@ QCoro::Task<> TripPaymentReview::refreshOf(QPointer<TripPaymentReview> self) {
     }
     self->m_loading = false;
     self->redraw();
+    self->afterLoad();
+}
+
+// The dialog shows a load's end where the reader was: at the line a press
+// asked to show (a refund receipt) with the focus on it, or else at the
+// place the reload started from.
+void TripPaymentReview::afterLoad() {
+    if (m_shownNext && m_shownNext->isVisibleTo(this)) {
+        if (m_focusNext)
+            m_focusNext->setFocus(Qt::OtherFocusReason);
+        bringIntoView(m_shownNext);
+        m_shownNext.clear();
+        m_focusNext.clear();
+        return;
+    }
+    const int kept = m_keptScroll;
+    QTimer::singleShot(0, this, [this, kept] {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_scroll->verticalScrollBar()->setValue(kept);
+    });
 }
 
 QWidget* TripPaymentReview::history(const Json& review) {
-    auto* view = new QWidget(this);
+    auto* view = new QWidget(m_historyBox);
     auto* column = new QVBoxLayout(view);
     marginFree(column, 6);
     const Json& payment = member(review, "payment");
     column->addWidget(plainLabel(QStringLiteral("SANDBOX"), QStringLiteral("ReviewSandbox"), view));
-    column->addWidget(wrappedLabel(moneyText(cents(member(payment, "amount"))) + QStringLiteral(" · ") +
+    column->addWidget(wrappedLabel(moneyText(centsOf(member(payment, "amount"))) + QStringLiteral(" · ") +
                                        textOf(member(payment, "status")),
                                    QStringLiteral("ReviewAmount"), view));
-    column->addWidget(selectable(wrappedLabel(QStringLiteral("Payment reference: ") + m_paymentId,
-                                              QStringLiteral("ReviewText"), view)));
+    column->addWidget(selectableTextLabel(QStringLiteral("Payment reference: ") + m_paymentId,
+                                          QStringLiteral("ReviewText"), view));
     if (const Json& verified = member(payment, "verified_at"); !verified.is_null())
         column->addWidget(
             wrappedLabel(QStringLiteral("Verified: ") + reviewDateTimeText(verified), QStringLiteral("ReviewText"), view));
@@ -168,7 +176,7 @@ QWidget* TripPaymentReview::history(const Json& review) {
     column->addWidget(dividerLine(view));
     column->addSpacing(4);
     column->addWidget(wrappedLabel(QStringLiteral("Successful refunds: ") +
-                                       moneyText(cents(member(review, "refunded_amount"))),
+                                       moneyText(centsOf(member(review, "refunded_amount"))),
                                    QStringLiteral("ReviewEntryTitle"), view));
 
     const auto entryBlock = [view](const QString& key, const Json& entry) {
@@ -177,11 +185,11 @@ QWidget* TripPaymentReview::history(const Json& review) {
         auto* lines = new QVBoxLayout(block);
         lines->setContentsMargins(0, 6, 0, 6);
         lines->setSpacing(3);
-        lines->addWidget(wrappedLabel(moneyText(cents(member(entry, "amount"))) + QStringLiteral(" · ") +
+        lines->addWidget(wrappedLabel(moneyText(centsOf(member(entry, "amount"))) + QStringLiteral(" · ") +
                                           textOf(member(entry, "status")),
                                       QStringLiteral("ReviewEntryTitle"), block));
-        lines->addWidget(selectable(wrappedLabel(QStringLiteral("Reference: ") + textOf(member(entry, "id")),
-                                                 QStringLiteral("ReviewText"), block)));
+        lines->addWidget(selectableTextLabel(QStringLiteral("Reference: ") + textOf(member(entry, "id")),
+                                             QStringLiteral("ReviewText"), block));
         return std::pair{block, lines};
     };
 
@@ -213,7 +221,7 @@ QWidget* TripPaymentReview::history(const Json& review) {
             lines->addWidget(wrappedLabel(QStringLiteral("Evidence due: ") + reviewDateTimeText(due.get<qint64>()),
                                           QStringLiteral("ReviewText"), block));
         lines->addWidget(wrappedLabel(QStringLiteral("Evidence submissions: ") +
-                                          QString::number(cents(member(dispute, "evidence_submissions"))),
+                                          QString::number(centsOf(member(dispute, "evidence_submissions"))),
                                       QStringLiteral("ReviewText"), block));
         lines->addWidget(wrappedLabel(QStringLiteral("Verified: ") + reviewDateTimeText(member(dispute, "verified_at")),
                                       QStringLiteral("ReviewText"), block));
@@ -223,6 +231,7 @@ QWidget* TripPaymentReview::history(const Json& review) {
             submit->setObjectName(QStringLiteral("submit-evidence-") + disputeId);
             submit->setAccessibleDescription(QStringLiteral("Dispute ") + disputeId);
             connect(submit, &QPushButton::clicked, this, [this, disputeId] { submitEvidence(disputeId); });
+            m_evidenceButtons << submit;
             lines->addWidget(submit, 0, Qt::AlignLeft);
         }
         column->addWidget(block);
@@ -231,25 +240,17 @@ QWidget* TripPaymentReview::history(const Json& review) {
 }
 
 void TripPaymentReview::showHistory() {
-    if (m_history)
+    if (m_history) {
+        m_history->hide();
         m_history->deleteLater();
+    }
+    m_evidenceButtons.clear();
     m_history = history(*m_review);
-    m_historySlot->addWidget(m_history);
-    // Tab goes down the page as it reads: the history made now, then the
+    m_historyBox->layout()->addWidget(m_history);
+    // Tab goes down the dialog as it reads: the history made now, then the
     // refund section made with the dialog, then the dialog's buttons.
-    QWidget* previous = nullptr;
-    for (QWidget* part : {m_history, m_refundSection}) {
-        for (QWidget* stop : tabStopsOf(part)) {
-            if (previous)
-                setTabOrder(previous, stop);
-            previous = stop;
-        }
-    }
-    for (QWidget* button : {static_cast<QWidget*>(m_refreshButton), static_cast<QWidget*>(m_close)}) {
-        if (previous)
-            setTabOrder(previous, button);
-        previous = button;
-    }
+    if (m_dialog)
+        tabInReadingOrder(m_dialog);
 }
 
 // ---------------------------------------------------------------- the refund section
@@ -271,7 +272,7 @@ void TripPaymentReview::buildRefundSection(QVBoxLayout* column) {
     m_receiptLine = wrappedLabel(QString(), QStringLiteral("ReviewEntryTitle"), m_receiptBox);
     m_receiptLine->setObjectName(QStringLiteral("refund-command-result"));
     receipt->addWidget(m_receiptLine);
-    m_receiptReference = selectable(wrappedLabel(QString(), QStringLiteral("ReviewText"), m_receiptBox));
+    m_receiptReference = selectableTextLabel(QString(), QStringLiteral("ReviewText"), m_receiptBox);
     receipt->addWidget(m_receiptReference);
     section->addWidget(m_receiptBox);
 
@@ -283,7 +284,7 @@ void TripPaymentReview::buildRefundSection(QVBoxLayout* column) {
     reviewed->addWidget(m_reviewQuestion);
     m_reviewReason = wrappedLabel(QString(), QStringLiteral("ReviewText"), m_reviewBox);
     reviewed->addWidget(m_reviewReason);
-    m_reviewReference = selectable(wrappedLabel(QString(), QStringLiteral("ReviewReference"), m_reviewBox));
+    m_reviewReference = selectableTextLabel(QString(), QStringLiteral("ReviewReference"), m_reviewBox);
     reviewed->addWidget(m_reviewReference);
     m_actions = new ReviewedCommandButtons(QStringLiteral("confirm-sandbox-refund"),
                                            QStringLiteral("Back to amount"), m_reviewBox);
@@ -337,7 +338,7 @@ void TripPaymentReview::buildRefundSection(QVBoxLayout* column) {
     m_none = wrappedLabel(QStringLiteral("No amount available for a new refund."), QStringLiteral("ReviewText"),
                           m_refundSection);
     section->addWidget(m_none);
-    m_refundErrorLine = selectable(wrappedLabel(QString(), QStringLiteral("ReviewError"), m_refundSection));
+    m_refundErrorLine = selectableTextLabel(QString(), QStringLiteral("ReviewError"), m_refundSection);
     section->addWidget(m_refundErrorLine);
     column->addWidget(m_refundSection);
 }
@@ -347,23 +348,42 @@ void TripPaymentReview::reviewRefund() {
     if (!shown || m_refund.command() || m_refund.receipt())
         return;
     auto read = refundAmountCents(m_amount->text(), availableRefund(*m_review));
-    if (QString* problem = std::get_if<QString>(&read))
+    if (QString* problem = std::get_if<QString>(&read)) {
         m_refund.refuse(std::move(*problem));
-    else
-        m_refund.review(refundCommand(requestId(), std::get<qint64>(read), m_reason->currentData().toString()));
+        redrawRefund();
+        bringIntoView(m_refundErrorLine);
+        return;
+    }
+    m_refund.review(refundCommand(requestId(), std::get<qint64>(read), m_reason->currentData().toString()));
     redrawRefund();
+    // The command to confirm is in view with the focus on its confirmation,
+    // so the next Space sends it and never closes the dialog.
+    m_actions->confirmButton()->setFocus(Qt::OtherFocusReason);
+    bringIntoView(m_reviewBox);
+    bringIntoView(m_actions);
 }
 
 void TripPaymentReview::backToAmount() {
-    m_refund.back();
+    if (!m_refund.back())
+        return;
     redrawRefund();
+    m_amount->setFocus(Qt::OtherFocusReason);
+    bringIntoView(m_formBox);
 }
 
 void TripPaymentReview::sendRefund() {
     const QPointer<TripPaymentReview> self(this);
     ReviewedCommand::sendHeld(this, &m_refund, m_refundOperation, [self] {
+        const bool ended = !self->m_refund.isSending();
+        if (ended && self->m_refund.receipt()) {
+            // The receipt shows once the history, loaded again to hold the
+            // refund, is in; the focus waits on the dialog until then.
+            self->m_shownNext = self->m_receiptBox;
+            self->m_focusNext = self->m_receiptReference;
+        }
         self->redraw();
-        // After a receipt the history is loaded again, to show the refund.
+        if (ended && !self->m_refund.error().isEmpty())
+            bringIntoView(self->m_refundErrorLine);
         if (self->m_refund.receipt())
             refreshOf(self);
     });
@@ -389,9 +409,13 @@ QCoro::Task<> TripPaymentReview::evidenceOf(QPointer<TripPaymentReview> self, QS
     } catch (...) {
         // Showing a dialog has nothing to report; the evidence dialog shows its own failures.
     }
-    // Whatever happened in it, the history is loaded again.
-    if (self)
+    // Whatever happened in it, the history is loaded again; the button that
+    // opened it goes with the old history, so the focus waits on "Refresh history".
+    if (self) {
+        if (self->m_refreshButton->isEnabled())
+            self->m_refreshButton->setFocus(Qt::OtherFocusReason);
         co_await refreshOf(self);
+    }
 }
 
 // ---------------------------------------------------------------- drawing
@@ -421,14 +445,14 @@ void TripPaymentReview::redrawRefund() {
     m_receiptBox->setVisible(stage == Stage::Confirmed);
     if (const std::optional<Json>& receipt = m_refund.receipt()) {
         const Json& refund = member(*receipt, "refund");
-        m_receiptLine->setText(QStringLiteral("Refund ") + moneyText(cents(member(refund, "amount"))) +
+        m_receiptLine->setText(QStringLiteral("Refund ") + moneyText(centsOf(member(refund, "amount"))) +
                                QStringLiteral(" · ") + textOf(member(refund, "status")));
         m_receiptReference->setText(QStringLiteral("Refund reference: ") + textOf(member(refund, "id")));
     }
     const bool reviewed = stage == Stage::Reviewed || stage == Stage::Sending || stage == Stage::Unconfirmed;
     m_reviewBox->setVisible(reviewed);
     if (const std::optional<Json>& command = m_refund.command(); command && reviewed) {
-        const QString amount = moneyText(cents(member(*command, "amount")));
+        const QString amount = moneyText(centsOf(member(*command, "amount")));
         m_reviewQuestion->setText(QStringLiteral("Refund ") + amount + QStringLiteral(" to the original payment method?"));
         m_reviewReason->setText(QStringLiteral("Reason: ") + reasonText(member(*command, "reason")));
         m_reviewReference->setText(QStringLiteral("Request reference: ") + textOf(member(*command, "request_id")));
@@ -444,8 +468,17 @@ void TripPaymentReview::redrawRefund() {
     m_refundErrorLine->setText(m_refund.error());
     m_refundErrorLine->setVisible(!m_refund.error().isEmpty());
 
-    m_refreshButton->setEnabled(!busy);
-    m_close->setEnabled(!busy);
-    if (m_dialog)
+    setEnabledKeepingFocus(m_refreshButton, !busy, m_dialog);
+    setEnabledKeepingFocus(m_close, !busy, m_dialog);
+    // No evidence dialog opens while a refund is sent: its buttons say so.
+    for (const QPointer<QPushButton>& submit : std::as_const(m_evidenceButtons)) {
+        if (submit)
+            setEnabledKeepingFocus(submit, !busy, m_dialog);
+    }
+    if (m_dialog) {
         m_dialog->setHeldOpen(busy);
+        // While a load runs the dialog keeps its size: the history comes back where it was.
+        if (m_dialog->isVisible() && !m_loading)
+            refitDialog(m_dialog);
+    }
 }

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class ReviewedCommandButtons;
 
@@ -30,6 +31,7 @@ class TripPaymentReview : public QWidget {
     Q_OBJECT
   public:
     static constexpr int contentWidth = 680;
+    // The content's least height; it grows with the history up to what the screen leaves.
     static constexpr int contentHeight = 500;
 
     // The payment's review (bound by the opener to the payment and its amount).
@@ -76,6 +78,7 @@ class TripPaymentReview : public QWidget {
     void buildRefundSection(QVBoxLayout* column);
     QWidget* history(const Json& review);
     void showHistory();
+    void afterLoad();
     void redraw();
     void redrawRefund();
 
@@ -94,8 +97,14 @@ class TripPaymentReview : public QWidget {
 
     QWidget* m_progressBox = nullptr;
     QLabel* m_failure = nullptr;
-    QVBoxLayout* m_historySlot = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    int m_keptScroll = 0;
+    // What the end of the next load brings into view, and gives the focus.
+    QPointer<QWidget> m_shownNext;
+    QPointer<QWidget> m_focusNext;
+    QWidget* m_historyBox = nullptr;
     QWidget* m_history = nullptr;
+    QList<QPointer<QPushButton>> m_evidenceButtons;
     QWidget* m_refundSection = nullptr;
     QWidget* m_receiptBox = nullptr;
     QLabel* m_receiptLine = nullptr;

@@ -1,21 +1,12 @@
 #include "website-editor/trips/trip-task-detail.h"
 
 #include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/trips/trip-finance-display.h"
 
 #include <QDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* wrappedLabel(const QString& text, const QString& objectName, QWidget* parent) {
-    QLabel* label = plainLabel(text, objectName, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
 
 TripTaskDetail::TripTaskDetail(const Json& tasks, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TripTaskDetailContent"));

@@ -5,6 +5,7 @@
 #include "support/find-widgets.h"
 #include "support/manual-gate.h"
 #include "support/trip-finance-fixtures.h"
+#include "support/trip-finance-screen.h"
 #include "support/trip-fixtures.h"
 #include "support/website-fixtures.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
@@ -32,9 +33,6 @@ using namespace tripFinance;
 namespace {
 
 const QString otherBooking = QStringLiteral("0b7c5a5e-1f1d-4c3a-9b2e-000000000002");
-const QString tripPath = QStringLiteral("/sandbox/ops/trips/trip-alpine");
-const QString plansPath = tripPath + QStringLiteral("/trip-plans");
-const QString tasksPath = tripPath + QStringLiteral("/tasks");
 const QString collectPath = tripPath + QStringLiteral("/bookings/") + bookingId + QStringLiteral("/collect-final-payment");
 // The day Ana Ruiz's final balance falls due.
 const QDateTime dueDay(QDate(2027, 5, 1), QTime(12, 0), Qt::UTC);
@@ -153,50 +151,24 @@ void collectButtons(QAccessibleInterface* node, QStringList& found, int depth = 
 }
 
 // The finance service of the trip, the console's window and the tab's bindings.
-struct Fixture {
-    FakeHttpService api;
-    QWidget window;
-    OpsConnection* connection = nullptr;
-    TripEditorBindings bindings;
+struct Fixture : FinanceScreen {
     Json plans = twoPlans();
     Json tasks = ::tasks();
 
-    Fixture() {
-        window.resize(1280, 860);
-        new QVBoxLayout(&window);
-        connection = new OpsConnection(&window, &storedSession, &noSignIn);
-        bindings.tripId = tripId;
-        Settings settings = Settings::build();
-        settings.apiBaseUrl = api.url();
-        bindTripStores(bindings, connection, settings, {});
+    Fixture() : FinanceScreen(&storedSession, &noSignIn) {
         api.route("GET", plansPath, [this](const RecordedRequest&) { return jsonReply(plans); });
-        api.route("GET", tasksPath, [this](const RecordedRequest&) {
-            return jsonReply(Json{{"contract_version", "tarnwick-booking-tasks-v1"}, {"mode", "sandbox"}, {"tasks", tasks}});
-        });
+        api.route("GET", tasksPath, [this](const RecordedRequest&) { return jsonReply(tasksReply(tasks)); });
         api.route("POST", collectPath, [this](const RecordedRequest&) {
             plans = collectedPlans();
             return FakeResponse::json(200, collectionReply);
         });
     }
 
-    TripParticipantsOperations operations() const {
-        return {bindings.loadTripParticipants, bindings.loadTripPaymentReview, bindings.refundTripPayment,
-                bindings.submitTripDisputeEvidence, bindings.collectTripBalance};
-    }
-
     // The tab in the window, its first load ended.
     TripParticipants* tab(TripParticipantsOperations operations) {
-        auto* made = new TripParticipants(std::move(operations), QStringLiteral("trip-participants-") + tripId,
-                                          [] { return dueDay; }, &window);
-        window.layout()->addWidget(made);
-        window.show();
-        if (!QTest::qWaitFor([made] { return !made->isLoading(); }))
-            qWarning("the tab's load did not end");
-        return made;
+        return participants(std::move(operations), [] { return dueDay; });
     }
     TripParticipants* tab() { return tab(operations()); }
-
-    int requests(const QByteArray& method, const QString& path) const { return int(api.requests(method, path).size()); }
 };
 
 // The widgets of a row come with the pointer over it: `row` shown, under the pointer.

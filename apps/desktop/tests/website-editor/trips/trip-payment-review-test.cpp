@@ -5,7 +5,9 @@
 #include "support/find-widgets.h"
 #include "support/manual-gate.h"
 #include "support/participants-rows.h"
+#include "support/tab-walk.h"
 #include "support/trip-finance-fixtures.h"
+#include "support/trip-finance-screen.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
 #include "website-editor/shared-pages/workspace/trip-store-callbacks.h"
@@ -19,7 +21,9 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <ctime>
@@ -29,17 +33,10 @@ using namespace tripFinance;
 
 namespace {
 
-const QString tripPath = QStringLiteral("/sandbox/ops/trips/trip-alpine");
-const QString plansPath = tripPath + QStringLiteral("/trip-plans");
-const QString tasksPath = tripPath + QStringLiteral("/tasks");
 const QString paymentPath = tripPath + QStringLiteral("/payments/") + paymentId;
 const QString reviewPath = paymentPath + QStringLiteral("/review");
 const QString refundPath = paymentPath + QStringLiteral("/refunds");
 const QString evidencePath = paymentPath + QStringLiteral("/disputes/du_1/evidence");
-
-FakeResponse jsonReply(const Json& body, int status = 200) {
-    return FakeResponse::json(status, encodeJson(body));
-}
 
 // The receipt of the refund command `body`, as the service answers it.
 FakeResponse refundAnswer(const QByteArray& body) {
@@ -85,11 +82,7 @@ QString requestIdOf(const RecordedRequest& request) {
 }
 
 // The finance service of the trip, the console's window and the tab's bindings.
-struct Fixture {
-    FakeHttpService api;
-    QWidget window;
-    OpsConnection* connection = nullptr;
-    TripEditorBindings bindings;
+struct Fixture : FinanceScreen {
     // Whether a session is stored for the restore to find.
     bool stored = true;
     // What the sign-in dialog does when asked: sign in, or close.
@@ -97,19 +90,10 @@ struct Fixture {
     int signIns = 0;
     bool signInWasOnTop = false;
 
-    Fixture() {
-        window.resize(1280, 860);
-        new QVBoxLayout(&window);
-        connection = new OpsConnection(
-            &window, [this] { return restore(); }, [this](QWidget* parent) { return signIn(parent); });
-        bindings.tripId = tripId;
-        Settings settings = Settings::build();
-        settings.apiBaseUrl = api.url();
-        bindTripStores(bindings, connection, settings, {});
+    Fixture()
+        : FinanceScreen([this] { return restore(); }, [this](QWidget* parent) { return signIn(parent); }) {
         api.route("GET", plansPath, FakeResponse::json(200, planReply));
-        api.route("GET", tasksPath, jsonReply(Json{{"contract_version", "tarnwick-booking-tasks-v1"},
-                                                   {"mode", "sandbox"},
-                                                   {"tasks", Json::array()}}));
+        api.route("GET", tasksPath, jsonReply(tasksReply(Json::array())));
         api.route("GET", reviewPath, FakeResponse::json(200, reviewReply));
         api.route("POST", refundPath, [](const RecordedRequest& request) { return refundAnswer(request.body); });
         api.route("POST", evidencePath, [](const RecordedRequest& request) { return evidenceAnswer(request.body); });
@@ -138,14 +122,9 @@ struct Fixture {
 
     // The Participants tab in the window, loaded, and the payment's details opened from it.
     QDialog* openDetails() {
-        auto* tab = new TripParticipants({bindings.loadTripParticipants, bindings.loadTripPaymentReview,
-                                          bindings.refundTripPayment, bindings.submitTripDisputeEvidence,
-                                          bindings.collectTripBalance},
-                                         QStringLiteral("trip-participants-") + tripId,
-                                         [] { return QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC); }, &window);
-        window.layout()->addWidget(tab);
-        window.show();
-        if (!QTest::qWaitFor([tab] { return !tab->isLoading(); }))
+        TripParticipants* tab =
+            participants(operations(), [] { return QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC); });
+        if (tab->isLoading())
             return nullptr;
         QTest::mouseClick(participantsButton(tab, QStringLiteral("review-payment-") + paymentId), Qt::LeftButton);
         QDialog* dialog = nullptr;
@@ -163,6 +142,14 @@ struct Fixture {
         dialog->open();
         QTest::qWaitFor([dialog] { return !review(dialog)->isLoading(); });
         return dialog;
+    }
+
+    // The dialog made directly, its refunds held until `gate` opens.
+    QDialog* openHeldBy(ManualGate& gate) {
+        return openDirectly(load(), [&gate, this](Json command) -> QCoro::Task<Json> {
+            co_await gate.opened();
+            co_return co_await bindings.refundTripPayment(paymentId, std::move(command));
+        });
     }
 
     TripPaymentReview::Load load() {
@@ -215,6 +202,56 @@ QStringList shownTexts(QWidget* root) {
     for (QLabel* label : labels)
         texts << label->text();
     return texts;
+}
+
+// The label `root` shows whose text starts with `prefix`; null when there is none.
+QLabel* labelStartingWith(QWidget* root, const QString& prefix) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(root) && label->text().startsWith(prefix))
+            return label;
+    }
+    return nullptr;
+}
+
+// Whether `widget` is shown whole in the part of its dialog's content that is
+// scrolled into view, and its dialog whole on the screen.
+bool wholeInView(QWidget* widget) {
+    if (!widget || !widget->isVisible())
+        return false;
+    QWidget* viewport = nullptr;
+    for (QWidget* above = widget->parentWidget(); above && !viewport; above = above->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(above))
+            viewport = scroll->viewport();
+    }
+    if (!viewport)
+        return false;
+    const QRect place(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+    const QWidget* dialog = widget->window();
+    return viewport->rect().contains(place) &&
+           dialog->screen()->availableGeometry().contains(dialog->frameGeometry());
+}
+
+// The texts on the accessibility tree below `node`, in the tree's order.
+void collectTexts(QAccessibleInterface* node, QStringList& found, int depth = 0) {
+    if (!node || depth > 40)
+        return;
+    if (node->role() == QAccessible::StaticText)
+        found << node->text(QAccessible::Name);
+    for (int i = 0; i < node->childCount(); ++i)
+        collectTexts(node->child(i), found, depth + 1);
+}
+
+// The review of the payment with ten failed refunds more: taller than the screen.
+Json longReview() {
+    Json review = parseJson(reviewReply);
+    for (int i = 0; i < 10; ++i)
+        review["refunds"].push_back(Json{{"id", QStringLiteral("re_f%1").arg(i).toStdString()},
+                                         {"amount", 1000},
+                                         {"currency", "usd"},
+                                         {"status", "failed"},
+                                         {"verified_at", "2026-02-03T10:00:00Z"},
+                                         {"reason", nullptr}});
+    return review;
 }
 
 } // namespace
@@ -325,10 +362,7 @@ class TripPaymentReviewTest : public QObject {
     void aRefundInFlightHoldsTheDialog() {
         Fixture fixture;
         ManualGate gate;
-        QDialog* dialog = fixture.openDirectly(fixture.load(), [&gate, &fixture](Json command) -> QCoro::Task<Json> {
-            co_await gate.opened();
-            co_return co_await fixture.bindings.refundTripPayment(paymentId, std::move(command));
-        });
+        QDialog* dialog = fixture.openHeldBy(gate);
         reviewRefund(dialog, QStringLiteral("50"));
         clickInView(confirmRefund(dialog));
         QCOMPARE(gate.waiting(), 1);
@@ -427,6 +461,164 @@ class TripPaymentReviewTest : public QObject {
         QTRY_COMPARE(fixture.reviews(), 2);
         QVERIFY(fixture.api.requests("POST", evidencePath).isEmpty());
     }
+
+    // The dialog as a screen reader and the keyboard meet it: the accessibility
+    // tree and Tab follow the screen from the payment down to the buttons.
+    void theDialogReadsTopToBottom() {
+        Fixture fixture;
+        QDialog* dialog = fixture.openDetails();
+        QStringList texts;
+        collectTexts(QAccessible::queryAccessibleInterface(dialog), texts);
+        QVERIFY(texts.indexOf(QStringLiteral("SANDBOX")) >= 0);
+        QVERIFY(texts.indexOf(QStringLiteral("SANDBOX")) < texts.indexOf(QStringLiteral("Refund this payment")));
+
+        // The references are selectable by mouse and keyboard, but no Tab stops.
+        giveKeyboard(buttonNamed(dialog, QStringLiteral("Submit evidence")));
+        const QList<QWidget*> met = tabWalk::walk(dialog);
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(tabWalk::names(met), (QStringList{"Submit evidence", "Refund amount (USD)", "Requested by customer",
+                                                   "Review refund", "Refresh history", "Close"}));
+    }
+
+    // A refund from the keyboard: Return reviews it, the focus is then on the
+    // confirmation in view, so Space sends it; while it is sent the focus
+    // waits in the dialog, and the receipt comes into view with the focus.
+    void aRefundFromTheKeyboard() {
+        Fixture fixture;
+        ManualGate gate;
+        QDialog* dialog = fixture.openHeldBy(gate);
+        QLineEdit* amount = fieldLabelled(dialog, QStringLiteral("Refund amount (USD)"));
+        giveKeyboard(amount);
+        QTest::keyClicks(amount, QStringLiteral("2"));
+        QTest::keyClick(amount, Qt::Key_Return);
+        QCOMPARE(dialog->focusWidget(), confirmRefund(dialog));
+        QTRY_VERIFY(wholeInView(confirmRefund(dialog)));
+
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Space);
+        QCOMPARE(gate.waiting(), 1);
+        QVERIFY(!confirmRefund(dialog)->isEnabled());
+        QCOMPARE(dialog->focusWidget(), dialog);
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Space);
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+        QVERIFY(dialog->isVisible());
+
+        gate.open();
+        QTRY_COMPARE(fixture.reviews(), 2);
+        QTRY_VERIFY(!Fixture::review(dialog)->isLoading());
+        QLabel* reference = labelStartingWith(dialog, QStringLiteral("Refund reference: "));
+        QTRY_COMPARE(dialog->focusWidget(), reference);
+        QTRY_VERIFY(wholeInView(dialog->findChild<QLabel*>(QStringLiteral("refund-command-result"))));
+        QVERIFY(dialog->isVisible());
+    }
+
+    // A line a press adds comes into view: the amount's error, and the
+    // failure of a send, after which the focus is back on the confirmation.
+    void whatAPressAddsIsInView() {
+        Fixture fixture;
+        fixture.api.route("POST", refundPath, QList<FakeResponse>{FakeResponse::json(500, "{}")});
+        fixture.api.route("GET", reviewPath, jsonReply(longReview()));
+        QDialog* dialog = fixture.openDetails();
+        QLineEdit* amount = fieldLabelled(dialog, QStringLiteral("Refund amount (USD)"));
+        giveKeyboard(amount);
+        QTest::keyClicks(amount, QStringLiteral("1e3"));
+        QTest::keyClick(amount, Qt::Key_Return);
+        QLabel* error = labelStartingWith(dialog, QStringLiteral("Enter a USD amount"));
+        QTRY_VERIFY(wholeInView(error));
+
+        amount->clear();
+        QTest::keyClicks(amount, QStringLiteral("3"));
+        QTest::keyClick(amount, Qt::Key_Return);
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(!Fixture::review(dialog)->isBusy());
+        QCOMPARE(dialog->focusWidget(), confirmRefund(dialog));
+        QCOMPARE(confirmRefund(dialog)->accessibleName(), QStringLiteral("Retry same refund request"));
+        QTRY_VERIFY(wholeInView(labelStartingWith(dialog, QStringLiteral("Bad state: Refund result"))));
+    }
+
+    // The dialog grows with its history up to what the screen leaves, and a
+    // reload of the history comes back where the reader was.
+    void aReloadKeepsThePlace() {
+        Fixture fixture;
+        fixture.api.route("GET", reviewPath, jsonReply(longReview()));
+        QDialog* dialog = fixture.openDetails();
+        auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("DialogContentScroll"));
+        QTRY_VERIFY(scroll->height() > TripPaymentReview::contentHeight);
+        QVERIFY(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()));
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QVERIFY(bar->maximum() > 100);
+        bar->setValue(bar->maximum() / 2);
+        const int place = bar->value();
+
+        QPushButton* refresh = buttonNamed(dialog, QStringLiteral("Refresh history"));
+        giveKeyboard(refresh);
+        QTest::keyClick(refresh, Qt::Key_Space);
+        QTRY_COMPARE(fixture.reviews(), 2);
+        QTRY_VERIFY(!Fixture::review(dialog)->isLoading());
+        QTRY_COMPARE(bar->value(), place);
+        QCOMPARE(dialog->focusWidget(), refresh);
+    }
+
+    // "Submit evidence" waits, like "Refresh history", while a refund is sent.
+    void noEvidenceWhileARefundIsSent() {
+        Fixture fixture;
+        ManualGate gate;
+        QDialog* dialog = fixture.openHeldBy(gate);
+        const auto submit = [dialog] { return buttonNamed(dialog, QStringLiteral("Submit evidence")); };
+        QVERIFY(submit()->isEnabled());
+        reviewRefund(dialog, QStringLiteral("50"));
+        clickInView(confirmRefund(dialog));
+        QCOMPARE(gate.waiting(), 1);
+        QVERIFY(!submit()->isEnabled());
+        QVERIFY(!buttonNamed(dialog, QStringLiteral("Refresh history"))->isEnabled());
+        gate.open();
+        QTRY_COMPARE(fixture.reviews(), 2);
+        QTRY_VERIFY(!Fixture::review(dialog)->isLoading());
+        QVERIFY(submit()->isEnabled());
+    }
+
+    // The evidence dialog from the keyboard: typing goes to "Evidence" at
+    // once; the dialog grows with the field, the confirmation gets the focus
+    // in view after the review, and the receipt leaves it on "Close".
+    void evidenceFromTheKeyboard() {
+        Fixture fixture;
+        fixture.window.resize(1040, 700);
+        QDialog* review = fixture.openDetails();
+        clickInView(review->findChild<QPushButton*>(QStringLiteral("submit-evidence-du_1")));
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = shownDialog(QStringLiteral("TripDisputeEvidence"))));
+        auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("dispute-evidence-text"));
+        QTRY_COMPARE(keyboardFocus(dialog), text);
+        const int firstHeight = dialog->height();
+        for (int line = 1; line <= 12; ++line) {
+            QTest::keyClicks(text, QStringLiteral("Check-in record, line %1").arg(line));
+            if (line < 12)
+                QTest::keyClick(text, Qt::Key_Return);
+        }
+        QTRY_VERIFY(dialog->height() > firstHeight);
+        QTRY_VERIFY(wholeInView(text));
+
+        QCOMPARE(tabWalk::names(tabWalk::walk(dialog)), (QStringList{"Evidence", "Review evidence", "Close"}));
+        QVERIFY(!QTest::currentTestFailed());
+
+        QPushButton* reviewButton = buttonNamed(dialog, QStringLiteral("Review evidence"));
+        giveKeyboard(reviewButton);
+        QTest::keyClick(reviewButton, Qt::Key_Space);
+        auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("confirm-dispute-evidence"));
+        QCOMPARE(dialog->focusWidget(), confirm);
+        QCOMPARE(confirm->accessibleName(), QStringLiteral("Submit evidence in sandbox"));
+        QTRY_VERIFY(wholeInView(confirm));
+
+        QTest::keyClick(confirm, Qt::Key_Space);
+        QTRY_COMPARE(shownText(dialog, "dispute-evidence-result"), QStringLiteral("Evidence request confirmed."));
+        QTRY_COMPARE(dialog->focusWidget(), buttonNamed(dialog, QStringLiteral("Close")));
+        QVERIFY(dialog->isVisible());
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(!shownDialog(QStringLiteral("TripDisputeEvidence")));
+        QTRY_COMPARE(fixture.reviews(), 2);
+        QTRY_VERIFY(!Fixture::review(review)->isLoading());
+        QCOMPARE(keyboardFocus(review), buttonNamed(review, QStringLiteral("Refresh history")));
+    }
+
 
     // A refund refused for its session: the session is forgotten; the retry
     // asks for sign-in above the dialog (closed: nothing sent, the command

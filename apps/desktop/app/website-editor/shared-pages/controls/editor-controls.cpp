@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/shared-pages/controls/notice.h"
 
 #include <QCloseEvent>
@@ -483,10 +484,13 @@ template <typename Dialog> Dialog* framedDialog(QWidget* parent, const QString& 
 }
 
 // The scroll area of a dialog's content: as tall as the content at its width,
-// up to what the dialog's window (or screen) leaves for it.
+// up to what the screen leaves for it. It is no Tab stop of its own: Tab goes
+// to the content's controls, and the area scrolls to show each.
 class DialogContentScroll : public QScrollArea {
   public:
-    DialogContentScroll(int contentWidth, QDialog* dialog) : QScrollArea(dialog), m_contentWidth(contentWidth) {}
+    DialogContentScroll(int contentWidth, QDialog* dialog) : QScrollArea(dialog), m_contentWidth(contentWidth) {
+        setFocusPolicy(Qt::NoFocus);
+    }
 
     QSize sizeHint() const override {
         const QWidget* content = widget();
@@ -498,14 +502,21 @@ class DialogContentScroll : public QScrollArea {
     }
     QSize minimumSizeHint() const override { return QSize(m_contentWidth, qMin(120, sizeHint().height())); }
 
+  protected:
+    // A content whose layout changed changes what the area asks for.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
   private:
-    // What the window (or the screen) leaves for the content, after the
-    // dialog's title, buttons and margins.
+    // What the screen leaves for the content, after the dialog's title,
+    // buttons, margins and window frame. A dialog opened over another dialog
+    // may be taller than the one below it.
     int roomLeft() const {
-        const QWidget* owner = parentWidget() ? parentWidget()->parentWidget() : nullptr;
-        int room = owner ? owner->window()->height() : 0;
-        if (room <= 0 && screen())
-            room = screen()->availableGeometry().height();
+        const QScreen* shownOn = screen();
+        const int room = shownOn ? shownOn->availableGeometry().height() : 0;
         return qMax(160, room - 220);
     }
 
@@ -580,10 +591,8 @@ QList<QPushButton*> addDialogButtons(QDialog* dialog, const QList<DialogButton>&
 QDialog* messageDialog(QWidget* parent, const QString& title, const QString& text, bool selectable,
                        const QList<DialogButton>& buttons, int width) {
     QDialog* dialog = dialogFrame(parent, QStringLiteral("MessageDialog"), title, width);
-    auto* textLabel = plainLabel(text, QStringLiteral("DialogText"), dialog);
-    textLabel->setWordWrap(true);
-    if (selectable)
-        textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QLabel* textLabel = selectable ? selectableTextLabel(text, QStringLiteral("DialogText"), dialog)
+                                   : wrappedLabel(text, QStringLiteral("DialogText"), dialog);
     dialog->layout()->addWidget(textLabel);
     const QList<QPushButton*> pushes = addDialogButtons(dialog, buttons);
     for (int i = 0; i < pushes.size(); ++i) {

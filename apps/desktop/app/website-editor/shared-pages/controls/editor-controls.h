@@ -250,8 +250,7 @@ HoldableDialog* holdableDialogFrame(QWidget* parent, const QString& objectName, 
 
 // Adds `content` to a dialogFrame, `contentWidth` wide, inside a scroll area
 // without a frame: the dialog is as tall as the content needs, up to what its
-// window leaves (or its screen, without one), and the content scrolls beyond
-// that. The dialog's width should leave the frame's margins round the content
+// screen's available height leaves, and the content scrolls beyond that. The dialog's width should leave the frame's margins round the content
 // (dialogContentWidth). After the content changes its height, adjustSize()
 // fits the dialog again.
 QScrollArea* addScrollingContent(QDialog* dialog, QWidget* content, int contentWidth);

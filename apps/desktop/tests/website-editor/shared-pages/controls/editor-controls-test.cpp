@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -393,14 +394,15 @@ class EditorControlsTest : public QObject {
         QCOMPARE(finished.first().first().toInt(), 7);
     }
 
-    // A scrolling content makes its dialog as tall as it needs, up to what the window leaves.
-    void scrollingContentFitsTheWindow_data() {
+    // A scrolling content makes its dialog as tall as it needs, up to what the
+    // screen leaves, also over a smaller window; it is no Tab stop itself.
+    void scrollingContentFitsTheScreen_data() {
         QTest::addColumn<int>("lines");
         QTest::addColumn<bool>("scrolls");
         QTest::newRow("short") << 3 << false;
         QTest::newRow("long") << 200 << true;
     }
-    void scrollingContentFitsTheWindow() {
+    void scrollingContentFitsTheScreen() {
         QFETCH(int, lines);
         QFETCH(bool, scrolls);
         QWidget window;
@@ -417,8 +419,9 @@ class EditorControlsTest : public QObject {
         QScrollArea* scroll = addScrollingContent(dialog, content, 400);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QVERIFY(dialog->height() <= window.height());
+        QVERIFY(dialog->screen()->availableGeometry().height() >= dialog->frameGeometry().height());
         QCOMPARE(dialog->width(), 448);
+        QCOMPARE(scroll->focusPolicy(), Qt::NoFocus);
         QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, scrolls);
         if (!scrolls)
             QCOMPARE(scroll->height(), content->heightForWidth(400));

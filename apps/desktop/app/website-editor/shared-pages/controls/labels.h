@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// The labels of the console's dialogs and panels. Both show their text as
+// plain text (a service's or a visitor's text is never read as markup) and
+// carry `objectName`, which the style sheet sets their look by.
+
+// A line that wraps at the width it is given.
+QLabel* wrappedLabel(const QString& text, const QString& objectName, QWidget* parent);
+// The same, selectable by mouse and keyboard, for a text staff copy: a
+// reference, an error. It is a Tab stop, read out as its text.
+QLabel* selectableTextLabel(const QString& text, const QString& objectName, QWidget* parent);
