@@ -32,10 +32,6 @@ const Json& participantTasks(const Json& plan) {
     return tasks.is_array() ? tasks : none;
 }
 
-qint64 participantCents(const Json& value) {
-    return value.is_number_integer() ? value.get<qint64>() : 0;
-}
-
 bool ParticipantsTableModel::isNumeric(int column) {
     return column == SpotsColumn || column == TotalColumn || column == PaidColumn || column == RemainingColumn;
 }
@@ -58,9 +54,9 @@ const ParticipantsTableModel::RowTexts& ParticipantsTableModel::texts(int row) c
     const Json& booking = participantBooking(plan);
     kept->name = textOf(member(booking, "contact_name"));
     kept->email = textOf(member(booking, "contact_email"));
-    kept->amounts[0] = moneyText(participantCents(member(booking, "total_amount")));
-    kept->amounts[1] = moneyText(participantCents(member(booking, "paid_amount")));
-    kept->amounts[2] = moneyText(participantCents(member(booking, "remaining_amount")));
+    kept->amounts[0] = moneyText(centsOf(member(booking, "total_amount")));
+    kept->amounts[1] = moneyText(centsOf(member(booking, "paid_amount")));
+    kept->amounts[2] = moneyText(centsOf(member(booking, "remaining_amount")));
     for (const Json& payment : participantPayments(plan))
         kept->payments << paymentText(payment);
     for (const Json& task : participantTasks(plan))
@@ -119,7 +115,7 @@ QString ParticipantsTableModel::drawnText(int row, int column) const {
     case BookingColumn:
         return bookingStatusText(participantBooking(plan));
     case SpotsColumn:
-        return QString::number(participantCents(member(participantBooking(plan), "seats")));
+        return QString::number(centsOf(member(participantBooking(plan), "seats")));
     case TotalColumn:
     case PaidColumn:
     case RemainingColumn:

@@ -75,4 +75,3 @@ class ParticipantsTableModel : public QAbstractTableModel {
 const Json& participantBooking(const Json& plan);
 const Json& participantPayments(const Json& plan);
 const Json& participantTasks(const Json& plan);
-qint64 participantCents(const Json& value);

@@ -336,7 +336,7 @@ void TripParticipants::openPaymentDetails(int row, int payment) {
         return;
     const Json& entry = participantPayments(m_model->plan(row))[std::size_t(payment)];
     const QString paymentId = textOf(member(entry, "payment_id"));
-    const qint64 amount = participantCents(member(entry, "amount"));
+    const qint64 amount = centsOf(member(entry, "amount"));
     TripPaymentReview::Load load = [operation = m_operations.review, paymentId, amount] {
         return operation(paymentId, amount);
     };
