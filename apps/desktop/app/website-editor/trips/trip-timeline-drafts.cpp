@@ -141,7 +141,8 @@ std::optional<qint64> timelineDayCount(const Json& value) {
         return value.get<qint64>();
     if (!value.is_string())
         return std::nullopt;
-    const QStringView text = trimView(toQString(value.get_ref<const std::string&>()));
+    const QString whole = toQString(value.get_ref<const std::string&>());
+    const QStringView text = trimView(whole); // a view into `whole`, which lives to the end of the function
     qsizetype at = 0;
     const bool negative = !text.isEmpty() && text[0] == QLatin1Char('-');
     if (!text.isEmpty() && (text[0] == QLatin1Char('+') || negative))
