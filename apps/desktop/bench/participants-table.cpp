@@ -18,6 +18,7 @@
 // Run it on a display of its own, such as
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/participants-table
 
+#include "console-look.h"
 #include "foundation/json.h"
 #include "support/fake-http-service.h"
 #include "website-editor/shared-pages/editor-controls.h"
@@ -167,13 +168,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: participants-table [plans from 1 to 1000]\n");
         return 2;
     }
-    const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts"));
-    for (const QString& name : fonts.entryList({QStringLiteral("Ops-*.otf")}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(name));
-    QFont font(QStringLiteral("Ops"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    app.setStyleSheet(opsStyleSheet());
+    useConsoleLook(app);
 
     const auto [plans, tasks] = replies(count);
     const QByteArray plansBody = encodeJson(plans);
