@@ -3,7 +3,7 @@
 // The console's look for a benchmark's windows: its "Ops" font (from the
 // assets beside the program) at 13 pixels, and its style sheet.
 
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QApplication>
 #include <QDir>

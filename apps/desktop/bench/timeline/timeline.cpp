@@ -24,8 +24,8 @@
 
 #include "../bench-figures.h"
 #include "../console-look.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/trip-dates.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/website/trip-dates.h"
 #include "website-editor/trips/trip-timeline-rules.h"
 #include "website-editor/trips/trip-timeline.h"
 
