@@ -20,6 +20,8 @@ bool isTrimSpace(char32_t c);
 QString trimText(const QString& text);
 // The same, as a view into `text`.
 QStringView trimView(QStringView text);
+// A view into a temporary would outlive it: keep the string in a variable first.
+QStringView trimView(QString&& text) = delete;
 bool isTrimmed(const QString& text);
 // Only ASCII bytes (so each is one UTF-16 code unit).
 bool isAscii(std::string_view utf8);

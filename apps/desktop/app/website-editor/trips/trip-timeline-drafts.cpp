@@ -8,6 +8,7 @@
 #include "website-editor/trips/trip-payment-schedule.h"
 #include "website-editor/trips/trip-preparation.h"
 
+#include <QSet>
 #include <limits>
 #include <vector>
 
@@ -141,9 +142,8 @@ std::optional<qint64> timelineDayCount(const Json& value) {
         return value.get<qint64>();
     if (!value.is_string())
         return std::nullopt;
-    // The view must not outlive its text: keep the text in a named value.
     const QString whole = toQString(value.get_ref<const std::string&>());
-    const QStringView text = trimView(whole);
+    const QStringView text = trimView(whole); // a view into `whole`, which lives to the end of the function
     qsizetype at = 0;
     const bool negative = !text.isEmpty() && text[0] == QLatin1Char('-');
     if (!text.isEmpty() && (text[0] == QLatin1Char('+') || negative))
@@ -163,11 +163,86 @@ std::optional<qint64> timelineDayCount(const Json& value) {
     return number;
 }
 
+struct TripTimelineDrafts::Shared : QObject {
+    QList<QPointer<TripTimelineDrafts>> openings;
+    // "<trip id>\n<kind>" of every save and removal in flight.
+    QSet<QString> running;
+    // Grows each time the drafts are dropped: a reply of an earlier generation
+    // belongs to drafts that are gone.
+    quint64 generation = 0;
+
+    static QString key(const QString& tripId, const QString& kind) { return tripId + u'\n' + kind; }
+
+    bool tripRunning(const QString& tripId) const {
+        const QString prefix = tripId + u'\n';
+        for (const QString& each : running) {
+            if (each.startsWith(prefix))
+                return true;
+        }
+        return false;
+    }
+
+    void notify(const QString& tripId) {
+        const QList<QPointer<TripTimelineDrafts>> now = openings;
+        for (const QPointer<TripTimelineDrafts>& opening : now) {
+            if (opening && opening->m_tripId == tripId)
+                emit opening->changed();
+        }
+    }
+};
+
+TripTimelineDrafts::Shared& TripTimelineDrafts::sharedOf(EditorState& state) {
+    static const QString name = QStringLiteral("trip-timeline-shared");
+    if (QObject* found = state.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        return *static_cast<Shared*>(found);
+    auto* shared = new Shared;
+    shared->setObjectName(name);
+    shared->setParent(&state);
+    QObject::connect(&state, &EditorState::timelineDraftsDropped, shared, [shared] {
+        ++shared->generation;
+        const QList<QPointer<TripTimelineDrafts>> now = shared->openings;
+        for (const QPointer<TripTimelineDrafts>& opening : now) {
+            if (opening)
+                opening->startAfresh();
+        }
+    });
+    return *shared;
+}
+
 TripTimelineDrafts::TripTimelineDrafts(EditorState& state, QString tripId, QString startDate,
                                        TimelineLoaders loaders, TimelineSavers savers, Clock now, QObject* parent)
-    : QObject(parent), m_state(&state), m_tripId(std::move(tripId)), m_startDate(std::move(startDate)),
-      m_loaders(std::move(loaders)), m_savers(std::move(savers)), m_now(now ? std::move(now) : &systemMicroseconds) {
+    : QObject(parent), m_state(&state), m_shared(&sharedOf(state)), m_tripId(std::move(tripId)),
+      m_startDate(std::move(startDate)), m_loaders(std::move(loaders)), m_savers(std::move(savers)),
+      m_now(now ? std::move(now) : &systemMicroseconds) {
     kindDraftIn(state, m_tripId, timelineKinds().front());
+    m_shared->openings.append(this);
+}
+
+TripTimelineDrafts::~TripTimelineDrafts() {
+    if (m_state)
+        m_shared->openings.removeIf([this](const QPointer<TripTimelineDrafts>& each) { return !each || each == this; });
+}
+
+bool TripTimelineDrafts::saving() const {
+    return m_state && m_shared->tripRunning(m_tripId);
+}
+
+void TripTimelineDrafts::notifyTrip() {
+    if (m_state)
+        m_shared->notify(m_tripId);
+    else
+        emit changed();
+}
+
+void TripTimelineDrafts::startAfresh() {
+    m_errors.clear();
+    m_status.reset();
+    m_selectedKind.reset();
+    m_selectedId.reset();
+    m_loading = true;
+    kindDraftIn(*m_state, m_tripId, timelineKinds().front());
+    emit changed();
+    load();
 }
 
 Json& TripTimelineDrafts::draftOf(const QString& kind) {
@@ -241,9 +316,10 @@ QCoro::Task<> TripTimelineDrafts::load() {
         running.push_back(loadKind(m_state, this, m_tripId, kind, std::move(loader)));
     }
     const QPointer<TripTimelineDrafts> self(this);
+    const int run = ++m_loads;
     for (QCoro::Task<>& each : running)
         co_await std::move(each);
-    if (!self)
+    if (!self || self->m_loads != run)
         co_return;
     self->m_loading = false;
     emit self->changed();
@@ -253,15 +329,18 @@ QCoro::Task<> TripTimelineDrafts::loadKind(QPointer<EditorState> state, QPointer
                                            QString tripId, TimelineKind kind, TimelineLoader loader) {
     if (!state || kindDraftIn(*state, tripId, kind)["loaded"] == true)
         co_return;
+    const QPointer<Shared> shared(&sharedOf(*state));
+    const quint64 generation = shared->generation;
     try {
         if (!loader)
             fail("This event service is not connected.");
         QCoro::Task<Json> loading = loader();
         Json reply = co_await std::move(loading);
+        // The drafts were dropped meanwhile: the opening loads them again itself.
+        if (!shared || shared->generation != generation)
+            co_return;
         checkReply(reply, tripId, kind, "Invalid timeline response.");
         checkRule(kind, reply[kind.dataKey]);
-        if (!state)
-            co_return;
         Json& draft = kindDraftIn(*state, tripId, kind);
         // Another opening of this trip's timeline may have loaded it meanwhile, and been edited since.
         if (draft["loaded"] != true) {
@@ -272,6 +351,8 @@ QCoro::Task<> TripTimelineDrafts::loadKind(QPointer<EditorState> state, QPointer
         if (self)
             self->clearError(kind.kind);
     } catch (...) {
+        if (!shared || shared->generation != generation)
+            co_return;
         if (self)
             self->setError(kind.kind, errorText(std::current_exception()));
     }
@@ -280,20 +361,24 @@ QCoro::Task<> TripTimelineDrafts::loadKind(QPointer<EditorState> state, QPointer
 }
 
 bool TripTimelineDrafts::change(const QString& kind, const std::function<void(Json& data)>& edit) {
-    if (m_saving)
+    if (saving())
         return false;
+    applyChange(kind, edit);
+    return true;
+}
+
+void TripTimelineDrafts::applyChange(const QString& kind, const std::function<void(Json& data)>& edit) {
     Json& draft = draftOf(kind);
     edit(draft[kindNamed(kind).dataKey]);
     draft["changed"] = true;
     clearError(kind);
     m_status.reset();
-    emit changed();
-    return true;
+    notifyTrip();
 }
 
 bool TripTimelineDrafts::changeEvent(const QString& kind, const QString& id,
                                      const std::function<void(Json& event)>& edit) {
-    if (m_saving)
+    if (saving())
         return false;
     Json* found = event(kind, id);
     if (!found)
@@ -306,7 +391,7 @@ bool TripTimelineDrafts::canAdd(const QString& kind) const {
 }
 
 bool TripTimelineDrafts::add(const QString& kind) {
-    if (m_saving || !canAdd(kind))
+    if (saving() || !canAdd(kind))
         return false;
     const TimelineKind& named = kindNamed(kind);
     const QString id = QStringLiteral("event-") + QString::number(m_now());
@@ -343,86 +428,100 @@ Json TripTimelineDrafts::normalized(const QString& kind) const {
     return copy;
 }
 
-QCoro::Task<bool> TripTimelineDrafts::saveKind(QString kind) {
-    return saving(m_state, this, kindNamed(kind));
+std::optional<TimelineSaver> TripTimelineDrafts::saverToStart(const TimelineKind& kind) const {
+    if (!m_state || saving() || !isLoaded(kind.kind))
+        return std::nullopt;
+    for (const auto& [name, each] : m_savers) {
+        if (name == kind.kind && each)
+            return each;
+    }
+    return std::nullopt;
 }
 
-QCoro::Task<bool> TripTimelineDrafts::saving(QPointer<EditorState> state, QPointer<TripTimelineDrafts> self,
-                                             TimelineKind kind) {
-    if (!state || !self || self->m_saving || !self->isLoaded(kind.kind))
-        co_return false;
-    TimelineSaver saver;
-    for (const auto& [name, each] : self->m_savers) {
-        if (name == kind.kind)
-            saver = each;
-    }
+QCoro::Task<bool> TripTimelineDrafts::saveKind(QString kind) {
+    const TimelineKind& named = kindNamed(kind);
+    std::optional<TimelineSaver> saver = saverToStart(named);
     if (!saver)
-        co_return false;
-    const QString tripId = self->m_tripId;
-    self->m_saving = true;
-    emit self->changed();
-    bool saved = false;
-    try {
-        Json data = self->normalized(kind.kind);
-        const qint64 version = versionOf(kindDraftIn(*state, tripId, kind));
-        QCoro::Task<Json> sending = saver(version, std::move(data));
-        Json reply = co_await std::move(sending);
-        checkReply(reply, tripId, kind, "Invalid saved timeline response.");
-        if (state) {
-            Json& draft = kindDraftIn(*state, tripId, kind);
-            draft["version"] = std::move(reply["version"]);
-            draft[kind.dataKey] = std::move(reply[kind.dataKey]);
-            draft["changed"] = false;
-        }
-        if (self) {
-            self->clearError(kind.kind);
-            self->m_status = kind.label + QStringLiteral(" saved.");
-        }
-        saved = true;
-    } catch (...) {
-        if (self)
-            self->setError(kind.kind, errorText(std::current_exception()));
-    }
-    if (self) {
-        self->m_saving = false;
-        emit self->changed();
-    }
-    co_return saved;
+        return []() -> QCoro::Task<bool> { co_return false; }();
+    m_shared->running.insert(Shared::key(m_tripId, kind));
+    notifyTrip();
+    return sending(m_state, this, named, std::move(*saver), std::nullopt);
 }
 
 QCoro::Task<bool> TripTimelineDrafts::remove() {
-    return removing(m_state, this);
-}
-
-QCoro::Task<bool> TripTimelineDrafts::removing(QPointer<EditorState> state, QPointer<TripTimelineDrafts> self) {
-    if (!state || !self || self->m_saving || !self->active())
-        co_return false;
-    const TimelineKind kind = kindNamed(*self->m_selectedKind);
-    const std::optional<QString> id = self->m_selectedId;
-    const QString tripId = self->m_tripId;
-    const Json before = kindDraftIn(*state, tripId, kind);
-    self->change(kind.kind, [&](Json& data) {
+    const Json* open = active();
+    std::optional<TimelineSaver> saver = open ? saverToStart(kindNamed(*m_selectedKind)) : std::nullopt;
+    if (!saver)
+        return []() -> QCoro::Task<bool> { co_return false; }();
+    const TimelineKind kind = kindNamed(*m_selectedKind);
+    const std::string id = m_selectedId.value_or(QString()).toStdString();
+    Json before = draftOf(kind.kind);
+    m_shared->running.insert(Shared::key(m_tripId, kind.kind));
+    applyChange(kind.kind, [&](Json& data) {
         if (isPayment(kind)) {
             data = Json();
             return;
         }
         for (auto it = data.begin(); it != data.end(); ++it) {
-            if (textEquals(member(*it, "id"), id->toStdString())) {
+            if (textEquals(member(*it, "id"), id)) {
                 data.erase(it);
                 return;
             }
         }
     });
-    QCoro::Task<bool> pending = self->saveKind(kind.kind);
-    const bool saved = co_await std::move(pending);
-    if (saved) {
-        if (self)
-            self->closeEvent();
-        co_return true;
+    return sending(m_state, this, kind, std::move(*saver), std::move(before));
+}
+
+QCoro::Task<bool> TripTimelineDrafts::sending(QPointer<EditorState> state, QPointer<TripTimelineDrafts> self,
+                                              TimelineKind kind, TimelineSaver saver, std::optional<Json> before) {
+    const QPointer<Shared> shared = self->m_shared;
+    const QString tripId = self->m_tripId;
+    const quint64 generation = shared->generation;
+    // The kind draft the save starts from: only this one takes the reply.
+    const Json sent = kindDraftIn(*state, tripId, kind);
+    // Still the draft this save started from (not one made anew after the drafts were dropped).
+    const auto startedFrom = [&]() -> Json* {
+        if (!state || !shared || shared->generation != generation)
+            return nullptr;
+        Json& draft = kindDraftIn(*state, tripId, kind);
+        return draft == sent ? &draft : nullptr;
+    };
+    bool saved = false;
+    std::optional<QString> error;
+    try {
+        Json data = self->normalized(kind.kind);
+        QCoro::Task<Json> sendingData = saver(versionOf(sent), std::move(data));
+        Json reply = co_await std::move(sendingData);
+        checkReply(reply, tripId, kind, "Invalid saved timeline response.");
+        if (Json* draft = startedFrom()) {
+            (*draft)["version"] = std::move(reply["version"]);
+            (*draft)[kind.dataKey] = std::move(reply[kind.dataKey]);
+            (*draft)["changed"] = false;
+        }
+        saved = true;
+    } catch (...) {
+        error = errorText(std::current_exception());
     }
-    if (state)
-        kindDraftIn(*state, tripId, kind) = before;
-    if (self)
-        emit self->changed();
-    co_return false;
+    if (!saved && before) {
+        if (Json* draft = startedFrom())
+            *draft = std::move(*before);
+    }
+    if (self) {
+        if (saved) {
+            self->clearError(kind.kind);
+            self->m_status = kind.label + QStringLiteral(" saved.");
+            if (before) {
+                // The removed event is closed, so that the list shows with the notice.
+                self->m_selectedKind.reset();
+                self->m_selectedId.reset();
+            }
+        } else if (error) {
+            self->setError(kind.kind, *error);
+        }
+    }
+    if (shared) {
+        shared->running.remove(Shared::key(tripId, kind.kind));
+        shared->notify(tripId);
+    }
+    co_return saved;
 }

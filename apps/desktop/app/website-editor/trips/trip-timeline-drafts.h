@@ -57,6 +57,14 @@ std::optional<qint64> timelineDayCount(const Json& value);
 // always found again by trip id and kind after a wait, never held across one:
 // other insertions into the map may move it.
 //
+// A save or a removal in flight belongs to the shared draft, not to the
+// opening that started it: while one runs for any kind of the trip, every
+// opening of that trip takes no edit, addition or other save, and when it
+// lands every opening of the trip is told. Its reply (or a failed removal's
+// earlier copy) goes only into the kind draft it started from: not into one
+// made anew after EditorState::dropTimelineDrafts(). When the drafts are
+// dropped, every opening starts afresh and loads its trip's kinds again.
+//
 // A load or save that ends after this object has gone still goes into the
 // shared draft; only this opening's errors, notice and flags are dropped.
 class TripTimelineDrafts : public QObject {
@@ -67,6 +75,7 @@ class TripTimelineDrafts : public QObject {
 
     TripTimelineDrafts(EditorState& state, QString tripId, QString startDate, TimelineLoaders loaders,
                        TimelineSavers savers, Clock now = {}, QObject* parent = nullptr);
+    ~TripTimelineDrafts() override;
 
     const QString& tripId() const { return m_tripId; }
     // The trip's start date text, "YYYY-MM-DD" or anything else.
@@ -85,8 +94,9 @@ class TripTimelineDrafts : public QObject {
     const std::optional<QString>& status() const { return m_status; }
     // Until the first load has ended.
     bool loading() const { return m_loading; }
-    // While a kind is being saved; edits are refused meanwhile.
-    bool saving() const { return m_saving; }
+    // While a kind of this trip is being saved or an event removed, from this
+    // opening or another one of the trip; edits are refused meanwhile.
+    bool saving() const;
 
     // The open event: a kind and, but for "payment", the event's id.
     const std::optional<QString>& selectedKind() const { return m_selectedKind; }
@@ -134,17 +144,33 @@ class TripTimelineDrafts : public QObject {
     void changed();
 
   private:
+    // What every opening over one editor state shares: the openings, the
+    // saves in flight by trip and kind, and how often the drafts were dropped.
+    struct Shared;
+    static Shared& sharedOf(EditorState& state);
+
     static QCoro::Task<> loadKind(QPointer<EditorState> state, QPointer<TripTimelineDrafts> self, QString tripId,
                                   TimelineKind kind, TimelineLoader loader);
-    static QCoro::Task<bool> saving(QPointer<EditorState> state, QPointer<TripTimelineDrafts> self,
-                                    TimelineKind kind);
-    static QCoro::Task<bool> removing(QPointer<EditorState> state, QPointer<TripTimelineDrafts> self);
+    // Sends the kind draft as it is now, holding the kind's place in flight
+    // (taken by the caller); for a removal, `before` is the kind draft to put
+    // back when it fails.
+    static QCoro::Task<bool> sending(QPointer<EditorState> state, QPointer<TripTimelineDrafts> self,
+                                     TimelineKind kind, TimelineSaver saver, std::optional<Json> before);
+    // The save of `kind` when one may start now; none otherwise.
+    std::optional<TimelineSaver> saverToStart(const TimelineKind& kind) const;
+    // Runs `edit` on the kind's data and marks it changed, without asking whether a save runs.
+    void applyChange(const QString& kind, const std::function<void(Json& data)>& edit);
+    // Tells every opening of this trip (this one too) that its drafts changed.
+    void notifyTrip();
+    // The drafts were dropped: starts as a new opening would, and loads again.
+    void startAfresh();
 
     Json& draftOf(const QString& kind);
     void setError(const QString& kind, const QString& text);
     void clearError(const QString& kind);
 
     QPointer<EditorState> m_state;
+    Shared* m_shared = nullptr;
     QString m_tripId;
     QString m_startDate;
     TimelineLoaders m_loaders;
@@ -155,5 +181,6 @@ class TripTimelineDrafts : public QObject {
     std::optional<QString> m_selectedKind;
     std::optional<QString> m_selectedId;
     bool m_loading = true;
-    bool m_saving = false;
+    // Counts the loads started, so that only the last one ends the loading.
+    int m_loads = 0;
 };

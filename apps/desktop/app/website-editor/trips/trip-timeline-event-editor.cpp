@@ -12,7 +12,9 @@
 #include "website-editor/trips/trip-timeline-drafts.h"
 #include "website-editor/trips/trip-timeline-rules.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QStyle>
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -122,7 +124,6 @@ void TripTimelineEventEditor::buildDateField(const QString& label) {
     m_dateButton->setObjectName(QStringLiteral("TimelineDateButton"));
     m_dateButton->setIcon(opsIcon(OpsIcon::Calendar));
     m_dateButton->setIconSize(QSize(16, 16));
-    m_dateButton->setAccessibleName(label);
     caption->setBuddy(m_dateButton);
     connect(m_dateButton, &QPushButton::clicked, this, &TripTimelineEventEditor::chooseDate);
     column->addWidget(caption);
@@ -248,16 +249,36 @@ std::optional<QString> TripTimelineEventEditor::dateText() const {
     return text.isEmpty() ? std::nullopt : std::optional(text);
 }
 
+void TripTimelineEventEditor::focusFirstInput() {
+    for (QWidget* next = m_inputs->nextInFocusChain(); next && next != m_inputs; next = next->nextInFocusChain()) {
+        if (!isAncestorOf(next))
+            break;
+        // Not as a Tab would: the field's text is not selected, so a keystroke adds to it.
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisibleTo(this)) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    m_save->setFocus(Qt::OtherFocusReason);
+}
+
 void TripTimelineEventEditor::refresh() {
     const Json* current = event();
     if (!current || !m_drafts)
         return;
     const bool saving = m_drafts->saving();
+    // The controls a save disables would hand the focus on to whatever comes
+    // next in the window; "Saving…" keeps it instead.
+    QWidget* focused = QApplication::focusWidget();
+    if (saving && focused && focused != m_save && isAncestorOf(focused))
+        m_save->setFocus(Qt::OtherFocusReason);
     m_inputs->setEnabled(!saving);
     for (const auto& [field, value] : m_fields)
         field->setValue(value(*current));
     if (m_dateButton) {
-        m_dateButton->setText(dateText().value_or(QStringLiteral("Select date")));
+        const QString shown = dateText().value_or(QStringLiteral("Select date"));
+        m_dateButton->setText(shown);
+        m_dateButton->setAccessibleName(m_dateLabel + QStringLiteral(", ") + shown);
         const bool payable =
             m_kind != QLatin1String("payment") ||
             timelinePaymentPickerDays(m_drafts->startDate(), member(*current, "days_before_start")).has_value();
@@ -272,7 +293,12 @@ void TripTimelineEventEditor::refresh() {
     const QString saveText = saving ? QStringLiteral("Saving…") : QStringLiteral("Save event");
     m_save->setText(saveText);
     m_save->setAccessibleName(saveText);
-    m_save->setEnabled(!saving);
+    if (m_save->property("busy").toBool() != saving) {
+        // Looks disabled while a save runs (the style sheet's [busy="true"]); a press then does nothing.
+        m_save->setProperty("busy", saving);
+        m_save->style()->unpolish(m_save);
+        m_save->style()->polish(m_save);
+    }
     m_remove->setEnabled(!saving);
 }
 

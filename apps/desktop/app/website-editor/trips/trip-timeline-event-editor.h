@@ -55,8 +55,13 @@ class TripTimelineEventEditor : public QWidget {
     // Shows the event as the drafts hold it now; a field being typed in keeps its text and caret.
     void refresh();
 
-    // The date button of the event's date (its accessible name is its caption).
+    // The date button of the event's date (its accessible name is its caption, ", " and the date it shows).
     QPushButton* dateButton() const { return m_dateButton; }
+    // "Save event", or "Saving…" while a save runs; it keeps the keyboard
+    // focus through a save (it stays focusable, and ignores presses meanwhile).
+    QPushButton* saveButton() const { return m_save; }
+    // Gives the keyboard focus to the editor's first input.
+    void focusFirstInput();
     // Opens the event's date picker, as its button does.
     void chooseDate();
     // Fills the e-mail from a template of the catalogue, as "Use email template" does.

@@ -8,16 +8,22 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QLabel>
+#include <QApplication>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
 namespace {
-
-const QColor tileInk(0x3d, 0x4a, 0x55);
-const QColor tileAccent(0x1f, 0x5f, 0x8b);
 
 OpsIcon kindIcon(const QString& kind) {
     if (kind == QLatin1String("payment"))
@@ -26,51 +32,284 @@ OpsIcon kindIcon(const QString& kind) {
         return OpsIcon::Clipboard;
     if (kind == QLatin1String("email"))
         return OpsIcon::Envelope;
-    return OpsIcon::EditNote;
+    return OpsIcon::CalendarNote;
 }
 
-QLabel* iconLabel(OpsIcon icon, const QColor& color, int side, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(opsIcon(icon, color).pixmap(QSize(side, side)));
-    label->setFixedSize(side, side);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
+// The tile's box: 16 by 12 inside the frame, the icon 22 wide, the chevron
+// 18, 14 between them and the texts, 2 between title and subtitle, 10 below
+// each tile but the last.
+constexpr int tileSideMargin = 16;
+constexpr int tileTopMargin = 12;
+constexpr int tileIconSide = 22;
+constexpr int tileChevronSide = 18;
+constexpr int tileSpacing = 14;
+constexpr int tileLineGap = 2;
+constexpr int tileGap = 10;
+
+// The kinds' icons are drawn in the console's accent.
+const QColor tileAccent(0x1f, 0x5f, 0x8b);
+
+enum TileRole { SubtitleRole = Qt::UserRole + 1, KindRole, IdRole };
+
+QFont titleFont(const QFont& base) {
+    QFont font = base;
+    font.setPixelSize(14);
+    font.setWeight(QFont::DemiBold);
+    return font;
 }
 
-// A tile of the event list: a button whose size is that of what it holds.
-class TimelineTile : public QPushButton {
-  public:
-    TimelineTile(const QString& kind, const QString& title, const QString& subtitle, QWidget* parent)
-        : QPushButton(parent) {
-        setObjectName(QStringLiteral("TimelineTile"));
-        setAccessibleName(title + QStringLiteral(", ") + subtitle);
-        setCursor(Qt::PointingHandCursor);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 12, 16, 12);
-        row->setSpacing(14);
-        row->addWidget(iconLabel(kindIcon(kind), tileAccent, 22, this));
-        auto* column = marginFree(new QVBoxLayout(), 2);
-        // A long title ends in an ellipsis; the tile's name carries it whole.
-        for (QLabel* label : {new ElidedLabel(title, QStringLiteral("TimelineTileTitle"), this),
-                              new ElidedLabel(subtitle, QStringLiteral("TimelineTileSubtitle"), this)}) {
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            column->addWidget(label);
-        }
-        row->addLayout(column, 1);
-        row->addWidget(iconLabel(OpsIcon::ChevronRight, tileInk, 18, this));
-    }
+QFont subtitleFont(const QFont& base) {
+    QFont font = base;
+    font.setPixelSize(12);
+    return font;
+}
 
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return QSize(0, layout()->minimumSize().height()); }
-};
+// A tooltip that shows `text` as it is: escaped inside rich text, since Qt
+// would otherwise read a text that looks like markup as markup.
+QString plainToolTip(const QString& text) {
+    return QStringLiteral("<p style=\"white-space: pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+// One icon per kind and colour, made once.
+const QIcon& tileIcon(OpsIcon icon, const QColor& color) {
+    static QHash<QPair<int, QRgb>, QIcon> made;
+    const QPair<int, QRgb> key{int(icon), color.rgba()};
+    auto found = made.find(key);
+    if (found == made.end())
+        found = made.insert(key, opsIcon(icon, color));
+    return *found;
+}
 
 } // namespace
+
+// The texts of a tile: what the list shows of one event.
+struct TimelineTileText {
+    QString kind;
+    QString id;
+    QString title;
+    QString subtitle;
+    bool operator==(const TimelineTileText&) const = default;
+};
+
+// The tiles of the event list in list order. A new list that holds the same
+// events in the same order changes only the rows whose texts differ, so the
+// view redraws those tiles alone.
+class TimelineTileModel : public QAbstractListModel {
+  public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_tiles.size()); }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= m_tiles.size())
+            return {};
+        const TimelineTileText& tile = m_tiles[index.row()];
+        switch (role) {
+        case Qt::DisplayRole:
+            return tile.title;
+        case Qt::AccessibleTextRole:
+            return tile.title + QStringLiteral(", ") + tile.subtitle;
+        case Qt::DecorationRole:
+            return tileIcon(kindIcon(tile.kind), tileAccent);
+        case SubtitleRole:
+            return tile.subtitle;
+        case KindRole:
+            return tile.kind;
+        case IdRole:
+            return tile.id;
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+    const TimelineTileText& tile(int row) const { return m_tiles[row]; }
+
+    void setTiles(QList<TimelineTileText> tiles) {
+        bool sameEvents = tiles.size() == m_tiles.size();
+        for (qsizetype i = 0; sameEvents && i < tiles.size(); ++i)
+            sameEvents = tiles[i].kind == m_tiles[i].kind && tiles[i].id == m_tiles[i].id;
+        if (!sameEvents) {
+            beginResetModel();
+            m_tiles = std::move(tiles);
+            endResetModel();
+            return;
+        }
+        for (qsizetype i = 0; i < tiles.size(); ++i) {
+            if (tiles[i] == m_tiles[i])
+                continue;
+            m_tiles[i] = std::move(tiles[i]);
+            emit dataChanged(index(int(i)), index(int(i)));
+        }
+    }
+
+    // The row of the event `kind` and `id`; -1 when it is not listed.
+    int rowOf(const QString& kind, const QString& id) const {
+        for (qsizetype i = 0; i < m_tiles.size(); ++i) {
+            if (m_tiles[i].kind == kind && m_tiles[i].id == id)
+                return int(i);
+        }
+        return -1;
+    }
+
+  private:
+    QList<TimelineTileText> m_tiles;
+};
+
+// Draws a tile: its frame, the kind's icon, the title above the subtitle (each
+// ending in an ellipsis when it is too long, the whole title then its
+// tooltip) and the chevron.
+class TimelineTileDelegate : public QStyledItemDelegate {
+  public:
+    explicit TimelineTileDelegate(TimelineTileList* list) : QStyledItemDelegate(list), m_list(list) {}
+
+    static int tileHeight(const QFont& base) {
+        const int texts = QFontMetrics(titleFont(base)).height() + tileLineGap + QFontMetrics(subtitleFont(base)).height();
+        return 2 * tileTopMargin + qMax(tileIconSide, texts);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(tileSideMargin * 2 + tileIconSide + tileChevronSide, tileHeight(m_list->font()) + tileGap);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const TimelineTileList& list = *m_list;
+        const QRectF frame = QRectF(option.rect.adjusted(0, 0, 0, -tileGap)).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool hovered = (option.state & QStyle::State_MouseOver) && !list.m_saving;
+        const bool focused = (option.state & QStyle::State_HasFocus) && list.hasFocus();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QColor background = list.m_saving ? list.m_disabledBackground : hovered ? list.m_hoverBackground : list.m_background;
+        QPen border(focused ? list.m_focusBorder : hovered ? list.m_hoverBorder : list.m_border, focused ? 2 : 1);
+        painter->setPen(border);
+        painter->setBrush(background);
+        painter->drawRoundedRect(focused ? frame.adjusted(0.5, 0.5, -0.5, -0.5) : frame, 8, 8);
+
+        const QRect box = option.rect.adjusted(tileSideMargin, 0, -tileSideMargin, -tileGap);
+        const QIcon::Mode mode = list.m_saving ? QIcon::Disabled : QIcon::Normal;
+        const QRect icon(box.left(), box.center().y() - tileIconSide / 2 + 1, tileIconSide, tileIconSide);
+        index.data(Qt::DecorationRole).value<QIcon>().paint(painter, icon, Qt::AlignCenter, mode);
+        const QRect chevron(box.right() - tileChevronSide + 1, box.center().y() - tileChevronSide / 2 + 1,
+                            tileChevronSide, tileChevronSide);
+        tileIcon(OpsIcon::ChevronRight, list.m_chevron).paint(painter, chevron, Qt::AlignCenter, mode);
+
+        const QRect texts = textRect(box);
+        const QFont title = titleFont(list.font());
+        const QFont subtitle = subtitleFont(list.font());
+        const QFontMetrics titleMetrics(title);
+        const QFontMetrics subtitleMetrics(subtitle);
+        const int height = titleMetrics.height() + tileLineGap + subtitleMetrics.height();
+        const int top = box.top() + (box.height() - height) / 2;
+        painter->setFont(title);
+        painter->setPen(list.m_title);
+        painter->drawText(QRect(texts.left(), top, texts.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, texts.width()));
+        painter->setFont(subtitle);
+        painter->setPen(list.m_subtitle);
+        painter->drawText(QRect(texts.left(), top + titleMetrics.height() + tileLineGap, texts.width(),
+                                subtitleMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          subtitleMetrics.elidedText(index.data(SubtitleRole).toString(), Qt::ElideRight, texts.width()));
+        painter->restore();
+    }
+
+    // A title that ends in an ellipsis shows whole, as plain text, when the pointer rests on its tile.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString title = index.data(Qt::DisplayRole).toString();
+        const QRect box = option.rect.adjusted(tileSideMargin, 0, -tileSideMargin, -tileGap);
+        if (QFontMetrics(titleFont(m_list->font())).horizontalAdvance(title) > textRect(box).width())
+            QToolTip::showText(event->globalPos(), plainToolTip(title), view, option.rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+
+  private:
+    static QRect textRect(const QRect& box) {
+        return box.adjusted(tileIconSide + tileSpacing, 0, -(tileChevronSide + tileSpacing), 0);
+    }
+
+    TimelineTileList* m_list;
+};
+
+TimelineTileList::TimelineTileList(QWidget* parent) : QListView(parent) {
+    setObjectName(QStringLiteral("TimelineTiles"));
+    setAccessibleName(QStringLiteral("Timeline events"));
+    setItemDelegate(new TimelineTileDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setResizeMode(QListView::Adjust);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    viewport()->setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && !m_saving)
+            emit tileOpened(index.row());
+    });
+}
+
+void TimelineTileList::setSaving(bool saving) {
+    if (m_saving == saving)
+        return;
+    m_saving = saving;
+    viewport()->update();
+}
+
+int TimelineTileList::contentHeight() const {
+    const int rows = model() ? model()->rowCount() : 0;
+    return rows == 0 ? 0 : rows * (TimelineTileDelegate::tileHeight(font()) + tileGap) - tileGap;
+}
+
+void TimelineTileList::fitHeight() {
+    setFixedHeight(contentHeight());
+}
+
+void TimelineTileList::changeEvent(QEvent* event) {
+    QListView::changeEvent(event);
+    // The style sheet's font may come after the first tiles.
+    if (event->type() == QEvent::FontChange)
+        fitHeight();
+}
+
+QSize TimelineTileList::sizeHint() const {
+    return QSize(QListView::sizeHint().width(), contentHeight());
+}
+
+QSize TimelineTileList::minimumSizeHint() const {
+    return QSize(0, contentHeight());
+}
+
+void TimelineTileList::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (currentIndex().isValid() && !m_saving)
+            emit tileOpened(currentIndex().row());
+        event->accept();
+        return;
+    default:
+        QListView::keyPressEvent(event);
+    }
+}
 
 TripTimeline::TripTimeline(EditorState& state, QString tripId, QString startDate, TimelineLoaders loaders,
                            TimelineSavers savers, TimelineTemplateCallbacks templates, TimelineClocks clocks,
                            QWidget* parent)
     : QWidget(parent), m_templates(std::move(templates)), m_clocks(std::move(clocks)) {
     setObjectName(QStringLiteral("trip-timeline-") + tripId);
+    setAccessibleName(QStringLiteral("Timeline & Automation"));
     m_drafts = new TripTimelineDrafts(state, std::move(tripId), std::move(startDate), std::move(loaders),
                                       std::move(savers), m_clocks.now, this);
     auto* outer = marginFree(new QVBoxLayout(this), 0);
@@ -109,10 +348,19 @@ TripTimeline::TripTimeline(EditorState& state, QString tripId, QString startDate
     m_status->setWordWrap(true);
     column->addWidget(m_status);
     m_list = new QWidget(m_content);
-    m_tiles = marginFree(new QVBoxLayout(m_list), 10);
+    auto* listColumn = marginFree(new QVBoxLayout(m_list), 10);
     m_empty = plainLabel(QStringLiteral("No timeline events yet."), QStringLiteral("TimelineEmpty"), m_list);
-    m_tiles->addWidget(m_empty);
-    m_tileBlock = std::make_unique<KeyedBlock>(m_tiles);
+    listColumn->addWidget(m_empty);
+    m_tileModel = new TimelineTileModel(this);
+    m_tileList = new TimelineTileList(m_list);
+    m_tileList->setModel(m_tileModel);
+    listColumn->addWidget(m_tileList);
+    connect(m_tileList, &TimelineTileList::tileOpened, this, [this](int row) {
+        if (m_drafts->saving() || row < 0 || row >= m_tileModel->rowCount())
+            return;
+        const TimelineTileText& tile = m_tileModel->tile(row);
+        m_drafts->select(tile.kind, tile.id);
+    });
     column->addSpacing(6);
     column->addWidget(m_list);
     outer->addWidget(m_content);
@@ -160,103 +408,136 @@ QCoro::Task<> TripTimeline::adding(QPointer<TripTimeline> self) {
 }
 
 void TripTimeline::refresh() {
-    const bool loading = m_drafts->loading();
-    m_loadingBox->setVisible(loading);
-    m_content->setVisible(!loading);
-    if (loading)
+    // What the focus was on: a control that this redraw hides, removes or
+    // disables hands it to its neighbour here, never out of the timeline.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusHere = focused && isAncestorOf(focused);
+    if (m_drafts->loading()) {
+        if (focusHere)
+            setFocus(Qt::OtherFocusReason);
+        m_loadingBox->show();
+        m_content->hide();
         return;
+    }
+    m_loadingBox->hide();
+    m_content->show();
     const bool saving = m_drafts->saving();
     const Json* active = m_drafts->active();
-    m_add->setVisible(!active);
-    m_back->setVisible(active != nullptr);
-    m_add->setEnabled(!saving);
-    m_back->setEnabled(!saving);
-    refreshErrors();
-    m_status->setText(m_drafts->status().value_or(QString()));
+    QWidget* landed = refreshErrors();
+    const QString status = m_drafts->status().value_or(QString());
+    if (status != m_status->text()) {
+        m_status->setText(status);
+        if (!status.isEmpty())
+            landed = landed ? landed : m_status;
+    }
     m_status->setVisible(m_drafts->status().has_value());
+    if (landed)
+        revealLater(landed);
 
     if (active) {
+        m_back->show();
         showEditor(*m_drafts->selectedKind(), m_drafts->selectedId().value_or(QString()));
+        if (focusHere && (focused == m_add || m_list->isAncestorOf(focused)))
+            m_editor->focusFirstInput();
+        else if (focusHere && saving && focused == m_back)
+            m_editor->saveButton()->setFocus(Qt::OtherFocusReason);
+        m_back->setEnabled(!saving);
+        m_add->hide();
         m_list->hide();
         return;
     }
+    m_add->show();
+    m_list->show();
+    refreshTiles();
+    if (focusHere && (focused == m_back || (m_editor && m_editor->isAncestorOf(focused)) || (saving && focused == m_add)))
+        focusList();
+    m_add->setEnabled(!saving);
+    m_back->hide();
     if (m_editor) {
         m_editor->hide();
         m_editor->deleteLater();
         m_editor = nullptr;
     }
-    m_list->show();
-    refreshTiles();
 }
 
-void TripTimeline::refreshErrors() {
+void TripTimeline::focusList() {
+    const int rows = m_tileModel->rowCount();
+    if (rows > 0) {
+        const int row = m_lastOpened ? m_tileModel->rowOf(m_lastOpened->first, m_lastOpened->second) : -1;
+        if (row >= 0)
+            m_tileList->setCurrentIndex(m_tileModel->index(row));
+        else if (!m_tileList->currentIndex().isValid())
+            m_tileList->setCurrentIndex(m_tileModel->index(0));
+        m_tileList->setFocus(Qt::OtherFocusReason);
+    } else if (!m_drafts->saving()) {
+        m_add->setFocus(Qt::OtherFocusReason);
+    } else {
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TripTimeline::revealLater(QWidget* line) {
+    // Once laid out: the scroll area round the timeline (the trip editor's page) scrolls to the line.
+    QTimer::singleShot(0, line, [line] {
+        for (QWidget* up = line->parentWidget(); up; up = up->parentWidget()) {
+            auto* area = qobject_cast<QScrollArea*>(up);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(line))
+                continue;
+            if (QLayout* layout = area->widget()->layout())
+                layout->activate();
+            area->ensureWidgetVisible(line, 0, 24);
+            return;
+        }
+    });
+}
+
+QWidget* TripTimeline::refreshErrors() {
     QStringList texts;
     for (const auto& [kind, text] : m_drafts->errors()) {
         const TimelineKind* named = timelineKind(kind);
         texts << (named ? named->label : kind) + QStringLiteral(": ") + text;
     }
     if (texts == m_errorTexts)
-        return;
-    m_errorTexts = texts;
+        return nullptr;
+    const QStringList before = std::exchange(m_errorTexts, texts);
     for (QLabel* line : m_errors->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         delete line;
+    QWidget* added = nullptr;
     for (const QString& text : texts) {
         QLabel* line = plainLabel(text, QStringLiteral("TimelineError"), m_errors);
         line->setWordWrap(true);
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_errors->layout()->addWidget(line);
+        if (!added && !before.contains(text))
+            added = line;
     }
     m_errors->setVisible(!texts.isEmpty());
+    return added;
 }
 
 void TripTimeline::refreshTiles() {
-    const QList<TimelineEvent> events = timelineEvents(*m_drafts);
-    struct Tile {
-        QString kind;
-        QString id;
-        QString title;
-        QString subtitle;
-    };
-    QList<Tile> tiles;
-    QStringList keys;
-    for (const TimelineEvent& event : events) {
+    QList<TimelineTileText> tiles;
+    for (const TimelineEvent& event : timelineEvents(*m_drafts)) {
         const TimelineKind* kind = timelineKind(event.kind);
         QString subtitle = kind->label + QStringLiteral(" · ") + tripDateValue(event.date);
         if (m_drafts->isChanged(event.kind))
             subtitle += QStringLiteral(" · Unsaved");
-        const QString title = timelineEventTitle(event.kind, *event.event);
-        tiles.append({event.kind, event.id, title, subtitle});
-        keys << event.kind + u'\n' + event.id + u'\n' + title + u'\n' + subtitle;
+        tiles.append({event.kind, event.id, timelineEventTitle(event.kind, *event.event), std::move(subtitle)});
     }
     m_empty->setVisible(tiles.isEmpty());
-    if (tiles.isEmpty()) {
-        m_tileBlock->clear();
-        return;
-    }
-    m_tileBlock->show(keys.join(QChar(0x1f)), [this, tiles](QWidget* block) -> std::function<void()> {
-        auto* column = marginFree(new QVBoxLayout(block), 10);
-        QList<QPushButton*> buttons;
-        for (const Tile& tile : tiles) {
-            auto* button = new TimelineTile(tile.kind, tile.title, tile.subtitle, block);
-            const QString kind = tile.kind;
-            const QString id = tile.id;
-            connect(button, &QPushButton::clicked, this, [this, kind, id] {
-                if (!m_drafts->saving())
-                    m_drafts->select(kind, id);
-            });
-            column->addWidget(button);
-            buttons << button;
-        }
-        return [this, buttons] {
-            const bool saving = m_drafts->saving();
-            for (QPushButton* button : buttons)
-                button->setEnabled(!saving);
-        };
-    });
+    m_tileList->setVisible(!tiles.isEmpty());
+    const bool sameCount = tiles.size() == m_tileModel->rowCount();
+    m_tileModel->setTiles(std::move(tiles));
+    if (!sameCount)
+        m_tileList->fitHeight();
+    m_tileList->setSaving(m_drafts->saving());
 }
 
 void TripTimeline::showEditor(const QString& kind, const QString& id) {
+    m_lastOpened = {kind, id};
+    bool hadFocus = false;
     if (m_editor && (m_editor->kind() != kind || (kind != QLatin1String("payment") && m_editor->id() != id))) {
+        hadFocus = m_editor->isAncestorOf(QApplication::focusWidget());
         m_editor->hide();
         m_editor->deleteLater();
         m_editor = nullptr;
@@ -265,6 +546,8 @@ void TripTimeline::showEditor(const QString& kind, const QString& id) {
         m_editor = new TripTimelineEventEditor(*m_drafts, kind, id, m_templates, m_clocks, m_content);
         m_content->layout()->addWidget(m_editor);
         m_editor->show();
+        if (hadFocus)
+            m_editor->focusFirstInput();
         return;
     }
     m_editor->refresh();

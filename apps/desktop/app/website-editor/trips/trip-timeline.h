@@ -1,9 +1,10 @@
 #pragma once
 
-#include "website-editor/shared-pages/controls/keyed-blocks.h"
 #include "website-editor/trips/trip-timeline-drafts.h"
 #include "website-editor/trips/trip-timeline-event-editor.h"
 
+#include <QColor>
+#include <QListView>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -12,10 +13,65 @@
 #include <qcoro/qcorotask.h>
 
 class EditorState;
+class TimelineTileModel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
+
+// The event list of a trip's timeline: one framed tile per event (its kind's
+// icon, its title above its kind, date and unsaved mark, a chevron at the
+// right), drawn by the view from the tiles' texts, so that a list of hundreds
+// draws as fast as a plain list and a change redraws only the tiles it
+// touched. A tile is opened by a click, or by Return, Enter or Space on the
+// current one; the list is one Tab stop and the arrows move in it. Each
+// tile's name for assistive technology is its title, ", " and its subtitle.
+// Its colours come from the style sheet (the qproperty- entries of
+// QListView#TimelineTiles).
+class TimelineTileList : public QListView {
+    Q_OBJECT
+    Q_PROPERTY(QColor tileBackground MEMBER m_background)
+    Q_PROPERTY(QColor tileBorder MEMBER m_border)
+    Q_PROPERTY(QColor tileHoverBackground MEMBER m_hoverBackground)
+    Q_PROPERTY(QColor tileHoverBorder MEMBER m_hoverBorder)
+    Q_PROPERTY(QColor tileFocusBorder MEMBER m_focusBorder)
+    Q_PROPERTY(QColor tileDisabledBackground MEMBER m_disabledBackground)
+    Q_PROPERTY(QColor titleColor MEMBER m_title)
+    Q_PROPERTY(QColor subtitleColor MEMBER m_subtitle)
+    Q_PROPERTY(QColor chevronColor MEMBER m_chevron)
+  public:
+    explicit TimelineTileList(QWidget* parent = nullptr);
+
+    // Tiles ignore presses and draw as disabled while a save runs.
+    void setSaving(bool saving);
+    bool saving() const { return m_saving; }
+    // The height that shows every tile, and the list made that high.
+    int contentHeight() const;
+    void fitHeight();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  signals:
+    // The tile of `row` was opened (not while a save runs).
+    void tileOpened(int row);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    friend class TimelineTileDelegate;
+    bool m_saving = false;
+    QColor m_background = Qt::white;
+    QColor m_border = Qt::lightGray;
+    QColor m_hoverBackground = Qt::white;
+    QColor m_hoverBorder = Qt::gray;
+    QColor m_focusBorder = Qt::blue;
+    QColor m_disabledBackground = Qt::white;
+    QColor m_title = Qt::black;
+    QColor m_subtitle = Qt::darkGray;
+    QColor m_chevron = Qt::darkGray;
+};
 
 // The trip editor's "Timeline & Automation" tab for a trip of the saved
 // catalogue: every event of the loaded kinds in date order, each a tile with
@@ -35,6 +91,8 @@ class TripTimeline : public QWidget {
     TripTimelineDrafts& drafts() { return *m_drafts; }
     // The open event's editor; null while the list shows.
     TripTimelineEventEditor* editor() const { return m_editor; }
+    // The event list (hidden while an event is open).
+    TimelineTileList* tileList() const { return m_tileList; }
     // The dialog "Add timeline event", then the new event, as "Add event" does.
     void add();
 
@@ -45,9 +103,14 @@ class TripTimeline : public QWidget {
   private:
     static QCoro::Task<> adding(QPointer<TripTimeline> self);
     void refresh();
-    void refreshErrors();
+    // The red lines; the first line that is new, or null.
+    QWidget* refreshErrors();
     void refreshTiles();
     void showEditor(const QString& kind, const QString& id);
+    // The keyboard focus on the list, at the event last open (or "Add event" when there is none).
+    void focusList();
+    // Scrolls the scroll area round the timeline to `line` once it is laid out.
+    static void revealLater(QWidget* line);
 
     TripTimelineDrafts* m_drafts = nullptr;
     TimelineTemplateCallbacks m_templates;
@@ -61,10 +124,11 @@ class TripTimeline : public QWidget {
     QStringList m_errorTexts;
     QLabel* m_status = nullptr;
     QWidget* m_list = nullptr;
-    QVBoxLayout* m_tiles = nullptr;
     QLabel* m_empty = nullptr;
-    // The tiles, made anew when an event's kind, id, title or subtitle changes.
-    std::unique_ptr<KeyedBlock> m_tileBlock;
+    TimelineTileList* m_tileList = nullptr;
+    TimelineTileModel* m_tileModel = nullptr;
     QPointer<TripTimelineEventEditor> m_editor;
+    // The kind and id of the event opened last, where the list takes the focus back.
+    std::optional<QPair<QString, QString>> m_lastOpened;
     bool m_choosing = false;
 };

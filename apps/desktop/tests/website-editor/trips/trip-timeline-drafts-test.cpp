@@ -335,6 +335,107 @@ class TripTimelineDraftsTest : public QObject {
         QCOMPARE_JSON(kindDraft("email")["emails"][0]["subject"], "New subject");
     }
 
+    // A save or removal in flight belongs to the trip's drafts, not to the
+    // opening that started it: another opening of the trip sees it and takes
+    // no edit, addition or save meanwhile; when it lands, every opening is told
+    // and takes edits again, and nothing typed afterwards is overwritten.
+    void inFlightForEveryOpening_data() {
+        QTest::addColumn<bool>("removal");
+        QTest::newRow("save") << false;
+        QTest::newRow("failed removal") << true;
+    }
+    void inFlightForEveryOpening() {
+        QFETCH(bool, removal);
+        ManualGate gate;
+        m_services.saveGate = &gate;
+        const QString email = QStringLiteral("email");
+        const QString note = QStringLiteral("note");
+        auto first = opened();
+        auto second = opened();
+        first->changeEvent(email, QStringLiteral("email-1"), [](Json& event) { event["subject"] = "First"; });
+        const Json before = kindDraft("email");
+        QCoro::Task<bool> running = [&] {
+            if (!removal)
+                return first->saveKind(email);
+            m_services.saveFailures[email] = QStringLiteral("This email changed elsewhere.");
+            first->select(email, QStringLiteral("email-1"));
+            return first->remove();
+        }();
+        QVERIFY(first->saving());
+        QVERIFY(second->saving());
+        QSignalSpy secondTold(second.get(), &TripTimelineDrafts::changed);
+        QVERIFY(!second->changeEvent(email, QStringLiteral("email-1"), [](Json& event) { event["subject"] = "Second"; }));
+        QVERIFY(!second->changeEvent(note, QStringLiteral("note-1"), [](Json& event) { event["title"] = "Second"; }));
+        QVERIFY(!second->add(note));
+        QVERIFY(!runTask(second->saveKind(note)));
+        second->select(note, QStringLiteral("note-1"));
+        QVERIFY(!runTask(second->remove()));
+        QCOMPARE(m_services.saves.size(), 1);
+
+        gate.open();
+        QCOMPARE(runTask(std::move(running)), !removal);
+        QVERIFY(!first->saving());
+        QVERIFY(!second->saving());
+        QVERIFY(!secondTold.isEmpty());
+        if (removal) {
+            QCOMPARE_JSON(kindDraft("email"), before);
+            QCOMPARE(first->selectedId(), QStringLiteral("email-1"));
+        } else {
+            QCOMPARE_JSON(kindDraft("email")["version"], 5);
+            QVERIFY(!second->isChanged(email));
+            QCOMPARE(first->status(), QStringLiteral("Email saved."));
+        }
+        QVERIFY(second->changeEvent(email, QStringLiteral("email-1"), [](Json& event) { event["subject"] = "Second"; }));
+        QCOMPARE_JSON(kindDraft("email")["emails"][0]["subject"], "Second");
+        QVERIFY(first->isChanged(email));
+    }
+
+    // After a version conflict the drafts are dropped (a reload of the saved
+    // website): the opening still shown and the next one fetch every kind
+    // again, and the next save sends the version fetched.
+    void droppedDraftsAreFetchedAgain() {
+        const QString email = QStringLiteral("email");
+        auto timeline = opened();
+        timeline->changeEvent(email, QStringLiteral("email-1"), [](Json& event) { event["subject"] = "Mine"; });
+        m_services.saveFailures[email] = QStringLiteral("This email changed elsewhere.");
+        QVERIFY(!runTask(timeline->saveKind(email)));
+        m_services.saveFailures.clear();
+        m_services.stored[email]["version"] = 9;
+        m_services.loads.clear();
+
+        m_state->dropTimelineDrafts();
+        QTRY_VERIFY(!timeline->loading());
+        QCOMPARE(m_services.loads, (QStringList{"payment", "form", "email", "note"}));
+        QVERIFY(timeline->errors().isEmpty());
+        QVERIFY(!timeline->isChanged(email));
+        QCOMPARE_JSON(kindDraft("email")["version"], 9);
+
+        auto again = opened();
+        QCOMPARE(m_services.loads.size(), 4);
+        again->changeEvent(email, QStringLiteral("email-1"), [](Json& event) { event["subject"] = "Mine again"; });
+        QVERIFY(runTask(again->saveKind(email)));
+        QCOMPARE(std::get<1>(m_services.saves.last()), 9);
+    }
+
+    // A save still in flight when the drafts are dropped lands in nothing: the
+    // drafts fetched anew keep what the service gave them.
+    void dropWhileSaving() {
+        ManualGate gate;
+        m_services.saveGate = &gate;
+        const QString email = QStringLiteral("email");
+        auto timeline = opened();
+        timeline->changeEvent(email, QStringLiteral("email-1"), [](Json& event) { event["subject"] = "Sent"; });
+        QCoro::Task<bool> running = timeline->saveKind(email);
+        m_state->dropTimelineDrafts();
+        QTRY_VERIFY(!timeline->loading());
+        const Json fetched = kindDraft("email");
+        QCOMPARE_JSON(fetched["version"], 4);
+        gate.open();
+        QVERIFY(runTask(std::move(running)));
+        QCOMPARE_JSON(kindDraft("email"), fetched);
+        QVERIFY(!timeline->saving());
+    }
+
     // A load that ends after the tab was left is kept too.
     void loadAfterLeaving() {
         ManualGate gate;

@@ -10,6 +10,7 @@
 #include "support/run-task.h"
 #include "support/stand-in-run.h"
 #include "support/timeline-fixtures.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/trips/trip-date-field.h"
@@ -56,13 +57,24 @@ QString textIn(QWidget* field) {
 }
 
 // The names of the tiles shown, as assistive technology reads them.
-QStringList tileNames(QWidget* root) {
+QStringList tileNames(TripTimeline* timeline) {
     QStringList names;
-    for (QPushButton* tile : root->findChildren<QPushButton*>(QStringLiteral("TimelineTile"))) {
-        if (tile->isVisibleTo(root))
-            names << tile->accessibleName();
-    }
+    TimelineTileList* list = timeline->tileList();
+    if (!list->isVisibleTo(timeline))
+        return names;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        names << list->model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
     return names;
+}
+
+// The row of the tile whose name starts with `title` and ", "; -1 when none shows.
+int tileRow(TripTimeline* timeline, const QString& title) {
+    const QStringList names = tileNames(timeline);
+    for (int row = 0; row < names.size(); ++row) {
+        if (names[row].startsWith(title + QStringLiteral(", ")))
+            return row;
+    }
+    return -1;
 }
 
 // A trip's timeline in a window of its own over fake services and template libraries.
@@ -116,15 +128,13 @@ struct TimelineScreen {
         QTest::mouseClick(found, Qt::LeftButton);
     }
     void openTile(const QString& title) {
-        for (QPushButton* tile : timeline->findChildren<QPushButton*>(QStringLiteral("TimelineTile"))) {
-            if (tile->isVisibleTo(timeline) && tile->accessibleName().startsWith(title + QStringLiteral(", "))) {
-                QCoreApplication::processEvents();
-                QTest::mouseClick(tile, Qt::LeftButton);
-                QVERIFY(timeline->editor());
-                return;
-            }
-        }
-        QFAIL(qPrintable(QStringLiteral("No tile ") + title));
+        const int row = tileRow(timeline, title);
+        QVERIFY2(row >= 0, qPrintable(QStringLiteral("No tile ") + title));
+        QCoreApplication::processEvents();
+        TimelineTileList* list = timeline->tileList();
+        const QRect tile = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, tile.center());
+        QVERIFY(timeline->editor());
     }
     void type(const QString& label, const QString& text) {
         QWidget* field = fieldOf(timeline, label);
@@ -327,10 +337,12 @@ class TripTimelineTest : public QObject {
         screen.type(QStringLiteral("Note title"), QStringLiteral(" kit"));
         screen.click(QStringLiteral("Save event"));
         QPushButton* save = screen.button(QStringLiteral("Saving…"));
-        QVERIFY(save && !save->isEnabled());
+        QVERIFY(save && save->property("busy").toBool());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(screen.services.saves.size(), 1);
         QVERIFY(!screen.button(QStringLiteral("Remove event"))->isEnabled());
         QVERIFY(!screen.button(QStringLiteral("All events"))->isEnabled());
-        QVERIFY(!screen.button(QStringLiteral("Timeline date"))->isEnabled());
+        QVERIFY(!timeline->editor()->dateButton()->isEnabled());
         QWidget* title = fieldOf(timeline, QStringLiteral("Note title"));
         QVERIFY(!title->isEnabled());
         QTest::keyClicks(title, QStringLiteral("x"));
@@ -340,6 +352,131 @@ class TripTimelineTest : public QObject {
         QVERIFY(screen.button(QStringLiteral("Save event"))->isEnabled());
         screen.click(QStringLiteral("All events"));
         QVERIFY(tileNames(timeline).contains("Packing note-1 kit, Note · 2027-05-20"));
+    }
+
+    // A save in flight shows in every opening of the trip: the second opening's
+    // editor reads "Saving…" and takes no typing; when the save lands both
+    // redraw, and what the second one types afterwards stays, marked unsaved.
+    void saveSeenByEveryOpening() {
+        ManualGate gate;
+        TimelineScreen screen;
+        screen.services.saveGate = &gate;
+        TripTimeline* first = screen.open();
+        QWidget otherWindow;
+        new QVBoxLayout(&otherWindow);
+        auto* second = new TripTimeline(screen.state, QStringLiteral("trip-a"), startDate, screen.services.loaders(),
+                                        screen.services.savers(), {}, {&fixedClock, {}}, &otherWindow);
+        otherWindow.layout()->addWidget(second);
+        otherWindow.resize(1040, 700);
+        otherWindow.show();
+        QTRY_VERIFY(!second->drafts().loading());
+        screen.openTile(QStringLiteral("Two weeks to go"));
+        screen.type(QStringLiteral("Email subject"), QStringLiteral("!"));
+        second->drafts().select(QStringLiteral("email"), QStringLiteral("email-1"));
+        QVERIFY(second->editor());
+        screen.click(QStringLiteral("Save event"));
+        QVERIFY(buttonNamed(second, QStringLiteral("Saving…")));
+        QWidget* subject = fieldOf(second, QStringLiteral("Email subject"));
+        QVERIFY(!subject->isEnabled());
+        QTest::keyClicks(subject, QStringLiteral("lost"));
+        QCOMPARE(textIn(subject), QStringLiteral("Two weeks to go!"));
+
+        gate.open();
+        QTRY_VERIFY(buttonNamed(second, QStringLiteral("Save event")));
+        QVERIFY(buttonNamed(first, QStringLiteral("Save event")));
+        QVERIFY(subject->isEnabled());
+        giveKeyboard(subject);
+        qobject_cast<QLineEdit*>(subject)->end(false);
+        QTest::keyClicks(subject, QStringLiteral(" Soon"));
+        QCOMPARE_JSON(screen.state.timelineDrafts()["trip-a"]["email"]["emails"][0]["subject"], "Two weeks to go! Soon");
+        QVERIFY(second->drafts().isChanged(QStringLiteral("email")));
+        QCOMPARE(textIn(fieldOf(first, QStringLiteral("Email subject"))), QStringLiteral("Two weeks to go! Soon"));
+        delete second;
+    }
+
+    // Each kind has its icon; a note's is the calendar note.
+    void tileIcons() {
+        TimelineScreen screen;
+        TripTimeline* timeline = screen.open();
+        const QColor accent(0x1f, 0x5f, 0x8b);
+        const auto iconOf = [&](const QString& title) {
+            const int row = tileRow(timeline, title);
+            return timeline->tileList()->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(22).toImage();
+        };
+        QCOMPARE(iconOf(QStringLiteral("Packing note-1")), opsIcon(OpsIcon::CalendarNote, accent).pixmap(22).toImage());
+        QVERIFY(iconOf(QStringLiteral("Packing note-1")) != opsIcon(OpsIcon::Calendar, accent).pixmap(22).toImage());
+        QCOMPARE(iconOf(QStringLiteral("Remaining balance due")), opsIcon(OpsIcon::Banknotes, accent).pixmap(22).toImage());
+        QCOMPARE(iconOf(QStringLiteral("Medical intake form-1")), opsIcon(OpsIcon::Clipboard, accent).pixmap(22).toImage());
+    }
+
+    // With the keyboard alone: a tile opens with Return and the focus goes to
+    // its first field; "Save event" keeps the focus as "Saving…" (so named),
+    // and the red line it brings is scrolled into view though the form is
+    // long; "All events" and a removal give the focus to the list, never out
+    // of the timeline. Date buttons say their date.
+    void keyboardAndMessagesInView() {
+        ManualGate gate;
+        TimelineScreen screen;
+        screen.services.stored[QStringLiteral("form")]["forms"] = Json::array({intakeForm("form-1", 30)});
+        screen.services.saveGate = &gate;
+        // The trip editor's page: the timeline in a scroll area, the account bar's "Sign out" outside it.
+        auto* signOut = new QPushButton(QStringLiteral("Sign out"), &screen.window);
+        screen.window.layout()->addWidget(signOut);
+        auto* area = new QScrollArea(&screen.window);
+        area->setWidgetResizable(true);
+        screen.window.layout()->addWidget(area);
+        TripTimeline* timeline = screen.open();
+        area->setWidget(timeline);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        QWidget* window = &screen.window;
+        const auto inView = [area](QWidget* widget) {
+            const QRect shown(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+            return widget->isVisible() && area->viewport()->rect().contains(shown);
+        };
+
+        giveKeyboard(timeline->tileList());
+        QTest::keyClick(keyboardFocus(window), Qt::Key_Home);
+        QTest::keyClick(keyboardFocus(window), Qt::Key_Down);
+        QTest::keyClick(keyboardFocus(window), Qt::Key_Return);
+        QVERIFY(timeline->editor());
+        QCOMPARE(timeline->editor()->kind(), QStringLiteral("form"));
+        QCOMPARE(keyboardFocus(window), fieldOf(timeline, QStringLiteral("Client-facing form name")));
+        QVERIFY(buttonNamed(timeline, QStringLiteral("Form deadline, 2027-05-01")));
+        QTest::keyClicks(keyboardFocus(window), QStringLiteral(" v2"));
+
+        screen.services.saveFailures[QStringLiteral("form")] = QStringLiteral("Intake service failed (500).");
+        QPushButton* save = timeline->editor()->saveButton();
+        area->ensureWidgetVisible(save);
+        giveKeyboard(save);
+        QTest::keyClick(save, Qt::Key_Space);
+        QCOMPARE(save->accessibleName(), QStringLiteral("Saving…"));
+        QCOMPARE(keyboardFocus(window), save);
+        gate.open();
+        QTRY_COMPARE(shownTexts(timeline, "TimelineError"), QStringList({"Form: Bad state: Intake service failed (500)."}));
+        QLabel* error = timeline->findChild<QLabel*>(QStringLiteral("TimelineError"));
+        QTRY_VERIFY(inView(error));
+        QCOMPARE(keyboardFocus(window), save);
+        QCOMPARE(save->accessibleName(), QStringLiteral("Save event"));
+
+        QPushButton* back = buttonNamed(timeline, QStringLiteral("All events"));
+        giveKeyboard(back);
+        QTest::keyClick(back, Qt::Key_Space);
+        QVERIFY(!timeline->editor());
+        QCOMPARE(keyboardFocus(window), timeline->tileList());
+        QCOMPARE(timeline->tileList()->currentIndex().row(), tileRow(timeline, QStringLiteral("Medical intake form-1 v2")));
+
+        screen.services.saveFailures.clear();
+        QTest::keyClick(timeline->tileList(), Qt::Key_Return);
+        QVERIFY(timeline->editor());
+        QPushButton* remove = buttonNamed(timeline, QStringLiteral("Remove event"));
+        giveKeyboard(remove);
+        QTest::keyClick(remove, Qt::Key_Space);
+        QVERIFY(keyboardFocus(window) != signOut);
+        QTRY_VERIFY(!timeline->editor());
+        QCOMPARE(shownTexts(timeline, "TimelineStatus"), QStringList({"Form saved."}));
+        QTRY_VERIFY(inView(timeline->findChild<QLabel*>(QStringLiteral("TimelineStatus"))));
+        QCOMPARE(keyboardFocus(window), timeline->tileList());
+        QCOMPARE(tileRow(timeline, QStringLiteral("Medical intake form-1 v2")), -1);
     }
 
     // A removal that saves returns to the list with the notice and without the event.
@@ -440,14 +577,15 @@ class TripTimelineTest : public QObject {
         TimelineScreen screen;
         screen.open();
         screen.openTile(QStringLiteral("Packing note-1"));
-        QTest::mouseClick(screen.button(QStringLiteral("Timeline date")), Qt::LeftButton);
+        QTest::mouseClick(screen.button(QStringLiteral("Timeline date, 2027-05-20")), Qt::LeftButton);
         QDialog* picker = shownDialog(QStringLiteral("TripDatePicker"));
         QCalendarWidget* calendar = tripDatePickerCalendar(picker);
         QCOMPARE(calendar->selectedDate(), QDate(2027, 5, 20));
         QCOMPARE(calendar->minimumDate(), QDate(2000, 1, 1));
         calendar->setSelectedDate(QDate(2027, 6, 1));
         QTest::mouseClick(buttonNamed(picker, QStringLiteral("OK")), Qt::LeftButton);
-        QTRY_COMPARE(screen.button(QStringLiteral("Timeline date"))->text(), QStringLiteral("2027-06-01"));
+        QTRY_VERIFY(screen.button(QStringLiteral("Timeline date, 2027-06-01")));
+        QCOMPARE(screen.timeline->editor()->dateButton()->text(), QStringLiteral("2027-06-01"));
     }
 
     // The sample trip of the stand-in services: its four kinds, and an e-mail

@@ -181,10 +181,16 @@ void drawIcon(QPainter& painter, OpsIcon icon, const QColor& color) {
         break;
     }
     case OpsIcon::Calendar:
+    case OpsIcon::CalendarNote:
         painter.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
         painter.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
         painter.drawLine(QPointF(8, 3), QPointF(8, 6.5));
         painter.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+        if (icon == OpsIcon::CalendarNote) {
+            // Two lines of a note on the calendar's page.
+            painter.drawLine(QPointF(7.5, 13.25), QPointF(16.5, 13.25));
+            painter.drawLine(QPointF(7.5, 16.75), QPointF(13, 16.75));
+        }
         break;
     case OpsIcon::Info:
         painter.drawEllipse(QPointF(12, 12), 9, 9);

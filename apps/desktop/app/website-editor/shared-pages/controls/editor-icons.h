@@ -14,6 +14,7 @@ enum class OpsIcon {
     Banknotes,
     Bookmark,
     Calendar,
+    CalendarNote,
     ChevronRight,
     Clipboard,
     Close,

@@ -106,6 +106,10 @@ QCoro::Task<> WorkspaceSync::runLoad(QPointer<WorkspaceSync> self, bool automati
         if (!(automatic && self->m_state.pendingCount() > 0)) {
             EditorState& state = self->m_state;
             state.loadSavedSnapshot(std::move(snapshot));
+            // Asked for by the user: the trips' timelines fetch their records
+            // again too, the only way out after one changed elsewhere.
+            if (!automatic)
+                state.dropTimelineDrafts();
             applyTripCatalog(state, std::move(catalog));
             emit state.changed();
             self->m_websiteLoaded = true;

@@ -75,7 +75,8 @@ class WorkspaceSync : public QObject {
     // it ends without a loaded website. Again ("Try again") after a failure.
     QCoro::Task<> loadInitialWebsite();
     // Loads the saved website. `automatic` loads never ask for sign-in and keep
-    // pending edits; otherwise pending edits are replaced only when the user confirms.
+    // pending edits; otherwise pending edits are replaced only when the user confirms,
+    // and once loaded every trip's timeline drafts are dropped (fetched again at the next opening).
     // Nothing happens while a load, a save or a publication runs.
     QCoro::Task<> loadSavedWebsite(bool automatic = false);
     // Save & publish: the documents, the changed catalogue rows, then the

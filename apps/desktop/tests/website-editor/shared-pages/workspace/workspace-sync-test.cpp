@@ -166,8 +166,13 @@ class WorkspaceSyncTest : public QObject {
         fixture.confirms = confirms;
         if (pending)
             fixture.editTeamPage();
+        // A trip's timeline drafts, fetched once: a reload drops them, so the trip's timeline fetches them again.
+        fixture.state.timelineDrafts()["trip-a"] = {{"email", {{"version", 4}, {"loaded", true}}}};
+        QSignalSpy dropped(&fixture.state, &EditorState::timelineDraftsDropped);
         runTask(fixture.sync->loadSavedWebsite());
         QCOMPARE(fixture.sessionAsks, QList<bool>{false}); // a reload may ask for sign-in
+        QCOMPARE(fixture.state.timelineDrafts().empty(), loads);
+        QCOMPARE(dropped.size(), loads ? 1 : 0);
         QCOMPARE(fixture.confirmations, confirmations);
         QCOMPARE(fixture.fake.count("GET", "/website/documents"), loads ? 2 : 1);
         QCOMPARE(fixture.state.pendingCount(), loads ? 0 : 1);

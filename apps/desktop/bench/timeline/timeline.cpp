@@ -1,0 +1,243 @@
+// How fast a trip's timeline draws its event list, and redraws it after one
+// event changed, at 20 and at 200 events (the contracts allow up to 100
+// e-mails, 50 forms and more notes besides the payment date).
+//
+//   xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/timeline [rounds, default 12]
+//
+// The console's side: the real TripTimeline over an editor state whose four
+// kinds are loaded already (the payment date, then forms, e-mails and notes in
+// turn, on dates spread over a year), inside a scroll area in a window of 1280
+// by 860 with the console's style sheet and font, as the trip editor shows it.
+// - drawing: from making the timeline to its window laid out and painted;
+// - one change: a note's title edited through the drafts (as a keystroke in
+//   its editor hands it on), from the edit until the events it caused, the
+//   repaint of what it changed included, have been handled; the area repainted
+//   is printed too (one tile is about 70 pixels high).
+// The floor: a bare QListView over a QStandardItemModel of the same tiles'
+// texts (title and subtitle on two lines), in a window of the same size with
+// the same style sheet and font: made and painted, and one item's text set.
+// The sides run in turns, alternating which goes first, for at least ten
+// rounds; each prints its median with its spread (least to most) and the
+// slowest drawing (a freeze is any over 100 ms). Targets: drawing at most 2
+// times the floor's, one change within a frame at 60 Hz (16 ms) and only its
+// own tile repainted.
+
+#include "../bench-figures.h"
+#include "../bench-screens.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/website/trip-dates.h"
+#include "website-editor/trips/trip-timeline-rules.h"
+#include "website-editor/trips/trip-timeline.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QPaintEvent>
+#include <QScrollArea>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const QString tripId = QStringLiteral("trip-bench");
+const QString startDate = QStringLiteral("2027-06-12");
+const QSize windowSize(1280, 860);
+
+double msSince(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Laid out and painted now.
+void draw(QWidget& window) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window.repaint();
+}
+
+// What an edit caused, the repaint of what it changed included.
+void settle() {
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+// The trip's drafts with `count` events, all four kinds loaded.
+Json timelineOf(int count) {
+    Json forms = Json::array();
+    Json emails = Json::array();
+    Json notes = Json::array();
+    for (int i = 1; i < count; ++i) {
+        const std::string id = "event-" + std::to_string(1760000000000000LL + i);
+        const QDate date = QDate(2026, 6, 12).addDays((i * 37) % 365);
+        const std::string title = "Preparation step " + std::to_string(i) + " for the alpine course";
+        switch (i % 3) {
+        case 0:
+            forms.push_back({{"id", id}, {"title", title}, {"due_date", tripDateValue(date).toStdString()},
+                             {"send_immediately", false}, {"questions", Json::array()}});
+            break;
+        case 1:
+            emails.push_back({{"id", id}, {"days_before_start", (i * 13) % 365}, {"subject", title}, {"body", "Body."}});
+            break;
+        default:
+            notes.push_back({{"id", id}, {"title", title}, {"date", tripDateValue(date).toStdString()}, {"note", "Note."}});
+        }
+    }
+    const auto kind = [](const char* key, Json data) {
+        return Json{{"version", 1}, {"loaded", true}, {"changed", false}, {key, std::move(data)}};
+    };
+    return {{"payment", kind("schedule", {{"days_before_start", 60},
+                                          {"collection", "automatic"},
+                                          {"automated_emails", {{"automatic", Json::array()},
+                                                                {"payment_request", Json::array()}}}})},
+            {"form", kind("forms", std::move(forms))},
+            {"email", kind("emails", std::move(emails))},
+            {"note", kind("notes", std::move(notes))}};
+}
+
+// Counts the area a widget repaints.
+struct PaintedArea : QObject {
+    qint64 pixels = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+                pixels += qint64(rect.width()) * rect.height();
+        }
+        return false;
+    }
+};
+
+struct Side {
+    std::vector<double> drawing;
+    std::vector<double> change;
+    double slowest = 0;
+};
+
+// One size: `rounds` rounds of both sides in turns.
+void runSize(int count, int rounds) {
+    EditorState state;
+    state.timelineDrafts()[tripId.toStdString()] = timelineOf(count);
+
+    QWidget consoleWindow;
+    consoleWindow.resize(windowSize);
+    auto* consoleLayout = new QVBoxLayout(&consoleWindow);
+    auto* area = new QScrollArea(&consoleWindow);
+    area->setWidgetResizable(true);
+    consoleLayout->addWidget(area);
+    consoleWindow.show();
+
+    QWidget floorWindow;
+    floorWindow.resize(windowSize);
+    auto* floorLayout = new QVBoxLayout(&floorWindow);
+    floorWindow.show();
+    if (!QTest::qWaitForWindowExposed(&consoleWindow) || !QTest::qWaitForWindowExposed(&floorWindow)) {
+        std::fprintf(stderr, "timeline: no window shown (run it on an X display, e.g. under xvfb-run)\n");
+        std::exit(1);
+    }
+
+    // The floor's texts: the same tiles' titles and subtitles, in list order.
+    QStringList texts;
+    {
+        TripTimeline probe(state, tripId, startDate, {}, {}, {});
+        for (int row = 0; row < probe.tileList()->model()->rowCount(); ++row)
+            texts << probe.tileList()->model()->index(row, 0).data(Qt::AccessibleTextRole).toString().replace(
+                QStringLiteral(", "), QStringLiteral("\n"));
+        if (texts.size() != count)
+            std::abort();
+    }
+
+    Side console;
+    Side floor;
+    PaintedArea consolePainted;
+    int edits = 0;
+    const auto consoleRound = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        auto* timeline = new TripTimeline(state, tripId, startDate, {}, {}, {});
+        area->setWidget(timeline);
+        draw(consoleWindow);
+        const double drawn = msSince(timer);
+        console.drawing.push_back(drawn);
+        console.slowest = std::max(console.slowest, drawn);
+        // Whatever the view put off done before the change (a list view lays its
+        // items out again 100 ms after its height changed).
+        QTest::qWait(150);
+        // A note's title edited, as a keystroke in its editor hands it on.
+        const Json& notes = timeline->drafts().values(QStringLiteral("note"));
+        const QString id = QString::fromStdString(notes[notes.size() / 2]["id"].get<std::string>());
+        timeline->tileList()->viewport()->installEventFilter(&consolePainted);
+        consolePainted.pixels = 0;
+        timer.start();
+        timeline->drafts().changeEvent(QStringLiteral("note"), id, [&](Json& note) {
+            note["title"] = "Preparation step edited " + std::to_string(++edits);
+        });
+        settle();
+        console.change.push_back(msSince(timer));
+        timeline->tileList()->viewport()->removeEventFilter(&consolePainted);
+        delete area->takeWidget();
+    };
+    qint64 lastConsolePixels = 0;
+    const auto floorRound = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        auto* model = new QStandardItemModel(&floorWindow);
+        for (const QString& text : texts)
+            model->appendRow(new QStandardItem(text));
+        auto* list = new QListView(&floorWindow);
+        list->setModel(model);
+        floorLayout->addWidget(list);
+        list->show();
+        draw(floorWindow);
+        const double drawn = msSince(timer);
+        floor.drawing.push_back(drawn);
+        floor.slowest = std::max(floor.slowest, drawn);
+        QTest::qWait(150);
+        timer.start();
+        model->item(model->rowCount() / 2)->setText(QStringLiteral("Preparation step edited\nNote · 2027-01-01 · Unsaved"));
+        settle();
+        floor.change.push_back(msSince(timer));
+        delete list;
+        delete model;
+    };
+    // One unmeasured round of each first: fonts, glyphs and icons cached.
+    consoleRound();
+    floorRound();
+    console = {};
+    floor = {};
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            consoleRound();
+            floorRound();
+        } else {
+            floorRound();
+            consoleRound();
+        }
+        lastConsolePixels = consolePainted.pixels;
+    }
+    const Figure consoleDrawing = figureOf(console.drawing);
+    const Figure floorDrawing = figureOf(floor.drawing);
+    const Figure consoleChange = figureOf(console.change);
+    const Figure floorChange = figureOf(floor.change);
+    std::printf("Timeline of %d events, %d rounds each, in turns, median (least to most):\n", count, rounds);
+    printRatioLine("drawing: TripTimeline / bare QListView", consoleDrawing, floorDrawing, "ms", 2);
+    std::printf("    slowest drawing: TripTimeline %.2f ms, bare QListView %.2f ms (a freeze: over 100 ms) %s\n",
+                console.slowest, floor.slowest, console.slowest <= 100 ? "ok" : "MISSED");
+    std::printf("  one change: TripTimeline ");
+    printFigure(consoleChange, "ms");
+    std::printf(" (target < 16 ms) %s; bare QListView ", consoleChange.median < 16 ? "ok" : "MISSED");
+    printFigure(floorChange, "ms");
+    std::printf("\n    repainted by the change: %lld pixels of the list (a tile of about %d by 70)\n",
+                static_cast<long long>(lastConsolePixels), windowSize.width() - 60);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const int rounds = std::max(10, argc > 1 ? std::atoi(argv[1]) : 12);
+    useConsoleLook(app);
+    for (const int count : {20, 200})
+        runSize(count, rounds);
+    return 0;
+}
