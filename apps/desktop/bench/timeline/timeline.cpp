@@ -57,12 +57,6 @@ void draw(QWidget& window) {
     window.repaint();
 }
 
-// What an edit caused, the repaint of what it changed included.
-void settle() {
-    QApplication::processEvents();
-    QApplication::processEvents();
-}
-
 // The trip's drafts with `count` events, all four kinds loaded.
 Json timelineOf(int count) {
     Json forms = Json::array();
