@@ -6,6 +6,7 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/busy-bar.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -568,7 +569,7 @@ void EmailTemplateEditor::redraw() {
     m_refresh->setVisible(m_showPreview);
     m_refresh->setEnabled(!m_previewLoading);
 
-    m_errorLine->setText(m_error.value_or(QString()));
+    showBoundedText(m_errorLine, m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
     m_noticeLine->setText(m_notice.value_or(QString()));
     m_noticeLine->setVisible(m_notice.has_value());

@@ -4,6 +4,8 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/busy-bar.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -215,9 +217,11 @@ class EmailTemplatesModel : public QAbstractTableModel {
         const Json& row = entry(index.row());
         switch (index.column()) {
         case NameColumn:
-            return textOf(member(row, "name"));
+            return role == Qt::ToolTipRole ? plainToolTip(textOf(member(row, "name")))
+                                           : textOf(member(row, "name"));
         case SubjectColumn:
-            return textOf(member(row, "subject"));
+            return role == Qt::ToolTipRole ? plainToolTip(textOf(member(row, "subject")))
+                                           : textOf(member(row, "subject"));
         case UseColumn:
             return role == Qt::ToolTipRole ? QVariant() : QVariant(useOf(row));
         default:
@@ -571,7 +575,7 @@ void EmailsPage::redraw() {
     m_tabBodies->setCurrentIndex(m_tabIndex);
     m_refreshButton->setEnabled(!m_loading);
     m_createButton->setEnabled(!m_loading && m_catalog.has_value());
-    m_errorLine->setText(m_error.value_or(QString()));
+    showBoundedText(m_errorLine, m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
     m_progress->setVisible(m_loading);
     const bool nothingListed = !m_loading && m_filter->rowCount() == 0;

@@ -4,6 +4,7 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/email-preview-engine.h"
 #include "website-editor/shared-pages/web-engine-plugin.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -64,7 +65,7 @@ void EmailHtmlPreview::load() {
 
 void EmailHtmlPreview::fail(const QString& text) {
     m_error = text;
-    m_errorLabel->setText(text);
+    showBoundedText(m_errorLabel, text);
     m_errorLabel->show();
     if (m_view)
         m_view->hide();

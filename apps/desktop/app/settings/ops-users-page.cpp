@@ -4,6 +4,8 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/row-controls.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -92,7 +94,7 @@ class AddressLabel : public QLabel {
         const QString shown = fontMetrics().elidedText(m_address, Qt::ElideMiddle, width());
         if (shown != text())
             setText(shown);
-        setToolTip(shown == m_address ? QString() : m_address);
+        setToolTip(shown == m_address ? QString() : plainToolTip(m_address));
     }
 
   private:
@@ -426,7 +428,7 @@ void OpsUsersPage::redraw() {
     m_emailCheckLabel->setVisible(m_emailCheck.has_value());
 
     // The error, or else the success.
-    m_errorLine->setText(m_error.value_or(QString()));
+    showBoundedText(m_errorLine, m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
     m_successLine->setText(m_success.value_or(QString()));
     m_successLine->setVisible(!m_error.has_value() && m_success.has_value());

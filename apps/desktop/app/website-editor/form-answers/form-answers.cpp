@@ -5,6 +5,7 @@
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/row-controls.h"
 #include "website-editor/shared-pages/busy-bar.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QAction>
 #include <QApplication>
@@ -391,7 +392,7 @@ void FormAnswers::redraw() {
     if (m_showTests)
         m_showTests->setChecked(m_state->filter().showTestSubmissions);
     m_progress->setVisible(loading);
-    m_error->setText(m_state->error().value_or(QString()));
+    showBoundedText(m_error, m_state->error().value_or(QString()));
     m_error->setVisible(m_state->error().has_value());
 
     const bool empty = m_model->rowCount() == 0;

@@ -14,6 +14,7 @@
 #include "website-editor/shared-pages/page-editing.h"
 #include "website-editor/shared-pages/page-editor-layout.h"
 #include "website-editor/shared-pages/row-controls.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -124,7 +125,7 @@ class FormTemplateEditor : public QWidget {
         const Json* fields = contentAt(m_use.content(), m_fieldsPath);
         const bool present = fields && fields->is_array();
         m_fields->setEnabled(present);
-        m_fields->setToolTip(present ? QString() : m_noFields->text());
+        m_fields->setToolTip(present ? QString() : plainToolTip(m_noFields->text()));
         m_noFields->setVisible(!present);
     }
 
@@ -139,7 +140,7 @@ class FormTemplateEditor : public QWidget {
         m_bindings.add(button, [use = m_use, key = entry.key, path](QWidget* control) {
             const bool present = isRichEntry(use, key, contentAt(use.content(), path));
             control->setEnabled(present);
-            control->setToolTip(present ? QString() : missingEntryTip(QStringLiteral("rich-text"), path));
+            control->setToolTip(present ? QString() : plainToolTip(missingEntryTip(QStringLiteral("rich-text"), path)));
         });
         return button;
     }

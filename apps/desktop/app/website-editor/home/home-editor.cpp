@@ -9,6 +9,7 @@
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/rich-text-editor.h"
 #include "website-editor/shared-pages/site-preview.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -413,7 +414,7 @@ void HomeEditor::refreshFeaturedSlot(QComboBox* slot, qsizetype index) const {
         slot->clear();
         for (const auto& [id, title] : choices) {
             slot->addItem(title, id);
-            slot->setItemData(slot->count() - 1, title, Qt::ToolTipRole);
+            slot->setItemData(slot->count() - 1, plainToolTip(title), Qt::ToolTipRole);
         }
     }
     // No trip draft with the slot's id: nothing is chosen.

@@ -4,6 +4,7 @@
 #include "foundation/request-id.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/site-preview.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -458,7 +459,8 @@ std::function<void()> MenuFooterEditor::targetEditor(QVBoxLayout* layout, Conten
             choice->setCurrentIndex(selection ? choice->findData(*selection) : -1);
             if (!selection) {
                 choice->setEnabled(false);
-                choice->setToolTip(missingEntryTip(QStringLiteral("destination"), subPath(link, "target")));
+                choice->setToolTip(
+                    plainToolTip(missingEntryTip(QStringLiteral("destination"), subPath(link, "target"))));
             }
             connect(choice, &QComboBox::activated, this, [this, link, choice](int index) {
                 const QString value = choice->itemData(index).toString();

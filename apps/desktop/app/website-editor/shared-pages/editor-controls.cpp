@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/notice.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -582,8 +583,10 @@ QDialog* messageDialog(QWidget* parent, const QString& title, const QString& tex
     QDialog* dialog = dialogFrame(parent, QStringLiteral("MessageDialog"), title, width);
     auto* textLabel = plainLabel(text, QStringLiteral("DialogText"), dialog);
     textLabel->setWordWrap(true);
-    if (selectable)
+    if (selectable) {
         textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        showBoundedText(textLabel, text);
+    }
     dialog->layout()->addWidget(textLabel);
     const QList<QPushButton*> pushes = addDialogButtons(dialog, buttons);
     for (int i = 0; i < pushes.size(); ++i) {

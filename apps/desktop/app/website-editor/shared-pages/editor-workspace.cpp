@@ -16,6 +16,7 @@
 #include "website-editor/shared-pages/site-preview.h"
 #include "website-editor/shared-pages/website-media-picker.h"
 #include "website-editor/shared-pages/workspace-publishing.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -197,7 +198,7 @@ QScrollArea* EditorWorkspace::buildMainView() {
 
 void EditorWorkspace::showSyncState() {
     if (const std::optional<QString>& error = m_sync->loadError()) {
-        m_errorText->setText(*error);
+        showBoundedText(m_errorText, *error);
         m_views->setCurrentWidget(m_errorView);
     } else if (m_sync->initialLoading()) {
         m_views->setCurrentWidget(m_progressView);

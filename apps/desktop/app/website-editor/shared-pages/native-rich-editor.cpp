@@ -5,6 +5,7 @@
 #include "website-editor/shared-pages/rich-editor-engine.h"
 #include "website-editor/shared-pages/rich-text-editor.h"
 #include "website-editor/shared-pages/web-engine-plugin.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -129,6 +130,6 @@ void NativeRichEditor::receive(const QString& message) {
 
 void NativeRichEditor::setError(const QString& text) {
     m_error = text;
-    m_errorLine->setText(QStringLiteral("Editor error: ") + text);
+    showBoundedText(m_errorLine, QStringLiteral("Editor error: ") + text);
     m_errorLine->show();
 }

@@ -6,6 +6,7 @@
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/trips/template-picker.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -68,7 +69,7 @@ struct SaveDialogParts {
         save->setText(on ? QStringLiteral("Saving…") : QStringLiteral("Save template"));
     }
     void showError(const QString& text) {
-        error->setText(text);
+        showBoundedText(error, text);
         error->setVisible(!text.isEmpty());
     }
 };
@@ -126,7 +127,7 @@ void IntakeTemplateActions::setOutcome(std::optional<QString> message, std::opti
     m_error = std::move(error);
     m_messageLabel->setText(m_message.value_or(QString()));
     m_messageLabel->setVisible(m_message.has_value());
-    m_errorLabel->setText(m_error.value_or(QString()));
+    showBoundedText(m_errorLabel, m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
 }
 

@@ -3,6 +3,8 @@
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/busy-bar.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -94,14 +96,14 @@ QCoro::Task<> fillPicker(QPointer<QDialog> dialog, QPointer<QStackedWidget> page
     if (failure.isEmpty() && (!templates->is_array() || templates->empty()))
         failure = picker.empty;
     if (!failure.isEmpty()) {
-        message->setText(failure);
+        showBoundedText(message, failure);
         pages->setCurrentWidget(message);
         co_return;
     }
     for (const Json& entry : *templates) {
         auto* item = new QListWidgetItem(textOf(member(entry, "name")), list);
         item->setData(detailRole, picker.detail ? picker.detail(entry) : QString());
-        item->setToolTip(textOf(member(entry, "name")));
+        item->setToolTip(plainToolTip(textOf(member(entry, "name"))));
     }
     list->setCurrentRow(0);
     pages->setCurrentWidget(list);

@@ -4,6 +4,7 @@
 #include "foundation/money.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/trips/trip-finance-display.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -12,8 +13,8 @@
 namespace {
 
 QLabel* wrappedLabel(const QString& text, const QString& objectName, QWidget* parent) {
-    QLabel* label = plainLabel(text, objectName, parent);
-    label->setWordWrap(true);
+    QLabel* label = plainLabel(QString(), objectName, parent);
+    showBoundedText(label, text);
     return label;
 }
 
@@ -165,7 +166,7 @@ void TripBalanceCollection::showResult() {
 void TripBalanceCollection::redraw() {
     m_before->setVisible(!m_result);
     m_after->setVisible(m_result.has_value());
-    m_errorLine->setText(error());
+    showBoundedText(m_errorLine, error());
     m_errorLine->setVisible(m_operation.error.has_value());
     m_noticeLine->setText(m_notice);
     m_noticeLine->setVisible(!m_notice.isEmpty());

@@ -8,6 +8,7 @@
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/rich-text-editor.h"
 #include "website-editor/shared-pages/trip-draft.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -78,7 +79,7 @@ void TripContentEditor::refresh() {
     try {
         sections = member(m_trip->toWebsiteContent(), "sections");
     } catch (const std::exception& error) {
-        m_refusal->setText(errorText(error));
+        showBoundedText(m_refusal, errorText(error));
         m_refusal->show();
         m_chipHost->hide();
         m_section->hide();

@@ -2,6 +2,7 @@
 
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/trips/reviewed-command-buttons.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -202,7 +203,7 @@ void TripDisputeEvidence::redraw() {
     m_actions->showStage(m_command, {QStringLiteral("Submit evidence in sandbox"),
                                      QStringLiteral("Submitting evidence…"),
                                      QStringLiteral("Retry same evidence request")});
-    m_errorLine->setText(m_command.error());
+    showBoundedText(m_errorLine, m_command.error());
     m_errorLine->setVisible(!m_command.error().isEmpty());
     m_close->setEnabled(!busy);
     if (m_dialog) {

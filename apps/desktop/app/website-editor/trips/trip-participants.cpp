@@ -10,6 +10,7 @@
 #include "website-editor/trips/trip-payment-review.h"
 #include "website-editor/trips/trip-task-detail.h"
 #include "website-editor/shared-pages/busy-bar.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
@@ -102,8 +103,8 @@ QScrollArea* scrollingCell(const QString& objectName, QWidget* content);
 QWidget* customerCell(const QString& name, const QString& email) {
     auto* cell = new QWidget();
     QVBoxLayout* lines = cellColumn(cell, 2);
-    QLabel* nameLabel = selectableLabel(name, QStringLiteral("ParticipantName"), cell);
-    nameLabel->setWordWrap(true);
+    QLabel* nameLabel = selectableLabel(QString(), QStringLiteral("ParticipantName"), cell);
+    showBoundedText(nameLabel, name);
     lines->addWidget(nameLabel);
     lines->addWidget(selectableLabel(email, QStringLiteral("ParticipantEmail"), cell));
     lines->addStretch(1);
@@ -663,7 +664,7 @@ void TripParticipants::redraw() {
     if (m_loading)
         m_body->setCurrentIndex(0);
     else if (!m_error.isEmpty()) {
-        m_errorLine->setText(QStringLiteral("Could not load participants: ") + m_error);
+        showBoundedText(m_errorLine, QStringLiteral("Could not load participants: ") + m_error);
         m_body->setCurrentWidget(m_errorLine);
     } else if (m_model->rowCount() == 0)
         m_body->setCurrentWidget(m_empty);

@@ -18,6 +18,7 @@
 #include "website-editor/shared-pages/home-draft.h"
 #include "website-editor/shared-pages/notice.h"
 #include "website-editor/shared-pages/workspace-publishing.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -347,7 +348,7 @@ class FormTemplatesTest : public QObject {
         screen.open(QStringLiteral("Teach with us"));
         auto* fields = screen.templates->findChild<ApplicationFieldsEditor*>();
         QVERIFY(fields && !fields->isEnabled());
-        QCOMPARE(fields->toolTip(), missingEntryTip(QStringLiteral("list"), Json::array({"fields"})));
+        QCOMPARE(fields->toolTip(), plainToolTip(missingEntryTip(QStringLiteral("list"), Json::array({"fields"}))));
         QVERIFY(rowLabels(screen.templates).filter(QStringLiteral("Question: ")).isEmpty());
         QCheckBox* consent = checkBoxNamed(screen.templates, QStringLiteral("Require contact consent"));
         QVERIFY(!consent->isEnabled());

@@ -9,6 +9,7 @@
 #include "website-editor/shared-pages/trip-draft.h"
 #include "website-editor/trips/trip-details-tab.h"
 #include "website-editor/trips/trip-editor.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 
 #include <QComboBox>
 #include <QTest>
@@ -217,7 +218,7 @@ class TripDetailsTabTest : public QObject {
         auto* info = fixture.tab->findChild<QToolButton*>("InfoButton");
         const QString sentence =
             "Sold Out badge + waitlist registration automatically input when remaining seats = 0";
-        QCOMPARE(info->toolTip(), sentence);
+        QCOMPARE(info->toolTip(), plainToolTip(sentence));
         info->click();
         QDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = shownDialog("MessageDialog")));
