@@ -2,10 +2,10 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/busy-bar.h"
-#include "website-editor/shared-pages/controls/plain-text.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
+#include "website-editor/shared-pages/controls/busy-bar.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 #include "foundation/assets.h"
 #include "foundation/errors.h"
 #include "ops-auth/google-sign-in.h"
-#include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/plain-text.h"
 
 #include <QFrame>

@@ -1,10 +1,10 @@
 #include "website-editor/trips/template-picker.h"
 
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/busy-bar.h"
-#include "website-editor/shared-pages/controls/plain-text.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
+#include "website-editor/shared-pages/controls/busy-bar.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,9 +2,9 @@
 
 #include "foundation/errors.h"
 #include "foundation/money.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/trips/trip-finance-display.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/trips/trip-finance-display.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "website-editor/trips/trip-dispute-evidence.h"
 
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/trips/reviewed-command-buttons.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/trips/reviewed-command-buttons.h"
 
 #include <QLabel>
 #include <QLocale>

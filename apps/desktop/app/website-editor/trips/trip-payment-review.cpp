@@ -3,11 +3,11 @@
 #include "foundation/errors.h"
 #include "foundation/money.h"
 #include "foundation/request-id.h"
-#include "website-editor/shared-pages/busy-bar.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
+#include "website-editor/shared-pages/controls/busy-bar.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/trips/reviewed-command-buttons.h"
 #include "website-editor/trips/trip-dispute-evidence.h"
-#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

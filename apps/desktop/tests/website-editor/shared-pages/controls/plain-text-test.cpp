@@ -5,8 +5,8 @@
 #include "support/email-fixtures.h"
 #include "support/find-widgets.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/plain-text.h"
-#include "website-editor/shared-pages/editor-controls.h"
 
 #include <QApplication>
 #include <QDialog>
