@@ -4,6 +4,7 @@
 #include "emails/message-field.h"
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
@@ -599,7 +600,7 @@ void EmailTemplateEditor::redraw() {
     m_refresh->setVisible(m_showPreview);
     m_refresh->setEnabled(!m_previewLoading);
 
-    m_errorLine->setText(m_error.value_or(QString()));
+    showBoundedText(m_errorLine, m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
     m_noticeLine->setText(m_notice.value_or(QString()));
     m_noticeLine->setVisible(m_notice.has_value());

@@ -5,9 +5,11 @@
 #include "emails/email-templates-model.h"
 #include "emails/email-templates-table.h"
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -393,7 +395,7 @@ void EmailsPage::redraw() {
     m_tabBodies->setCurrentIndex(m_tabIndex);
     m_refreshButton->setEnabled(!m_loading);
     m_createButton->setEnabled(!m_loading && m_catalog.has_value());
-    m_errorLine->setText(m_error.value_or(QString()));
+    showBoundedText(m_errorLine, m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
     m_progress->setVisible(m_loading);
     const bool nothingListed = !m_loading && m_filter->rowCount() == 0;

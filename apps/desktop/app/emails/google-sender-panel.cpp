@@ -2,8 +2,10 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -231,7 +233,7 @@ void GoogleSenderPanel::showStatus() {
             auto* texts = marginFree(new QVBoxLayout(), 2);
             const QString email = textOf(connection["email"]);
             auto* title = new ElidedLabel(email, QStringLiteral("GoogleSenderEmail"), row);
-            title->setToolTip(email);
+            title->setToolTip(plainToolTip(email));
             texts->addWidget(title);
             texts->addWidget(
                 plainLabel(connectionSubtitle(connection), QStringLiteral("GoogleSenderSubtitle"), row));
@@ -258,9 +260,9 @@ void GoogleSenderPanel::showStatus() {
 void GoogleSenderPanel::redraw() {
     for (QPushButton* use : std::as_const(m_useButtons))
         use->setEnabled(!m_operation.busy && !use->property("needsReconnect").toBool());
-    m_messageLine->setText(m_message.value_or(QString()));
+    showBoundedText(m_messageLine, m_message.value_or(QString()));
     m_messageLine->setVisible(m_message.has_value());
-    m_errorLine->setText(m_operation.error.value_or(QString()));
+    showBoundedText(m_errorLine, m_operation.error.value_or(QString()));
     m_errorLine->setVisible(m_operation.error.has_value());
     m_connectButton->setEnabled(!m_operation.busy && m_status && (*m_status)["configured"] == true);
     const bool selected = m_status && !(*m_status)["selected_sender_id"].is_null();

@@ -1,6 +1,7 @@
 #include "emails/html-preview.h"
 
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/web/email-preview-engine.h"
 #include "website-editor/shared-pages/web/web-views-plugin.h"
@@ -64,7 +65,7 @@ void EmailHtmlPreview::load() {
 
 void EmailHtmlPreview::fail(const QString& text) {
     m_error = text;
-    m_errorLabel->setText(text);
+    showBoundedText(m_errorLabel, text);
     m_errorLabel->show();
     if (m_view)
         m_view->hide();

@@ -1,9 +1,11 @@
 #include "media/media-library.h"
 
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 #include "website-editor/shared-pages/controls/row-controls.h"
 
 #include <QAbstractTableModel>
@@ -94,7 +96,7 @@ QPushButton* iconButton(OpsIcon icon, const QString& name, const QString& object
     QPushButton* button = actionButton(QString(), QStringLiteral("icon"), parent);
     button->setObjectName(objectName);
     button->setAccessibleName(name);
-    button->setToolTip(name);
+    button->setToolTip(plainToolTip(name));
     button->setIcon(opsIcon(icon));
     return button;
 }
@@ -148,7 +150,7 @@ class MediaAssetTableModel : public QAbstractTableModel {
         const MediaAsset& entry = asset(index.row());
         switch (index.column()) {
         case FileColumn:
-            return entry.name;
+            return role == Qt::ToolTipRole ? QVariant(plainToolTip(entry.name)) : QVariant(entry.name);
         case TypeColumn:
             return role == Qt::ToolTipRole ? QVariant() : QVariant(entry.isVideo() ? QStringLiteral("Video")
                                                                                     : QStringLiteral("Photo"));
@@ -534,7 +536,7 @@ void MediaLibrary::redraw() {
     m_folderChoice->setEnabled(!m_operation.busy);
     m_refresh->setEnabled(!m_operation.busy);
     m_progress->setVisible(m_operation.busy);
-    m_errorLine->setText(m_operation.error.value_or(QString()));
+    showBoundedText(m_errorLine, m_operation.error.value_or(QString()));
     m_errorLine->setVisible(m_operation.error.has_value());
 
     if (!m_library) {

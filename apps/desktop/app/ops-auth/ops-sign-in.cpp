@@ -3,7 +3,9 @@
 #include "foundation/assets.h"
 #include "foundation/errors.h"
 #include "ops-auth/google-sign-in.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -377,14 +379,14 @@ void OpsSignIn::refresh() {
     if (m_session) {
         m_accountLabel->setText(QStringLiteral("Tarnwick Ops · ") + m_session->primaryEmail());
         // Empty, the error text still takes the bar's free width, keeping "Sign out" at the right.
-        m_barError->setText(m_error.value_or(QString()));
-        m_barError->setToolTip(m_error.value_or(QString()));
+        m_barError->setText(boundedText(m_error.value_or(QString())));
+        m_barError->setToolTip(plainToolTip(m_error.value_or(QString())));
         m_signOutButton->setEnabled(!m_busy);
         m_pages->setCurrentWidget(m_signedInPage);
     } else {
         m_email->setEnabled(!m_busy);
         m_password->setEnabled(!m_busy);
-        m_formError->setText(m_error.value_or(QString()));
+        showBoundedText(m_formError, m_error.value_or(QString()));
         m_formError->setVisible(m_error.has_value());
         m_signInButton->setText(m_busy ? checkingText : signInText);
         m_signInButton->setEnabled(!m_busy);

@@ -1,9 +1,11 @@
 #include "settings/ops-users-page.h"
 
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/elided-address-label.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 #include "website-editor/shared-pages/controls/row-controls.h"
 
 #include <QAbstractTableModel>
@@ -396,7 +398,7 @@ void OpsUsersPage::redraw() {
     m_emailCheckLabel->setVisible(m_emailCheck.has_value());
 
     // The error, or else the success.
-    m_errorLine->setText(m_error.value_or(QString()));
+    showBoundedText(m_errorLine, m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
     m_successLine->setText(m_success.value_or(QString()));
     m_successLine->setVisible(!m_error.has_value() && m_success.has_value());

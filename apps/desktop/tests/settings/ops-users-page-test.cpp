@@ -4,6 +4,7 @@
 #include "settings/ops-users-page.h"
 #include "support/find-widgets.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 
 #include <QAbstractItemModel>
 #include <QLabel>
@@ -438,7 +439,7 @@ class OpsUsersPageTest : public QObject {
         QVERIFY(shown.contains(admin));
         QVERIFY(shown.contains(staff));
         QVERIFY(shown.contains(former));
-        QCOMPARE(tooltip, longAddress);
+        QCOMPARE(tooltip, plainToolTip(longAddress));
         QVERIFY(!shown.contains(longAddress));
     }
 

@@ -1,5 +1,6 @@
 #include "website-editor/form-answers/form-answers.h"
 
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
@@ -675,7 +676,7 @@ void FormAnswers::redraw() {
     if (m_showTests)
         m_showTests->setChecked(m_state->filter().showTestSubmissions);
     m_progress->setVisible(loading);
-    m_error->setText(m_state->error().value_or(QString()));
+    showBoundedText(m_error, m_state->error().value_or(QString()));
     m_error->setVisible(m_state->error().has_value());
 
     const bool empty = m_rows->rowCount() == 0;

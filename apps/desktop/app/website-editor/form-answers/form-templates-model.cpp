@@ -1,5 +1,6 @@
 #include "website-editor/form-answers/form-templates-model.h"
 
+#include "website-editor/shared-pages/controls/plain-text.h"
 #include "website-editor/shared-pages/website/trip-dates.h"
 
 #include <QDateTime>
@@ -239,7 +240,7 @@ QVariant FormUsesModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         if (index.column() == EditColumn)
             return role == Qt::DisplayRole ? editText : QVariant();
-        return texts[index.column()];
+        return role == Qt::ToolTipRole ? plainToolTip(texts[index.column()]) : texts[index.column()];
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include "website-editor/shared-pages/controls/flow-layout.h"
 #include "website-editor/shared-pages/controls/keyed-blocks.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 #include "website-editor/shared-pages/controls/row-controls.h"
 #include "website-editor/shared-pages/editing/application-fields-editor.h"
 #include "website-editor/shared-pages/editing/content-bindings.h"
@@ -124,7 +125,7 @@ class FormTemplateEditor : public QWidget {
         const Json* fields = contentAt(m_use.content(), m_fieldsPath);
         const bool present = fields && fields->is_array();
         m_fields->setEnabled(present);
-        m_fields->setToolTip(present ? QString() : m_noFields->text());
+        m_fields->setToolTip(present ? QString() : plainToolTip(m_noFields->text()));
         m_noFields->setVisible(!present);
     }
 
@@ -139,7 +140,7 @@ class FormTemplateEditor : public QWidget {
         m_bindings.add(button, [use = m_use, key = entry.key, path](QWidget* control) {
             const bool present = isRichEntry(use, key, contentAt(use.content(), path));
             control->setEnabled(present);
-            control->setToolTip(present ? QString() : missingEntryTip(QStringLiteral("rich-text"), path));
+            control->setToolTip(present ? QString() : plainToolTip(missingEntryTip(QStringLiteral("rich-text"), path)));
         });
         return button;
     }

@@ -6,6 +6,7 @@
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 #include "website-editor/shared-pages/web/home-preview.h"
 #include "website-editor/shared-pages/web/rich-text-editor.h"
 #include "website-editor/shared-pages/web/site-preview.h"
@@ -413,7 +414,7 @@ void HomeEditor::refreshFeaturedSlot(QComboBox* slot, qsizetype index) const {
         slot->clear();
         for (const auto& [id, title] : choices) {
             slot->addItem(title, id);
-            slot->setItemData(slot->count() - 1, title, Qt::ToolTipRole);
+            slot->setItemData(slot->count() - 1, plainToolTip(title), Qt::ToolTipRole);
         }
     }
     // No trip draft with the slot's id: nothing is chosen.

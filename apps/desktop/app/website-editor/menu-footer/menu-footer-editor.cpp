@@ -3,6 +3,7 @@
 #include "foundation/contract.h"
 #include "foundation/request-id.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 #include "website-editor/shared-pages/web/site-preview.h"
 
 #include <QApplication>
@@ -458,7 +459,8 @@ std::function<void()> MenuFooterEditor::targetEditor(QVBoxLayout* layout, Conten
             choice->setCurrentIndex(selection ? choice->findData(*selection) : -1);
             if (!selection) {
                 choice->setEnabled(false);
-                choice->setToolTip(missingEntryTip(QStringLiteral("destination"), subPath(link, "target")));
+                choice->setToolTip(
+                    plainToolTip(missingEntryTip(QStringLiteral("destination"), subPath(link, "target"))));
             }
             connect(choice, &QComboBox::activated, this, [this, link, choice](int index) {
                 const QString value = choice->itemData(index).toString();

@@ -2,6 +2,7 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-buttons.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
@@ -68,7 +69,7 @@ struct SaveDialogParts {
         save->setText(on ? QStringLiteral("Saving…") : QStringLiteral("Save template"));
     }
     void showError(const QString& text) {
-        error->setText(text);
+        showBoundedText(error, text);
         error->setVisible(!text.isEmpty());
     }
 };
@@ -126,7 +127,7 @@ void IntakeTemplateActions::setOutcome(std::optional<QString> message, std::opti
     m_error = std::move(error);
     m_messageLabel->setText(m_message.value_or(QString()));
     m_messageLabel->setVisible(m_message.has_value());
-    m_errorLabel->setText(m_error.value_or(QString()));
+    showBoundedText(m_errorLabel, m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
 }
 

@@ -1,9 +1,11 @@
 #include "website-editor/trips/template-picker.h"
 
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/labels.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -95,7 +97,7 @@ QCoro::Task<> fillPicker(QPointer<QDialog> dialog, QPointer<QStackedWidget> page
     if (failure.isEmpty() && (!templates->is_array() || templates->empty()))
         failure = picker.empty;
     if (!failure.isEmpty()) {
-        message->setText(failure);
+        showBoundedText(message, failure);
         pages->setCurrentWidget(message);
         co_return;
     }
@@ -105,7 +107,7 @@ QCoro::Task<> fillPicker(QPointer<QDialog> dialog, QPointer<QStackedWidget> page
         item->setData(detailRole, detail);
         // A screen reader reads the detail line after the name.
         item->setData(Qt::AccessibleDescriptionRole, detail);
-        item->setToolTip(textOf(member(entry, "name")));
+        item->setToolTip(plainToolTip(textOf(member(entry, "name"))));
     }
     list->setCurrentRow(0);
     pages->setCurrentWidget(list);

@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/money.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/focus-and-view.h"
 #include "website-editor/shared-pages/controls/labels.h"
@@ -152,7 +153,7 @@ void TripBalanceCollection::showResult() {
 void TripBalanceCollection::redraw() {
     m_before->setVisible(!m_result);
     m_after->setVisible(m_result.has_value());
-    m_errorLine->setText(error());
+    showBoundedText(m_errorLine, error());
     m_errorLine->setVisible(m_operation.error.has_value());
     m_noticeLine->setText(m_notice);
     m_noticeLine->setVisible(!m_notice.isEmpty());

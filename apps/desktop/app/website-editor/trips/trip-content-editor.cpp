@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/flow-layout.h"
 #include "website-editor/shared-pages/controls/notice.h"
@@ -78,7 +79,7 @@ void TripContentEditor::refresh() {
     try {
         sections = member(m_trip->toWebsiteContent(), "sections");
     } catch (const std::exception& error) {
-        m_refusal->setText(errorText(error));
+        showBoundedText(m_refusal, errorText(error));
         m_refusal->show();
         m_chipHost->hide();
         m_section->hide();

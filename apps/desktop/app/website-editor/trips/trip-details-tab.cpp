@@ -4,6 +4,7 @@
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 #include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-date-field.h"
 
@@ -113,7 +114,7 @@ TripDetailsTab::TripDetailsTab(EditorState& state, std::shared_ptr<TripDraft> tr
     info->setIcon(opsIcon(OpsIcon::Info, iconInk));
     info->setIconSize(QSize(18, 18));
     info->setAutoRaise(true);
-    info->setToolTip(availabilityNote);
+    info->setToolTip(plainToolTip(availabilityNote));
     info->setAccessibleName(QStringLiteral("About availability & seats"));
     connect(info, &QToolButton::clicked, this, [this] {
         messageDialog(this, QStringLiteral("Availability & seats"), availabilityNote, false,

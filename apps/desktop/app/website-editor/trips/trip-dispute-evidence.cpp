@@ -1,5 +1,6 @@
 #include "website-editor/trips/trip-dispute-evidence.h"
 
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/focus-and-view.h"
 #include "website-editor/shared-pages/controls/labels.h"
@@ -228,7 +229,7 @@ void TripDisputeEvidence::redraw() {
     m_actions->showStage(m_command, {QStringLiteral("Submit evidence in sandbox"),
                                      QStringLiteral("Submitting evidence…"),
                                      QStringLiteral("Retry same evidence request")});
-    m_errorLine->setText(m_command.error());
+    showBoundedText(m_errorLine, m_command.error());
     m_errorLine->setVisible(!m_command.error().isEmpty());
     setEnabledKeepingFocus(m_close, !busy, m_dialog);
     if (m_dialog) {

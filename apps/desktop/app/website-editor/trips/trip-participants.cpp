@@ -1,6 +1,8 @@
 #include "website-editor/trips/trip-participants.h"
 
 #include "foundation/errors.h"
+#include "foundation/money.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
@@ -276,7 +278,7 @@ void TripParticipants::redraw() {
     if (m_loading)
         m_body->setCurrentIndex(0);
     else if (!m_error.isEmpty()) {
-        m_errorLine->setText(QStringLiteral("Could not load participants: ") + m_error);
+        showBoundedText(m_errorLine, QStringLiteral("Could not load participants: ") + m_error);
         m_body->setCurrentWidget(m_errorLine);
     } else if (m_model->rowCount() == 0)
         m_body->setCurrentWidget(m_empty);

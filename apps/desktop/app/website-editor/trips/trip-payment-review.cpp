@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "foundation/money.h"
 #include "foundation/request-id.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/focus-and-view.h"
@@ -426,7 +427,7 @@ void TripPaymentReview::redraw() {
     m_progressBox->setVisible(m_loading);
     m_failure->setVisible(failed);
     if (failed)
-        m_failure->setText(QStringLiteral("Could not load payment details: ") + m_loadError);
+        showBoundedText(m_failure, QStringLiteral("Could not load payment details: ") + m_loadError);
     if (m_history)
         m_history->setVisible(loaded);
     // Without a history, the section stays in view only for a reviewed command or a receipt.
@@ -454,7 +455,7 @@ void TripPaymentReview::redrawRefund() {
     if (const std::optional<Json>& command = m_refund.command(); command && reviewed) {
         const QString amount = moneyText(centsOf(member(*command, "amount")));
         m_reviewQuestion->setText(QStringLiteral("Refund ") + amount + QStringLiteral(" to the original payment method?"));
-        m_reviewReason->setText(QStringLiteral("Reason: ") + reasonText(member(*command, "reason")));
+        showBoundedText(m_reviewReason, QStringLiteral("Reason: ") + reasonText(member(*command, "reason")));
         m_reviewReference->setText(QStringLiteral("Request reference: ") + textOf(member(*command, "request_id")));
         m_actions->showStage(m_refund, {QStringLiteral("Refund ") + amount + QStringLiteral(" in sandbox"),
                                         QStringLiteral("Submitting refund…"),
@@ -465,7 +466,7 @@ void TripPaymentReview::redrawRefund() {
     if (form)
         m_available->setText(QStringLiteral("Available to refund: ") + moneyText(available));
     m_none->setVisible(stage == Stage::Form && !form);
-    m_refundErrorLine->setText(m_refund.error());
+    showBoundedText(m_refundErrorLine, m_refund.error());
     m_refundErrorLine->setVisible(!m_refund.error().isEmpty());
 
     setEnabledKeepingFocus(m_refreshButton, !busy, m_dialog);

@@ -15,6 +15,7 @@
 #include "website-editor/form-answers/forms-page.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 #include "website-editor/shared-pages/editing/application-fields-editor.h"
 #include "website-editor/shared-pages/website/home-draft.h"
 #include "website-editor/shared-pages/workspace/workspace-publishing.h"
@@ -357,7 +358,7 @@ class FormTemplatesTest : public QObject {
         screen.open(QStringLiteral("Teach with us"));
         auto* fields = screen.templates->findChild<ApplicationFieldsEditor*>();
         QVERIFY(fields && !fields->isEnabled());
-        QCOMPARE(fields->toolTip(), missingEntryTip(QStringLiteral("list"), Json::array({"fields"})));
+        QCOMPARE(fields->toolTip(), plainToolTip(missingEntryTip(QStringLiteral("list"), Json::array({"fields"}))));
         QVERIFY(rowLabels(screen.templates).filter(QStringLiteral("Question: ")).isEmpty());
         QCheckBox* consent = checkBoxNamed(screen.templates, QStringLiteral("Require contact consent"));
         QVERIFY(!consent->isEnabled());

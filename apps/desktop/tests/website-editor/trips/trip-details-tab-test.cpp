@@ -5,6 +5,7 @@
 #include "support/json-compare.h"
 #include "support/trip-fixtures.h"
 #include "support/workspace-fixtures.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-details-tab.h"
@@ -217,7 +218,7 @@ class TripDetailsTabTest : public QObject {
         auto* info = fixture.tab->findChild<QToolButton*>("InfoButton");
         const QString sentence =
             "Sold Out badge + waitlist registration automatically input when remaining seats = 0";
-        QCOMPARE(info->toolTip(), sentence);
+        QCOMPARE(info->toolTip(), plainToolTip(sentence));
         info->click();
         QDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = shownDialog("MessageDialog")));

@@ -8,6 +8,7 @@
 #include "support/workspace-fixtures.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 #include "website-editor/shared-pages/publishing/website-media.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/website/trip-draft.h"
@@ -98,7 +99,7 @@ class TripPhotosTabTest : public QObject {
         QVERIFY(fixture.trip->dirty);
         QTRY_COMPARE(fixture.cards().size(), 4);
         cards = fixture.cards();
-        QCOMPARE(cards[0]->findChild<QLabel*>("PhotoCardPicture")->toolTip(), photo('c'));
+        QCOMPARE(cards[0]->findChild<QLabel*>("PhotoCardPicture")->toolTip(), plainToolTip(photo('c')));
         QVERIFY(!buttonNamed(cards[0], "Show first in gallery"));
         QVERIFY(buttonNamed(cards[1], "Show first in gallery"));
     }
@@ -115,7 +116,7 @@ class TripPhotosTabTest : public QObject {
         QTest::mouseClick(buttonNamed(fixture.tab.get(), QStringLiteral("Add photo")), Qt::LeftButton);
         QTRY_COMPARE(fixture.cards().size(), 2);
         auto* picture = fixture.cards()[1]->findChild<QLabel*>("PhotoCardPicture");
-        QCOMPARE(picture->toolTip(), reference);
+        QCOMPARE(picture->toolTip(), plainToolTip(reference));
         QTRY_VERIFY_WITH_TIMEOUT(!picture->pixmap().isNull(), 20000);
         QCOMPARE(picture->pixmap().deviceIndependentSize().toSize(), QSize(190, 125));
 
@@ -124,7 +125,7 @@ class TripPhotosTabTest : public QObject {
             const QList<QWidget*> cards = fixture.cards();
             return cards.isEmpty() ? nullptr : cards[0]->findChild<QLabel*>("PhotoCardPicture");
         };
-        QTRY_VERIFY(firstPicture() && firstPicture()->toolTip() == reference);
+        QTRY_VERIFY(firstPicture() && firstPicture()->toolTip() == plainToolTip(reference));
         QVERIFY(!firstPicture()->pixmap().isNull());
     }
 

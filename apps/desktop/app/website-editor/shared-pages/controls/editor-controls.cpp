@@ -1,6 +1,7 @@
 #include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/shared-pages/controls/notice.h"

@@ -257,8 +257,9 @@ QScrollArea* addScrollingContent(QDialog* dialog, QWidget* content, int contentW
 // The width of a dialogFrame whose content is `contentWidth` wide.
 int dialogWidthFor(int contentWidth);
 
-// A modal message dialog above `parent`'s window: the title, the text (plain,
-// selectable when `selectable`) and the buttons in a row at the bottom right.
+// A modal message dialog above `parent`'s window: the title, the text (plain;
+// when `selectable`, a failure's text the user may copy: selectable and
+// bounded, see showBoundedText) and the buttons in a row at the bottom right.
 // Closing it any other way finishes it with 0. It deletes itself when closed.
 QDialog* messageDialog(QWidget* parent, const QString& title, const QString& text, bool selectable,
                        const QList<DialogButton>& buttons, int width = 480);

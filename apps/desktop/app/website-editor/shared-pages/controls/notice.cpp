@@ -1,4 +1,5 @@
 #include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -59,7 +60,7 @@ void NoticeArea::dismiss() {
 void NoticeArea::showNext() {
     if (m_waiting.isEmpty())
         return;
-    m_label->setText(m_waiting.takeFirst());
+    m_label->setText(wrappableText(boundedText(m_waiting.takeFirst())));
     m_timer->setInterval(m_waitingDurations.takeFirst());
     m_label->setAccessibleName(m_label->text());
     place();

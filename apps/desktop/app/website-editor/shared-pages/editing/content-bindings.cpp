@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/plain-text.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -10,7 +11,7 @@
 
 void markPresent(QWidget* control, bool present, const QString& tip) {
     control->setEnabled(present);
-    control->setToolTip(present ? QString() : tip);
+    control->setToolTip(present ? QString() : plainToolTip(tip));
 }
 
 // ---------------------------------------------------------------- ContentBindings

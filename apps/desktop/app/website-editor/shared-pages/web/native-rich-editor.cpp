@@ -1,6 +1,7 @@
 #include "website-editor/shared-pages/web/native-rich-editor.h"
 
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/web/rich-editor-engine.h"
 #include "website-editor/shared-pages/web/rich-text-editor.h"
@@ -129,6 +130,6 @@ void NativeRichEditor::receive(const QString& message) {
 
 void NativeRichEditor::setError(const QString& text) {
     m_error = text;
-    m_errorLine->setText(QStringLiteral("Editor error: ") + text);
+    showBoundedText(m_errorLine, QStringLiteral("Editor error: ") + text);
     m_errorLine->show();
 }

@@ -7,6 +7,7 @@
 #include "settings/ops-users-store.h"
 #include "website-editor/form-answers/attachment-save-dialog.h"
 #include "website-editor/form-answers/form-answers-store.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/controls/progress-strip.h"
@@ -198,7 +199,7 @@ QScrollArea* EditorWorkspace::buildMainView() {
 
 void EditorWorkspace::showSyncState() {
     if (const std::optional<QString>& error = m_sync->loadError()) {
-        m_errorText->setText(*error);
+        showBoundedText(m_errorText, *error);
         m_views->setCurrentWidget(m_errorView);
     } else if (m_sync->initialLoading()) {
         m_views->setCurrentWidget(m_progressView);
