@@ -1,6 +1,7 @@
 #include "emails/email-templates-model.h"
 
 #include "foundation/json.h"
+#include "foundation/plain-text.h"
 
 namespace {
 
@@ -32,9 +33,11 @@ QVariant EmailTemplatesModel::data(const QModelIndex& index, int role) const {
     const Json& row = entry(index.row());
     switch (index.column()) {
     case NameColumn:
-        return textOf(member(row, "name"));
-    case SubjectColumn:
-        return textOf(member(row, "subject"));
+    case SubjectColumn: {
+        // A tooltip that looks like markup is shown as rich text: the service's words are escaped.
+        const QString text = textOf(member(row, index.column() == NameColumn ? "name" : "subject"));
+        return role == Qt::ToolTipRole ? plainToolTip(text) : text;
+    }
     case UseColumn:
         return role == Qt::ToolTipRole ? QVariant() : QVariant(useOf(row));
     default:

@@ -5,7 +5,7 @@
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
-#include "website-editor/shared-pages/controls/plain-text.h"
+#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/row-controls.h"
 
 #include <QAbstractTableModel>

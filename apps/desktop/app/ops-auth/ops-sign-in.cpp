@@ -5,7 +5,7 @@
 #include "ops-auth/google-sign-in.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
-#include "website-editor/shared-pages/controls/plain-text.h"
+#include "foundation/plain-text.h"
 
 #include <QFrame>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include "settings/ops-users-page.h"
 #include "support/find-widgets.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
-#include "website-editor/shared-pages/controls/plain-text.h"
+#include "foundation/plain-text.h"
 
 #include <QAbstractItemModel>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "website-editor/form-answers/form-templates-model.h"
 
-#include "website-editor/shared-pages/controls/plain-text.h"
+#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/website/trip-dates.h"
 
 #include <QDateTime>

@@ -7,7 +7,7 @@
 #include "website-editor/shared-pages/controls/flow-layout.h"
 #include "website-editor/shared-pages/controls/keyed-blocks.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "website-editor/shared-pages/controls/plain-text.h"
+#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/row-controls.h"
 #include "website-editor/shared-pages/editing/application-fields-editor.h"
 #include "website-editor/shared-pages/editing/content-bindings.h"

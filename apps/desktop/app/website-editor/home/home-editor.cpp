@@ -6,7 +6,7 @@
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "website-editor/shared-pages/controls/plain-text.h"
+#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/web/home-preview.h"
 #include "website-editor/shared-pages/web/rich-text-editor.h"
 #include "website-editor/shared-pages/web/site-preview.h"

@@ -3,7 +3,7 @@
 #include "foundation/contract.h"
 #include "foundation/request-id.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
-#include "website-editor/shared-pages/controls/plain-text.h"
+#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/web/site-preview.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/flow-layout.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "website-editor/shared-pages/controls/plain-text.h"
+#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-editor.h"

@@ -15,7 +15,7 @@
 #include "website-editor/form-answers/forms-page.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "website-editor/shared-pages/controls/plain-text.h"
+#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/editing/application-fields-editor.h"
 #include "website-editor/shared-pages/website/home-draft.h"
 #include "website-editor/shared-pages/workspace/workspace-publishing.h"

@@ -5,7 +5,7 @@
 #include "support/json-compare.h"
 #include "support/trip-fixtures.h"
 #include "support/workspace-fixtures.h"
-#include "website-editor/shared-pages/controls/plain-text.h"
+#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-details-tab.h"

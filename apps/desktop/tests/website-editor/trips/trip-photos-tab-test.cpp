@@ -8,7 +8,7 @@
 #include "support/workspace-fixtures.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "website-editor/shared-pages/controls/plain-text.h"
+#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/publishing/website-media.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/website/trip-draft.h"

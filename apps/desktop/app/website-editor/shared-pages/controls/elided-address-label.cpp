@@ -1,5 +1,7 @@
 #include "website-editor/shared-pages/controls/elided-address-label.h"
 
+#include "foundation/plain-text.h"
+
 #include <QEvent>
 #include <QToolTip>
 
@@ -43,6 +45,5 @@ void ElidedAddressLabel::fit() {
     const QString shown = fontMetrics().elidedText(m_address, Qt::ElideMiddle, width());
     if (shown != text())
         setText(shown);
-    // A tooltip is read as rich text when it looks like it: the address is escaped.
-    setToolTip(shown == m_address ? QString() : m_address.toHtmlEscaped());
+    setToolTip(shown == m_address ? QString() : plainToolTip(m_address));
 }

@@ -9,7 +9,9 @@ class QWidget;
 // plain text (a service's or a visitor's text is never read as markup) and
 // carry `objectName`, which the style sheet sets their look by.
 
-// A line that wraps at the width it is given.
+// A line that wraps at the width it is given, also inside a long run without
+// white space; a text longer than boundedTextChars shows its start and "…",
+// and the label opens the whole text (showBoundedText).
 QLabel* wrappedLabel(const QString& text, const QString& objectName, QWidget* parent);
 // The same, selectable by mouse and keyboard, for a text staff copy: a
 // reference, an error. It is a Tab stop, read out as its text.

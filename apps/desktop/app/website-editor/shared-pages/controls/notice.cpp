@@ -1,5 +1,5 @@
 #include "website-editor/shared-pages/controls/notice.h"
-#include "website-editor/shared-pages/controls/plain-text.h"
+#include "foundation/plain-text.h"
 
 #include <QEvent>
 #include <QLabel>

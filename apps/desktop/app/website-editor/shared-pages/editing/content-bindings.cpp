@@ -3,7 +3,7 @@
 #include "foundation/errors.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "website-editor/shared-pages/controls/plain-text.h"
+#include "foundation/plain-text.h"
 
 #include <QCheckBox>
 #include <QPushButton>

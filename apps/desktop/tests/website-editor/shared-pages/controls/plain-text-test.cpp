@@ -6,7 +6,7 @@
 #include "support/find-widgets.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
-#include "website-editor/shared-pages/controls/plain-text.h"
+#include "foundation/plain-text.h"
 
 #include <QApplication>
 #include <QDialog>

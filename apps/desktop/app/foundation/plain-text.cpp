@@ -1,4 +1,4 @@
-#include "website-editor/shared-pages/controls/plain-text.h"
+#include "foundation/plain-text.h"
 
 #include <QStringView>
 
