@@ -31,17 +31,17 @@
 // the heap holds above what it held before, counted by the allocation
 // functions below in one more run.
 #include "bench-figures.h"
-#include "service-thread.h"
 #include "foundation/json.h"
+#include "service-thread.h"
 #include "support/colliding-keys.h"
 #include "support/fake-http-service.h"
 #include "support/run-task.h"
 #include "support/sample-website.h"
 #include "support/website-fixtures.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/trip-catalog-store.h"
-#include "website-editor/shared-pages/website-store.h"
-#include "website-editor/shared-pages/workspace-saving.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/website/trip-catalog-store.h"
+#include "website-editor/shared-pages/website/website-store.h"
+#include "website-editor/shared-pages/website/workspace-saving.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -16,9 +16,9 @@
 // hashes), and each file mapped whole (mmap) and digested in one call; so no
 // way of the console's can beat it by where or how it reads.
 
-#include "media/media-store.h"
-#include "foundation/sha256.h"
 #include "bench-figures.h"
+#include "foundation/sha256.h"
+#include "media/media-store.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -17,10 +17,10 @@
 // of their rounds with their spread, our split (listing and hashing, uploading
 // with the bodies' building, the publish commands) as medians, and the ratio.
 
+#include "bench-figures.h"
 #include "foundation/json.h"
 #include "support/fake-http-service.h"
-#include "website-editor/shared-pages/website-publishing.h"
-#include "bench-figures.h"
+#include "website-editor/shared-pages/publishing/website-publishing.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "support/json-compare.h"
 #include "support/json-patch.h"
 #include "support/manual-gate.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
 #include "support/trip-record-fixtures.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/trips/trip-intake-questions.h"
 
 #include <QCheckBox>
