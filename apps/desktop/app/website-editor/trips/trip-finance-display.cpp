@@ -146,16 +146,23 @@ QString taskAnswer(const Json& question, const Json& answer) {
     return shown;
 }
 
-const Json& answerFor(const Json& answers, const Json& question) {
+TaskAnswers::TaskAnswers(const Json& answers) {
+    if (!answers.is_array())
+        return;
+    for (const Json& answer : answers) {
+        const Json& id = member(answer, "question_id");
+        if (!id.is_null())
+            m_byQuestion.try_emplace(id.dump(), &answer);
+    }
+}
+
+const Json& TaskAnswers::answerFor(const Json& question) const {
     static const Json none;
     const Json& id = member(question, "id");
-    if (!answers.is_array() || id.is_null())
+    if (id.is_null())
         return none;
-    for (const Json& answer : answers) {
-        if (member(answer, "question_id") == id)
-            return answer;
-    }
-    return none;
+    const auto found = m_byQuestion.find(id.dump());
+    return found == m_byQuestion.end() ? none : *found->second;
 }
 
 QString collectionStatusLine(const Json& payment) {

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <string>
+#include <unordered_map>
 
 // What the Participants tab and its dialogs show of a trip's bookings: the
 // texts of the table's cells, the summary above it, the task entries of the
@@ -60,8 +62,18 @@ QString taskDueLine(const Json& task);
 // contact's name and phone on two lines, or the chosen choice's label ("Not
 // answered" when no choice matches) with " · " and the detail when there is one.
 QString taskAnswer(const Json& question, const Json& answer);
-// The answer entry of `answers` (a task's `answers`) for the question `question`; null when there is none.
-const Json& answerFor(const Json& answers, const Json& question);
+// The answer entries of a task's `answers`, indexed once by their `question_id`
+// (ids compare as their JSON texts), so that finding each question's answer
+// costs the same however many there are.
+class TaskAnswers {
+  public:
+    explicit TaskAnswers(const Json& answers);
+    // The first entry whose `question_id` is `question`'s `id`; null when there is none.
+    const Json& answerFor(const Json& question) const;
+
+  private:
+    std::unordered_map<std::string, const Json*> m_byQuestion;
+};
 
 // The status line of a collection result, chosen by its `payment`:
 // "Already paid. No charge was created." (none), "Payment verified.",

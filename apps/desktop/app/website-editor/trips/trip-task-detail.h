@@ -15,10 +15,19 @@ class QDialog;
 // form is open), and a divider. It reads what it is given and changes nothing;
 // "Close" and Escape close it. Task entries are not checked by any contract:
 // a missing title, note, question or answer shows as an empty text.
+// Nor are their sizes bounded, so the dialog shows at most what can be read:
+// the first `shownTasks` tasks and `shownQuestions` questions in all, each
+// text bounded as every dialog's wrapped label is (its start and "…", the
+// whole text a click away), and a line "… more
+// questions not shown." under a form whose questions were cut, "… more tasks
+// not shown." at the end; each answer is found through an index of its form's
+// answers, so opening the dialog costs in step with what it shows.
 class TripTaskDetail : public QWidget {
     Q_OBJECT
   public:
     static constexpr int contentWidth = 620;
+    static constexpr qsizetype shownTasks = 200;
+    static constexpr qsizetype shownQuestions = 300;
 
     // The content of the dialog for `tasks` (a plan's `tasks`).
     explicit TripTaskDetail(const Json& tasks, QWidget* parent = nullptr);

@@ -218,13 +218,21 @@ class TripFinanceDisplayTest : public QObject {
         QCOMPARE(shown, expected);
     }
 
+    // Answers are found by their question's id; the first entry of an id wins.
     void theAnswerOfAQuestion() {
         const Json answers = Json::array({{{"question_id", "q-diet"}, {"text", "Vegetarian"}},
-                                          {{"question_id", "q-contact"}, {"contact_name", "Li Chen"}}});
-        QCOMPARE(textOf(answerFor(answers, Json{{"id", "q-contact"}})["contact_name"]), QStringLiteral("Li Chen"));
-        QVERIFY(answerFor(answers, Json{{"id", "q-missing"}}).is_null());
-        QVERIFY(answerFor(Json("not a list"), Json{{"id", "q-diet"}}).is_null());
-        QVERIFY(answerFor(answers, Json{{"label", "no id"}}).is_null());
+                                          {{"question_id", "q-contact"}, {"contact_name", "Li Chen"}},
+                                          {{"question_id", "q-diet"}, {"text", "Vegan"}},
+                                          {{"question_id", 7}, {"text", "Seven"}}});
+        const TaskAnswers index(answers);
+        QCOMPARE(textOf(index.answerFor(Json{{"id", "q-contact"}})["contact_name"]), QStringLiteral("Li Chen"));
+        QCOMPARE(textOf(index.answerFor(Json{{"id", "q-diet"}})["text"]), QStringLiteral("Vegetarian"));
+        QCOMPARE(textOf(index.answerFor(Json{{"id", 7}})["text"]), QStringLiteral("Seven"));
+        QVERIFY(index.answerFor(Json{{"id", "7"}}).is_null());
+        QVERIFY(index.answerFor(Json{{"id", "q-missing"}}).is_null());
+        QVERIFY(TaskAnswers(Json("not a list")).answerFor(Json{{"id", "q-diet"}}).is_null());
+        QVERIFY(index.answerFor(Json{{"label", "no id"}}).is_null());
+        QVERIFY(TaskAnswers(Json::array({{{"text", "no question"}}})).answerFor(Json{{"label", "no id"}}).is_null());
     }
 
     void collectionStatusLine_data() {
