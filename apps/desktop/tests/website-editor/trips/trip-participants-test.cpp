@@ -127,10 +127,6 @@ Json manyPlans(int count) {
     return reply;
 }
 
-FakeResponse jsonReply(const Json& body) {
-    return FakeResponse::json(200, encodeJson(body));
-}
-
 // A session that is always there: the finance bindings take its token.
 QCoro::Task<std::optional<OpsSession>> storedSession() {
     co_return OpsSession(QStringLiteral("finance-token"), QStringLiteral("ops@tarnwick.test"));
