@@ -1,5 +1,6 @@
 // How long a user waits for a rich-text editor: from asking for it to the
-// editor page reporting its document shown, with the editor's window painted.
+// editor page reporting its document shown, with the editor's window painted
+// (the first), or to the document drawn on the screen (a later one).
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/editor-open [runs, default 10]
 //
@@ -8,22 +9,28 @@
 //   - the console (`editor-open --console`): a window of 1280 by 860, then five
 //     editors one after the other, each the "Edit website content" dialog that
 //     editRichContent opens on the sample story page's beginning, closed with its
-//     close button once its page reported the document shown and the dialog was
-//     painted (a later dialog may be the last one, kept hidden). It reports the
-//     first and the fifth open, and the longest time the window's event loop
-//     was held during the first (what the user sees as a frozen window);
-//   - the floor of a first open (editor-open-minimal-web-view): a window of the
-//     same size, then one QWebEngineView loading the same editor page once,
-//     until its load finished;
-//   - the floor of a later open, in the console's process after its fifth
-//     editor: a plain dialog of the editor's size shown and painted.
+//     close button once timed (a later dialog is the last one, kept hidden with
+//     its page). The first is timed until its page reported the document shown
+//     and the dialog was painted, every later one until the document was drawn
+//     on the screen (document-drawn.h). It reports the first and the fifth
+//     open, and the longest time the window's event loop was held during the
+//     first (what the user sees as a frozen window);
+//   - the floors (editor-open-minimal-web-view): a window of the same size,
+//     then one QWebEngineView loading the same editor page once, until its
+//     load finished (the floor of a first open); then a dialog of the editor's
+//     size holding a QWebEngineView with the same page and bridge, opened and
+//     closed five times, the page handed the same document through the same
+//     call each time before the dialog is shown again (the floor of a later
+//     open: its fifth, timed to the same end point).
 // It prints each run, then each figure's median over the runs with its spread
 // and the ratios of the medians. For timing whole processes from outside,
 // `editor-open --console N` runs the console side alone with N editors and
-// `editor-open --plain N` a window of the same size with N plain dialogs. Targets: the first open at most 1.3 times
-// the minimal web view's, a later open at most 3 times the plain widget's.
+// `editor-open-minimal-web-view N` the floors with N dialog opens. Targets:
+// the first open at most 1.3 times the minimal web view's, a later open at
+// most 1.3 times the kept web view's.
 
 #include "../bench-figures.h"
+#include "document-drawn.h"
 #include "support/sample-website.h"
 #include "website-editor/shared-pages/web/native-rich-editor.h"
 #include "website-editor/shared-pages/web/rich-text-editor.h"
@@ -32,13 +39,10 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -78,13 +82,6 @@ class StallWatch : public QObject {
     double m_longest = 0;
 };
 
-// What a closed window left to do, done before the next one opens; both
-// sides settle alike, so that whole processes compare too.
-void settle() {
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 QCoro::Task<> editOnce(QWidget* window, Json document) {
     co_await editRichContent(window, std::move(document));
 }
@@ -102,10 +99,11 @@ class FirstPaint : public QObject {
     }
 };
 
-// Opens the dialog, waits for its page to report the document shown and for
-// the dialog to be painted, closes it; the time from asking to both, in ms,
-// or nothing when the document never showed.
-std::optional<double> openEditor(QWidget* window, const Json& document, StallWatch* watch) {
+// Opens the dialog and waits for its page to report the document shown and
+// for the dialog to be painted, or, `untilDrawn`, for the document drawn on
+// the screen (document-drawn.h), then closes it; the time from asking to that,
+// in ms, or nothing when the document never showed.
+std::optional<double> openEditor(QWidget* window, const Json& document, bool untilDrawn, StallWatch* watch) {
     QElapsedTimer clock;
     if (watch)
         watch->start();
@@ -115,6 +113,7 @@ std::optional<double> openEditor(QWidget* window, const Json& document, StallWat
     NativeRichEditor* editor = nullptr;
     QObject listening; // ends what this call connected
     FirstPaint painting;
+    std::optional<DocumentDrawn> drawn;
     bool shown = false;
     std::optional<double> took;
     while (clock.elapsed() < 60000) {
@@ -124,12 +123,22 @@ std::optional<double> openEditor(QWidget* window, const Json& document, StallWat
                     dialog = candidate;
             }
             if (dialog && (editor = dialog->findChild<NativeRichEditor*>())) {
-                QObject::connect(editor, &NativeRichEditor::documentShown, &listening, [&shown] { shown = true; });
+                drawn.emplace(dialog, clock);
+                QObject::connect(editor, &NativeRichEditor::documentShown, &listening, [&shown, &drawn] {
+                    shown = true;
+                    drawn->documentShown();
+                });
                 dialog->installEventFilter(&painting);
             }
         }
-        if (shown && painting.painted) {
+        if (drawn)
+            drawn->watchPage();
+        if (!untilDrawn && shown && painting.painted) {
             took = double(clock.nsecsElapsed()) / 1e6;
+            break;
+        }
+        if (untilDrawn && drawn && drawn->took() >= 0) {
+            took = drawn->took();
             break;
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -142,37 +151,8 @@ std::optional<double> openEditor(QWidget* window, const Json& document, StallWat
             close->click();
     }
     QCoro::waitFor(std::move(editing));
+    drawn.reset();
     settle(); // the page cleared, the dialog and its view kept
-    return took;
-}
-
-// A plain dialog of the editor's size, shown and painted: ms.
-double showPlainDialog(QWidget* window) {
-    QElapsedTimer clock;
-    clock.start();
-    struct Painted : QDialog {
-        using QDialog::QDialog;
-        bool painted = false;
-        void paintEvent(QPaintEvent* event) override {
-            QDialog::paintEvent(event);
-            painted = true;
-        }
-    } dialog(window);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("Edit website content"), &dialog));
-    layout->addStretch(1);
-    dialog.resize(1000, 740);
-    dialog.show();
-    while (!dialog.painted && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
-// A plain dialog of the editor's size, shown and painted, then closed: the
-// ms until painted.
-double openPlainDialog(QWidget* window) {
-    const double took = showPlainDialog(window);
-    settle();
     return took;
 }
 
@@ -184,7 +164,8 @@ bool showWindow(QWidget& window) {
 }
 
 // The console side: `editors` editors one after the other (five unless told),
-// then the plain dialog, timed.
+// the first timed until its document was shown and the dialog painted, every
+// later one until its document was drawn on the screen.
 int runConsole(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const int editors = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
@@ -196,7 +177,7 @@ int runConsole(int argc, char* argv[]) {
     std::vector<double> opens;
     double stall = 0;
     for (int open = 1; open <= editors; ++open) {
-        const std::optional<double> took = openEditor(&window, document.is_object() ? document : Json(),
+        const std::optional<double> took = openEditor(&window, document.is_object() ? document : Json(), open > 1,
                                                       open == 1 ? &watch : nullptr);
         if (!took) {
             std::fprintf(stderr, "editor-open: editor %d never showed its document\n", open);
@@ -206,25 +187,10 @@ int runConsole(int argc, char* argv[]) {
             stall = watch.stop();
         opens.push_back(*took);
     }
-    openPlainDialog(&window); // its first show loads what any dialog needs
-    const double plain = openPlainDialog(&window);
     std::printf("first %.3f", opens.front());
     if (opens.size() >= 5)
         std::printf(" fifth %.3f", opens[4]);
-    std::printf(" stall %.3f plain %.3f\n", stall, plain);
-    return 0;
-}
-
-// The plain side alone: a window of the same size, then `dialogs` plain
-// dialogs one after the other.
-int runPlain(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    const int dialogs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
-    QWidget window;
-    if (!showWindow(window))
-        return 1;
-    for (int open = 0; open < dialogs; ++open)
-        openPlainDialog(&window);
+    std::printf(" stall %.3f\n", stall);
     return 0;
 }
 
@@ -247,16 +213,14 @@ std::optional<QHash<QString, double>> runOnce(const QString& program, const QStr
 int main(int argc, char* argv[]) {
     if (argc > 1 && QByteArray(argv[1]) == "--console")
         return runConsole(argc, argv);
-    if (argc > 1 && QByteArray(argv[1]) == "--plain")
-        return runPlain(argc, argv);
 
     QCoreApplication app(argc, argv);
     const int runs = std::max(10, argc > 1 ? std::atoi(argv[1]) : 10);
     const QString self = QCoreApplication::applicationFilePath();
     const QString minimal = QCoreApplication::applicationDirPath() + QStringLiteral("/editor-open-minimal-web-view");
     std::printf("Rich-text editor open, %d runs of each, in turns (ms)\n", runs);
-    std::printf("run   first editor  fifth editor  window held  |  minimal web view  plain dialog\n");
-    std::vector<double> first, fifth, stall, plain, floor;
+    std::printf("run   first editor  fifth editor  window held  |  minimal web view  kept web view\n");
+    std::vector<double> first, fifth, stall, floor, keptFloor;
     for (int run = 1; run <= runs; ++run) {
         std::optional<QHash<QString, double>> console, bare;
         if (run % 2) {
@@ -273,16 +237,17 @@ int main(int argc, char* argv[]) {
         first.push_back(console->value(QStringLiteral("first")));
         fifth.push_back(console->value(QStringLiteral("fifth")));
         stall.push_back(console->value(QStringLiteral("stall")));
-        plain.push_back(console->value(QStringLiteral("plain")));
         floor.push_back(bare->value(QStringLiteral("first")));
-        std::printf("%3d  %12.1f  %12.1f  %11.1f  |  %16.1f  %12.1f\n", run, first.back(), fifth.back(),
-                    stall.back(), floor.back(), plain.back());
+        keptFloor.push_back(bare->value(QStringLiteral("fifth")));
+        std::printf("%3d  %12.1f  %12.1f  %11.1f  |  %16.1f  %13.1f\n", run, first.back(), fifth.back(),
+                    stall.back(), floor.back(), keptFloor.back());
         std::fflush(stdout);
     }
     std::printf("median (least to most):\n");
     printRatioLine("first editor / one QWebEngineView loading the page", figureOf(first), figureOf(floor), "ms",
                    1.3);
-    printRatioLine("fifth editor / a plain dialog shown", figureOf(fifth), figureOf(plain), "ms", 3);
+    printRatioLine("fifth editor / a dialog with a kept QWebEngineView shown again with a new document",
+                   figureOf(fifth), figureOf(keptFloor), "ms", 1.3);
     const Figure held = figureOf(stall);
     std::printf("  the window held during the first editor's open: %.0f ms (%.0f to %.0f)\n", held.median,
                 held.least, held.most);
