@@ -66,10 +66,12 @@ class MissingEditorPluginTest : public QObject {
         // The plugin is asked for once the editor's frame has been painted.
         QString shown;
         QTRY_VERIFY(!(shown = shownTextStartingWith(dialog, QStringLiteral("Editor error: "))).isEmpty());
-        // A sentence of ours, ending with the loader's reason where it gives one.
+        // A sentence of ours, ending with the loader's reason where it gives one. The
+        // label may break a long path with zero-width spaces; the words are the same.
+        const QString read = QString(shown).remove(QChar(0x200B));
         const bool withReason = error.endsWith(QLatin1String(": "));
-        QVERIFY2(withReason ? shown.startsWith(error) && shown.size() > error.size() : shown == error,
-                 qPrintable(shown));
+        QVERIFY2(withReason ? read.startsWith(error) && read.size() > error.size() : read == error,
+                 qPrintable(read));
         dialog->reject();
         QTRY_VERIFY(run.cancelled);
 
@@ -88,7 +90,7 @@ class MissingEditorPluginTest : public QObject {
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
         QVERIFY(!preview.view());
-        QCOMPARE(QStringLiteral("Editor error: ") + preview.error().value_or(QString()), shown);
+        QCOMPARE(QStringLiteral("Editor error: ") + preview.error().value_or(QString()), read);
 
         QVERIFY(!webEngineLoaded());
         QVERIFY(window.isVisible());

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QString>
@@ -202,4 +203,14 @@ inline void triggerMenu(QWidget* root, const char* button, const QString& entry)
 // The text of the sign-in gate's account bar below `root`; empty while it is not shown.
 inline QString accountBarText(QWidget* root) {
     return shownTextStartingWith(root, QStringLiteral("Tarnwick Ops · "));
+}
+
+// The pointer moves to `pos` of `widget`, as the window system reports a move
+// to it. Unlike QTest::mouseMove, which moves the display's one pointer (and
+// tests running side by side on that display move it too), this reaches only
+// `widget`.
+inline void movePointer(QWidget* widget, QPoint pos) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(widget->mapToGlobal(pos)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
 }

@@ -1,6 +1,7 @@
 // The Participants tab, its task detail and its balance collection, used as a
 // user would against the fake finance service on loopback, through the trip
 // editor's real finance bindings.
+#include "foundation/plain-text.h"
 #include "support/fake-http-service.h"
 #include "support/find-widgets.h"
 #include "support/manual-gate.h"
@@ -172,7 +173,7 @@ void pointAt(TripParticipants* tab, int row) {
     RowWidgetTable* table = tab->table();
     table->showRow(row);
     const QRect cell = table->visualRect(table->model()->index(row, ParticipantsTableModel::BookingColumn));
-    QTest::mouseMove(table->viewport(), cell.center());
+    movePointer(table->viewport(), cell.center());
     QTRY_VERIFY(table->isLive(row));
 }
 
@@ -390,7 +391,7 @@ class TripParticipantsTest : public QObject {
 
         // Wheel notches scroll the drawn rows; widgets stay with at most the pointer's and the keyboard's rows.
         const QPoint over = table->viewport()->rect().center();
-        QTest::mouseMove(table->viewport(), over);
+        movePointer(table->viewport(), over);
         for (int notch = 0; notch < 10; ++notch) {
             QWheelEvent wheel(over, table->viewport()->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -398,7 +399,13 @@ class TripParticipantsTest : public QObject {
         }
         QVERIFY(table->verticalScrollBar()->value() > 0);
         QVERIFY(table->rowsWithWidgets().size() <= 2);
-        QTRY_VERIFY(table->isLive(table->rowAt(over.y())));
+        // Once the view rests, the row under the resting pointer comes alive. (The
+        // pointer is moved there again while waiting: other windows on a shared test
+        // display may have taken it away meanwhile.)
+        QTRY_VERIFY([&] {
+            movePointer(table->viewport(), over);
+            return table->isLive(table->rowAt(over.y()));
+        }());
     }
 
     // Refresh, or the reload after a collection, keeps the scroll position and the current row.
@@ -435,7 +442,7 @@ class TripParticipantsTest : public QObject {
         QVERIFY(email->text().startsWith(QStringLiteral("a.very")));
         QVERIFY(email->text().endsWith(QStringLiteral("example.test")));
         QCOMPARE(email->textFormat(), Qt::PlainText);
-        QCOMPARE(email->toolTip(), address.toHtmlEscaped());
+        QCOMPARE(email->toolTip(), plainToolTip(address));
         QVERIFY(email->geometry().right() < tab->table()->columnWidth(0));
         // Assistive technology reads the whole address.
         QCOMPARE(cellOf(tab, 0, ParticipantsTableModel::CustomerColumn)->text(QAccessible::Name),

@@ -78,10 +78,13 @@ struct Fixture {
     QPoint centreOf(int row, int column) const { return table->visualRect(table->model()->index(row, column)).center(); }
 
     // The pointer moves over `row`, which comes alive: at once, or once the view
-    // has rested after its model was set.
+    // has rested after its model was set. (The pointer is moved there again while
+    // waiting: other windows on a shared test display may have taken it away.)
     void hover(int row) {
-        QTest::mouseMove(table->viewport(), centreOf(row, 0));
-        QTRY_VERIFY(table->rowsWithWidgets().contains(row));
+        QTRY_VERIFY([&] {
+            movePointer(table->viewport(), centreOf(row, 0));
+            return table->rowsWithWidgets().contains(row);
+        }());
     }
 };
 
@@ -103,7 +106,7 @@ class RowWidgetTableTest : public QObject {
         QCOMPARE(fixture.pressed, QList<int>{4});
 
         // The pointer moves on: the widget is filled again for the next row, not made anew.
-        QTest::mouseMove(fixture.table->viewport(), fixture.centreOf(6, 0));
+        fixture.hover(6);
         QCOMPARE(fixture.table->rowsWithWidgets(), QList<int>{6});
         QCOMPARE(fixture.table->cellWidget(6, 1), open);
         QCOMPARE(open->objectName(), QStringLiteral("open-6"));
@@ -183,8 +186,8 @@ class RowWidgetTableTest : public QObject {
         QCOMPARE(keyboardFocus(&fixture.window), fixture.table);
         QVERIFY(open); // kept for reuse, hidden
         QVERIFY(!open->isVisible());
-        QTest::mouseMove(fixture.table->viewport(), fixture.centreOf(1, 0));
-        QTest::mouseMove(fixture.table->viewport(), fixture.centreOf(2, 0));
+        movePointer(fixture.table->viewport(), fixture.centreOf(1, 0));
+        movePointer(fixture.table->viewport(), fixture.centreOf(2, 0));
         QTRY_COMPARE(fixture.table->cellWidget(2, 1), open.data());
         fixture.table->setModel(&fixture.model);
     }
