@@ -1,6 +1,7 @@
 #include "media/media-library.h"
 
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/search-field.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/row-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
@@ -227,9 +228,7 @@ MediaLibrary::MediaLibrary(StoreGetter store, bool photosOnly, OnSelect onSelect
     filters->addWidget(m_folderChoice);
     m_searchField = new QLineEdit(this);
     m_searchField->setObjectName(QStringLiteral("MediaSearch"));
-    m_searchField->setPlaceholderText(QStringLiteral("Search media"));
-    m_searchField->setAccessibleName(QStringLiteral("Search media"));
-    m_searchField->addAction(opsIcon(OpsIcon::Magnifier), QLineEdit::LeadingPosition);
+    makeSearchField(m_searchField, QStringLiteral("Search media"));
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_search = text;
         filterAssets();

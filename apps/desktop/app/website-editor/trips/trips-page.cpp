@@ -1,6 +1,7 @@
 #include "website-editor/trips/trips-page.h"
 
 #include "foundation/contract.h"
+#include "website-editor/shared-pages/controls/search-field.h"
 #include "website-editor/shared-pages/editor-controls.h"
 #include "website-editor/shared-pages/editor-icons.h"
 #include "website-editor/shared-pages/editor-state.h"
@@ -397,9 +398,7 @@ QWidget* TripsPage::buildHeader() {
     m_search = new QLineEdit(header);
     m_search->setObjectName(QStringLiteral("TripsSearch"));
     m_search->setFixedWidth(230);
-    m_search->setPlaceholderText(QStringLiteral("Search trips"));
-    m_search->setAccessibleName(QStringLiteral("Search trips"));
-    m_search->addAction(opsIcon(OpsIcon::Magnifier, inkMuted), QLineEdit::LeadingPosition);
+    makeSearchField(m_search, QStringLiteral("Search trips"), inkMuted);
     m_search->setText(m_state.search());
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_state.setSearch(text); });
