@@ -3,10 +3,10 @@
 #include "foundation/assets.h"
 #include "foundation/host-channels.h"
 #include "ops-auth/ops-sign-in.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/focus-rules.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-workspace.h"
-#include "website-editor/shared-pages/website-media-picker.h"
+#include "website-editor/shared-pages/editing/website-media-picker.h"
+#include "website-editor/shared-pages/workspace/editor-workspace.h"
 
 #include <QApplication>
 #include <QDir>

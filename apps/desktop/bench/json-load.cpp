@@ -32,10 +32,10 @@
 #include "support/run-task.h"
 #include "support/sample-website.h"
 #include "support/website-fixtures.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/trip-catalog-store.h"
-#include "website-editor/shared-pages/website-store.h"
-#include "website-editor/shared-pages/workspace-saving.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/website/trip-catalog-store.h"
+#include "website-editor/shared-pages/website/website-store.h"
+#include "website-editor/shared-pages/website/workspace-saving.h"
 
 #include <QCoreApplication>
 #include <QFile>

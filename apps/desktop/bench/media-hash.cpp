@@ -12,9 +12,9 @@
 // and prints each side's throughput as the median of its rounds with their
 // spread, and the ratio of the medians (target: at least 0.8).
 
-#include "media/media-store.h"
-#include "foundation/sha256.h"
 #include "bench-figures.h"
+#include "foundation/sha256.h"
+#include "media/media-store.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -20,12 +20,12 @@
 
 #include "foundation/json.h"
 #include "support/fake-http-service.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-workspace.h"
-#include "website-editor/shared-pages/row-widget-table.h"
-#include "website-editor/shared-pages/workspace-session.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/row-widget-table.h"
+#include "website-editor/shared-pages/workspace/editor-workspace.h"
+#include "website-editor/shared-pages/workspace/trip-store-callbacks.h"
+#include "website-editor/shared-pages/workspace/workspace-session.h"
 #include "website-editor/trips/trip-participants.h"
-#include "website-editor/trips/trip-record-bindings.h"
 
 #include <QApplication>
 #include <QDir>

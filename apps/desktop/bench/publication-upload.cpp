@@ -13,10 +13,10 @@
 // and hashing, uploading with the bodies' building, the publish commands) as
 // medians, and the ratio of the medians; the target is at most 1.5.
 
+#include "bench-figures.h"
 #include "foundation/json.h"
 #include "support/fake-http-service.h"
-#include "website-editor/shared-pages/website-publishing.h"
-#include "bench-figures.h"
+#include "website-editor/shared-pages/publishing/website-publishing.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -20,7 +20,7 @@
 
 #include "bench-figures.h"
 #include "support/sample-website.h"
-#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/trips/trips-page.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 #include "emails/html-preview.h"
 #include "foundation/contract.h"
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-icons.h"
-#include "website-editor/shared-pages/busy-bar.h"
+#include "website-editor/shared-pages/controls/busy-bar.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -15,9 +15,12 @@ const QString templatesPath = QStringLiteral("/email-templates");
 
 constexpr qint64 largestInteger = std::numeric_limits<qint64>::max();
 
-ExchangeFailureSentences templateFailures() {
-    return {QStringLiteral("The email template service address is not secure, so the session was not sent."),
-            QStringLiteral("Template response is too large.")};
+StoreRecipe templateRecipe() {
+    return {emailTemplateLimits(),
+            {QStringLiteral("The email template service address is not secure, so the session was not sent."),
+             QStringLiteral("Template response is too large.")},
+            {},
+            QStringLiteral("An active Ops session is required.")};
 }
 
 [[noreturn]] void fail(const char* sentence) {
@@ -146,13 +149,9 @@ QCoro::Task<Json> EmailTemplatesStore::request(QString token, Settings settings,
     ServiceRequest request{std::move(method), settings.apiBaseUrl, templatesPath + path, std::move(token)};
     if (body)
         request.body = envelopedBody(contractVersion, liveMode, std::move(*body));
-    QCoro::Task<HttpReply> exchange =
-        clientExchange(std::move(request), emailTemplateLimits(), templateFailures());
+    QCoro::Task<HttpReply> exchange = storeExchange(std::move(request), templateRecipe());
     const HttpReply reply = co_await std::move(exchange);
-
-    if (reply.status == 401 || reply.status == 403)
-        throw OpsAuthException(QStringLiteral("An active Ops session is required."));
-    // Every other reply must be JSON, whatever its status.
+    // Every reply but a rejected session's must be JSON, whatever its status.
     Json decoded = parseJson(reply.body);
     switch (reply.status) {
     case 200:

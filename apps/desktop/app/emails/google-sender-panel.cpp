@@ -2,9 +2,9 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/busy-bar.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/focus-rules.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/busy-bar.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

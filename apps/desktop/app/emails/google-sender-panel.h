@@ -3,7 +3,7 @@
 #include "emails/google-sender-contract.h"
 #include "foundation/busy-operation.h"
 #include "foundation/request-id.h"
-#include "website-editor/shared-pages/keyed-blocks.h"
+#include "website-editor/shared-pages/controls/keyed-blocks.h"
 
 #include <QPointer>
 #include <QString>

@@ -11,9 +11,13 @@ const char* const contractVersion = "tarnwick-google-sender-v2";
 const char* const liveMode = "live";
 const QString senderPath = QStringLiteral("/email-sender");
 
-ExchangeFailureSentences senderFailures() {
-    return {QStringLiteral("The Google sender service address is not secure, so the session was not sent."),
-            QStringLiteral("Google sender response exceeds the size limit.")};
+// Reads no reply but a 200.
+StoreRecipe senderRecipe() {
+    return {googleSenderLimits(),
+            {QStringLiteral("The Google sender service address is not secure, so the session was not sent."),
+             QStringLiteral("Google sender response exceeds the size limit.")},
+            {200},
+            QStringLiteral("An active Ops connection is required.")};
 }
 
 Json optionalText(const std::optional<QString>& text) {
@@ -92,20 +96,15 @@ QCoro::Task<Json> GoogleSenderStore::request(QString token, Settings settings, Q
                                              std::optional<Json> body) {
     ServiceRequest request{body ? QByteArray("POST") : QByteArray("GET"), settings.apiBaseUrl,
                            senderPath + path, std::move(token)};
-    // The console sends no user-agent of its own here, and reads no reply but a 200.
+    // The console sends no user-agent of its own here.
     request.userAgent = QByteArray();
-    request.readBodyOf = {200};
     if (body)
         request.body = envelopedBody(contractVersion, liveMode, std::move(*body));
-    QCoro::Task<HttpReply> exchange =
-        clientExchange(std::move(request), googleSenderLimits(), senderFailures());
+    QCoro::Task<HttpReply> exchange = storeExchange(std::move(request), senderRecipe());
     const HttpReply reply = co_await std::move(exchange);
     switch (reply.status) {
     case 200:
         co_return parseJson(reply.body);
-    case 401:
-    case 403:
-        throw OpsAuthException(QStringLiteral("An active Ops connection is required."));
     case 409:
         throw StateError(QStringLiteral(
             "The selected sender changed elsewhere. Refresh the accounts before selecting again."));

@@ -1,9 +1,9 @@
 #include "emails/html-preview.h"
 
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/email-preview-engine.h"
-#include "website-editor/shared-pages/web-engine-plugin.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/web/email-preview-engine.h"
+#include "website-editor/shared-pages/web/web-views-plugin.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -57,3 +57,13 @@ QCoro::Task<HttpReply> clientExchange(ServiceRequest request, HttpLimits limits,
         throw PlatformError(failure.description());
     }
 }
+
+QCoro::Task<HttpReply> storeExchange(ServiceRequest request, StoreRecipe recipe) {
+    if (!recipe.readBodyOf.isEmpty())
+        request.readBodyOf = std::move(recipe.readBodyOf);
+    QCoro::Task<HttpReply> exchange = clientExchange(std::move(request), recipe.limits, std::move(recipe.failures));
+    HttpReply reply = co_await std::move(exchange);
+    if (recipe.rejectedSession && (reply.status == 401 || reply.status == 403))
+        throw OpsAuthException(*recipe.rejectedSession);
+    co_return reply;
+}

@@ -65,3 +65,25 @@ struct ExchangeFailureSentences {
 // failure becomes PlatformError with the platform's description.
 QCoro::Task<HttpReply> clientExchange(ServiceRequest request, HttpLimits limits,
                                       ExchangeFailureSentences sentences);
+
+// How one store of the console exchanges with its service: its limits (the
+// reply cap among them), what it says when the exchange failed before a status
+// could be read, which statuses' bodies it reads at all (status first), and,
+// where it has one, its sentence for a session the service rejects. Each store
+// keeps its own values; storeExchange applies them in one order for all.
+struct StoreRecipe {
+    HttpLimits limits;
+    ExchangeFailureSentences failures;
+    // The statuses whose body is read (ServiceRequest::readBodyOf); empty reads every body.
+    QList<int> readBodyOf{};
+    // The OpsAuthException sentence of a 401 or 403 reply; none leaves those
+    // statuses to the store's own switch.
+    std::optional<QString> rejectedSession{};
+};
+
+// clientExchange of `request` with the recipe: nothing is sent to an address
+// that may not carry the session (the recipe's sentence), a reply past the cap
+// fails with the recipe's sentence, only the listed statuses' bodies are read,
+// and a 401 or 403 throws OpsAuthException with the recipe's sentence before
+// anything of the reply is used. Every other status is the store's to switch on.
+QCoro::Task<HttpReply> storeExchange(ServiceRequest request, StoreRecipe recipe);

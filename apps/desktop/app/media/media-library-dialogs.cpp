@@ -1,8 +1,8 @@
 #include "media/media-library-dialogs.h"
 
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/photo-file-dialog.h"
-#include "website-editor/shared-pages/preview-images.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/preview-images.h"
+#include "website-editor/shared-pages/editing/photo-file-dialog.h"
 
 #include <QDesktopServices>
 #include <QDialog>

@@ -1,11 +1,11 @@
 #include "media/media-library.h"
 
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/busy-bar.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/row-controls.h"
 #include "website-editor/shared-pages/controls/search-field.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/row-controls.h"
-#include "website-editor/shared-pages/editor-icons.h"
-#include "website-editor/shared-pages/busy-bar.h"
 
 #include <QAbstractTableModel>
 #include <QAction>

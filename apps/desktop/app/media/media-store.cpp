@@ -17,9 +17,12 @@ const QString referencePrefix = QStringLiteral("/media/uploads/");
 const qsizetype largestFolderList = 1000;
 const qsizetype largestAssetList = 10000;
 
-ExchangeFailureSentences mediaFailures() {
-    return {QStringLiteral("The media service address is not secure, so the session was not sent."),
-            QStringLiteral("Media response too large.")};
+// Every reply's body is read (within the store's own limits); a rejected
+// session is one more failed status.
+StoreRecipe mediaRecipe(HttpLimits limits) {
+    return {limits,
+            {QStringLiteral("The media service address is not secure, so the session was not sent."),
+             QStringLiteral("Media response too large.")}};
 }
 
 [[noreturn]] void fail(const char* sentence) {
@@ -182,7 +185,7 @@ QCoro::Task<QByteArray> MediaStore::requestWith(MediaStore self, QString path, Q
     request.rawBody = std::move(data);
     request.contentType = std::move(type);
     request.headers = std::move(headers);
-    QCoro::Task<HttpReply> exchange = clientExchange(std::move(request), self.m_limits, mediaFailures());
+    QCoro::Task<HttpReply> exchange = storeExchange(std::move(request), mediaRecipe(self.m_limits));
     HttpReply reply = co_await std::move(exchange);
 
     switch (reply.status) {

@@ -4,8 +4,8 @@
 #include "foundation/json.h"
 #include "foundation/progress.h"
 #include "foundation/settings.h"
-#include "website-editor/shared-pages/photo-converter.h"
 #include "media/working-media.h"
+#include "website-editor/shared-pages/publishing/photo-converter.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "foundation/assets.h"
 #include "foundation/errors.h"
 #include "ops-auth/google-sign-in.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QFrame>
 #include <QGuiApplication>

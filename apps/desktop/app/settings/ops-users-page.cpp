@@ -1,9 +1,9 @@
 #include "settings/ops-users-page.h"
 
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-icons.h"
-#include "website-editor/shared-pages/row-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/row-controls.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

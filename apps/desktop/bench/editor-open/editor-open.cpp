@@ -25,8 +25,8 @@
 
 #include "../bench-figures.h"
 #include "support/sample-website.h"
-#include "website-editor/shared-pages/native-rich-editor.h"
-#include "website-editor/shared-pages/rich-text-editor.h"
+#include "website-editor/shared-pages/web/native-rich-editor.h"
+#include "website-editor/shared-pages/web/rich-text-editor.h"
 
 #include <QApplication>
 #include <QCoreApplication>

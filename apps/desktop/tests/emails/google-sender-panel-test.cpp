@@ -8,7 +8,7 @@
 #include "support/json-patch.h"
 #include "support/manual-gate.h"
 #include "support/tab-walk.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QApplication>
 #include <QGuiApplication>

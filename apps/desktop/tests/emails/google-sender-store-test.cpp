@@ -1,7 +1,7 @@
 #include "emails/google-sender-store.h"
 #include "foundation/errors.h"
-#include "support/fake-browser-path.h"
 #include "support/fake-api.h"
+#include "support/fake-browser-path.h"
 #include "support/google-sender-fixtures.h"
 #include "support/json-compare.h"
 #include "support/json-patch.h"

@@ -1,7 +1,7 @@
 // The e-mail preview: its navigation rule on its own, then real web views of
 // the web engine plugin under Xvfb, clicked as a user would.
 #include "emails/html-preview.h"
-#include "website-editor/shared-pages/email-preview-engine.h"
+#include "website-editor/shared-pages/web/email-preview-engine.h"
 
 #include <QLabel>
 #include <QSignalSpy>

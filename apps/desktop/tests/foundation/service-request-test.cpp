@@ -222,6 +222,52 @@ class ServiceRequestTest : public QObject {
         QCOMPARE(reply.status, 409);
         QCOMPARE(reply.body, QByteArray(R"({"error":"x"})"));
     }
+
+    // A store's recipe: its rejected-session sentence for 401 and 403 (none
+    // leaves them to the store), and only the listed statuses' bodies read, so
+    // an oversize body of another status is no failure.
+    void storeExchangeFollowsTheRecipe_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("withSentence");
+        QTest::addColumn<QList<int>>("readBodyOf");
+        QTest::addColumn<QString>("failure"); // empty: the reply comes back
+        QTest::addColumn<QByteArray>("body");
+        const QList<int> every;
+        const QList<int> onlyOk{200};
+        QTest::newRow("401 with a sentence") << 401 << true << every << "Session rejected." << QByteArray();
+        QTest::newRow("403 with a sentence") << 403 << true << onlyOk << "Session rejected." << QByteArray();
+        QTest::newRow("401 left to the store") << 401 << false << every << "" << QByteArray("[1]");
+        QTest::newRow("other status read") << 409 << true << every << "" << QByteArray("[1]");
+        QTest::newRow("other status unread") << 500 << true << onlyOk << "" << QByteArray();
+        QTest::newRow("oversize listed status") << 200 << true << onlyOk << "Bad state: Too large." << QByteArray();
+    }
+
+    void storeExchangeFollowsTheRecipe() {
+        QFETCH(int, status);
+        QFETCH(bool, withSentence);
+        QFETCH(QList<int>, readBodyOf);
+        QFETCH(QString, failure);
+        QFETCH(QByteArray, body);
+        FakeHttpService service;
+        const QByteArray sent = status == 200 || status == 500 ? "[" + QByteArray(2000, '1') + "]" : QByteArray("[1]");
+        service.route("GET", QStringLiteral("/status"), FakeResponse::json(status, sent));
+        StoreRecipe recipe{HttpLimits{2000ms, 10000ms, 1024},
+                           {QStringLiteral("Not sent."), QStringLiteral("Too large.")},
+                           readBodyOf};
+        if (withSentence)
+            recipe.rejectedSession = QStringLiteral("Session rejected.");
+        ServiceRequest request{"GET", service.url(), QStringLiteral("/status"), QStringLiteral("tok-1"), std::nullopt};
+        try {
+            const HttpReply reply = runTask(storeExchange(std::move(request), std::move(recipe)));
+            QVERIFY2(failure.isEmpty(), "the exchange succeeded");
+            QCOMPARE(reply.status, status);
+            QCOMPARE(reply.body, body);
+        } catch (const OpsAuthException& error) {
+            QCOMPARE(errorText(error), failure);
+        } catch (const std::exception& error) {
+            QCOMPARE(errorText(error), failure);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(ServiceRequestTest)

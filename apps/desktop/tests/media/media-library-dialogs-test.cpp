@@ -5,7 +5,7 @@
 #include "support/fake-media-library.h"
 #include "support/find-widgets.h"
 #include "support/large-photo.h"
-#include "website-editor/shared-pages/photo-file-dialog.h"
+#include "website-editor/shared-pages/editing/photo-file-dialog.h"
 
 #include <QApplication>
 #include <QDialog>

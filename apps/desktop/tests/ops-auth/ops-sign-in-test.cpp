@@ -5,7 +5,7 @@
 #include "support/find-widgets.h"
 #include "support/ops-auth-fixtures.h"
 #include "support/session-host-fixture.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "foundation/errors.h"
 #include "settings/ops-users-page.h"
 #include "support/find-widgets.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QAbstractItemModel>
 #include <QLabel>

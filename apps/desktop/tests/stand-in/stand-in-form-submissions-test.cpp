@@ -1,8 +1,8 @@
 #include "foundation/errors.h"
 #include "support/json-compare.h"
 #include "support/run-task.h"
-#include "support/stand-in-session.h"
 #include "support/stand-in-sample.h"
+#include "support/stand-in-session.h"
 #include "support/task-failure.h"
 #include "website-editor/form-answers/form-answers-store.h"
 

@@ -3,8 +3,8 @@
 #include "media/media-store.h"
 #include "support/json-compare.h"
 #include "support/run-task.h"
-#include "support/stand-in-session.h"
 #include "support/stand-in-sample.h"
+#include "support/stand-in-session.h"
 #include "support/task-failure.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "foundation/errors.h"
 #include "support/run-task.h"
-#include "support/stand-in-session.h"
 #include "support/stand-in-sample.h"
+#include "support/stand-in-session.h"
 #include "support/task-failure.h"
-#include "website-editor/shared-pages/website-publishing.h"
+#include "website-editor/shared-pages/publishing/website-publishing.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "support/stand-in-sample.h"
 #include "support/stand-in-session.h"
 #include "support/task-failure.h"
-#include "website-editor/shared-pages/trip-catalog-store.h"
+#include "website-editor/shared-pages/website/trip-catalog-store.h"
 
 #include <QTest>
 

@@ -5,8 +5,8 @@
 #include "support/stand-in-session.h"
 #include "support/task-failure.h"
 #include "support/website-fixtures.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/website-store.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/website/website-store.h"
 
 #include <QTest>
 

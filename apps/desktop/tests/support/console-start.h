@@ -2,7 +2,7 @@
 
 #include "host/main-window.h"
 #include "support/find-widgets.h"
-#include "website-editor/shared-pages/rich-text-editor.h"
+#include "website-editor/shared-pages/web/rich-text-editor.h"
 
 #include <QApplication>
 #include <QDialog>

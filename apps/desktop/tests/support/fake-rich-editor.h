@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
-#include "website-editor/shared-pages/rich-text-editor.h"
+#include "website-editor/shared-pages/web/rich-text-editor.h"
 
 #include <QList>
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
-#include "website-editor/shared-pages/website-renderer.h"
+#include "website-editor/shared-pages/publishing/website-renderer.h"
 
 #include <QList>
 #include <QString>

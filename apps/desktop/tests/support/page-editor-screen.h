@@ -4,8 +4,8 @@
 #include "support/fake-rich-editor.h"
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
-#include "website-editor/shared-pages/page-editing.h"
-#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/editing/page-editing.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "support/trip-fixtures.h"
 
 #include "support/sample-website.h"
-#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 
 RandomBytes countingRandom() {
     auto next = std::make_shared<int>(0);

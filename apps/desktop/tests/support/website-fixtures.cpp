@@ -1,7 +1,7 @@
 #include "support/website-fixtures.h"
 
 #include "support/sample-website.h"
-#include "website-editor/shared-pages/trip-catalog-store.h"
+#include "website-editor/shared-pages/website/trip-catalog-store.h"
 
 Json tripConfiguration(const char* id, const char* title, const char* start, const char* end, qint64 total,
                        qint64 filled) {

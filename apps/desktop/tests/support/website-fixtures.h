@@ -3,7 +3,7 @@
 #include "foundation/json.h"
 #include "foundation/settings.h"
 #include "support/fake-http-service.h"
-#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QString>
 #include <chrono>

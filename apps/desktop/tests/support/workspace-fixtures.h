@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/website-fixtures.h"
-#include "website-editor/shared-pages/editor-workspace.h"
+#include "website-editor/shared-pages/workspace/editor-workspace.h"
 
 #include <QSize>
 #include <memory>

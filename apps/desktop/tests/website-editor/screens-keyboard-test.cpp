@@ -9,9 +9,9 @@
 #include "support/sample-website.h"
 #include "support/tab-walk.h"
 #include "support/trip-record-fixtures.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/section-editor.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/workspace/section-editor.h"
 #include "website-editor/trips/trip-intake-questions.h"
 
 #include <QApplication>

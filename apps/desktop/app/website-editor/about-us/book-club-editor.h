@@ -2,7 +2,7 @@
 
 #include "foundation/json.h"
 #include "foundation/settings.h"
-#include "website-editor/shared-pages/page-editor-layout.h"
+#include "website-editor/shared-pages/editing/page-editor-layout.h"
 
 // The editor of the book club page (template "book-club"): its page fields,
 // the reading and meetup texts in the rich-text editor, the artwork and the

@@ -1,6 +1,6 @@
 #include "website-editor/about-us/story-editor.h"
 
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,9 +2,9 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/notice.h"
-#include "website-editor/shared-pages/trip-draft.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/website/trip-draft.h"
 
 #include <QComboBox>
 #include <QDialog>

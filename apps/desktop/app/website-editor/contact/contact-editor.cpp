@@ -1,7 +1,7 @@
 #include "website-editor/contact/contact-editor.h"
 
-#include "website-editor/shared-pages/application-fields-editor.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/editing/application-fields-editor.h"
 
 #include <QCheckBox>
 #include <QPushButton>

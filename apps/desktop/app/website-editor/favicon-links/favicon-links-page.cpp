@@ -1,7 +1,7 @@
 #include "website-editor/favicon-links/favicon-links-page.h"
 
 #include "foundation/assets.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "website-editor/form-answers/attachment-save-dialog.h"
 
-#include "website-editor/shared-pages/photo-file-dialog.h"
+#include "website-editor/shared-pages/editing/photo-file-dialog.h"
 
 #include <QFileDialog>
 #include <QPointer>

@@ -24,9 +24,13 @@ HttpLimits answerLimits() {
     return limits;
 }
 
-ExchangeFailureSentences answerFailures() {
-    return {QStringLiteral("The form service address is not secure, so the session was not sent."),
-            QStringLiteral("The answer response was too large.")};
+// The status decides first: only the body of a 200 is read (and counted against the cap).
+StoreRecipe answerRecipe() {
+    return {answerLimits(),
+            {QStringLiteral("The form service address is not secure, so the session was not sent."),
+             QStringLiteral("The answer response was too large.")},
+            {200},
+            QStringLiteral("Sign in with an Ops administrator account to read answers.")};
 }
 
 [[noreturn]] void fail(const char* sentence) {
@@ -148,12 +152,8 @@ QCoro::Task<> FormAnswersStore::downloadWith(QString token, Settings settings, S
 
 QCoro::Task<QByteArray> FormAnswersStore::request(QString token, Settings settings, QString path) {
     ServiceRequest request{"GET", settings.apiBaseUrl, std::move(path), std::move(token)};
-    // The status decides first: only the body of a 200 is read (and counted against the cap).
-    request.readBodyOf = {200};
-    QCoro::Task<HttpReply> exchange = clientExchange(std::move(request), answerLimits(), answerFailures());
+    QCoro::Task<HttpReply> exchange = storeExchange(std::move(request), answerRecipe());
     HttpReply reply = co_await std::move(exchange);
-    if (reply.status == 401 || reply.status == 403)
-        throw OpsAuthException(QStringLiteral("Sign in with an Ops administrator account to read answers."));
     if (reply.status != 200)
         throw StateError(
             QStringLiteral("Could not load answers (%1). Please try again when ready.").arg(reply.status));

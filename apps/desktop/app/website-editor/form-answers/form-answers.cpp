@@ -1,10 +1,10 @@
 #include "website-editor/form-answers/form-answers.h"
 
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-icons.h"
-#include "website-editor/shared-pages/notice.h"
-#include "website-editor/shared-pages/row-controls.h"
-#include "website-editor/shared-pages/busy-bar.h"
+#include "website-editor/shared-pages/controls/busy-bar.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/row-controls.h"
 
 #include <QAction>
 #include <QApplication>

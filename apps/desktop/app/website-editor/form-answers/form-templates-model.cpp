@@ -1,6 +1,6 @@
 #include "website-editor/form-answers/form-templates-model.h"
 
-#include "website-editor/shared-pages/trip-dates.h"
+#include "website-editor/shared-pages/website/trip-dates.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
-#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QAbstractTableModel>
 #include <QDate>

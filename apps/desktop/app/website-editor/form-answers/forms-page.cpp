@@ -1,7 +1,7 @@
 #include "website-editor/form-answers/forms-page.h"
 
 #include "website-editor/form-answers/form-answers.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,14 +1,14 @@
 #include "website-editor/home/home-editor.h"
 
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/busy-bar.h"
-#include "website-editor/shared-pages/editor-buttons.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-icons.h"
-#include "website-editor/shared-pages/home-preview.h"
-#include "website-editor/shared-pages/notice.h"
-#include "website-editor/shared-pages/rich-text-editor.h"
-#include "website-editor/shared-pages/site-preview.h"
+#include "website-editor/shared-pages/controls/busy-bar.h"
+#include "website-editor/shared-pages/controls/editor-buttons.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/web/home-preview.h"
+#include "website-editor/shared-pages/web/rich-text-editor.h"
+#include "website-editor/shared-pages/web/site-preview.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 #include "foundation/json.h"
 #include "foundation/settings.h"
 #include "website-editor/home/home-image-preview.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/keyed-blocks.h"
+#include "website-editor/shared-pages/controls/keyed-blocks.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QList>
 #include <QPointer>

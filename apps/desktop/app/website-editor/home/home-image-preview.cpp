@@ -2,8 +2,8 @@
 
 #include "foundation/assets.h"
 #include "foundation/http-exchange.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/preview-images.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/preview-images.h"
 
 #include <QDir>
 #include <QFileInfo>

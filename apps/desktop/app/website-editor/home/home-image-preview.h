@@ -1,7 +1,7 @@
 #pragma once
 
-#include "website-editor/shared-pages/preview-images.h"
-#include "website-editor/shared-pages/website-media.h"
+#include "website-editor/shared-pages/controls/preview-images.h"
+#include "website-editor/shared-pages/publishing/website-media.h"
 
 #include <QPointer>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "foundation/contract.h"
 #include "foundation/request-id.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/site-preview.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/web/site-preview.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 
 #include "foundation/json.h"
 #include "foundation/settings.h"
-#include "website-editor/shared-pages/keyed-blocks.h"
-#include "website-editor/shared-pages/page-editor-layout.h"
-#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/controls/keyed-blocks.h"
+#include "website-editor/shared-pages/editing/page-editor-layout.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QHash>
 #include <QString>

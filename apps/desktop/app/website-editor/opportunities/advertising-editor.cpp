@@ -1,7 +1,7 @@
 #include "website-editor/opportunities/advertising-editor.h"
 
 #include "foundation/contract.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 #include "website-editor/opportunities/scholarship-editor.h"
 
-#include "website-editor/shared-pages/application-fields-editor.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/home-draft.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/editing/application-fields-editor.h"
+#include "website-editor/shared-pages/website/home-draft.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>

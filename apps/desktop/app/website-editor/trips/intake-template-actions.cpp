@@ -2,9 +2,9 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/editor-buttons.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-icons.h"
+#include "website-editor/shared-pages/controls/editor-buttons.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/trips/template-picker.h"
 
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "website-editor/trips/template-picker.h"
 
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/busy-bar.h"
+#include "website-editor/shared-pages/controls/busy-bar.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/money.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/trips/trip-finance-display.h"
 
 #include <QLabel>

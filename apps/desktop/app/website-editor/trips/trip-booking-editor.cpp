@@ -2,10 +2,10 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-icons.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/notice.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "foundation/json.h"
 #include "foundation/request-id.h"
-#include "website-editor/shared-pages/keyed-blocks.h"
+#include "website-editor/shared-pages/controls/keyed-blocks.h"
 
 #include <QFrame>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
-#include "website-editor/shared-pages/keyed-blocks.h"
+#include "website-editor/shared-pages/controls/keyed-blocks.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "website-editor/trips/trip-date-field.h"
 
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-icons.h"
-#include "website-editor/shared-pages/notice.h"
-#include "website-editor/shared-pages/trip-dates.h"
-#include "website-editor/shared-pages/trip-draft.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/website/trip-dates.h"
+#include "website-editor/shared-pages/website/trip-draft.h"
 
 #include <QAction>
 #include <QCalendarWidget>

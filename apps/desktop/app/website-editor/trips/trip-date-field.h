@@ -1,7 +1,7 @@
 #pragma once
 
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/trip-dates.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/website/trip-dates.h"
 
 #include <QDate>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QDate>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "website-editor/trips/trip-dispute-evidence.h"
 
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/trips/reviewed-command-buttons.h"
 
 #include <QLabel>

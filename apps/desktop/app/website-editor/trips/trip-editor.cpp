@@ -1,18 +1,18 @@
 #include "website-editor/trips/trip-editor.h"
 
 #include "website-editor/form-answers/form-answers.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-icons.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/notice.h"
-#include "website-editor/shared-pages/preview-images.h"
-#include "website-editor/shared-pages/site-preview.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/preview-images.h"
+#include "website-editor/shared-pages/web/site-preview.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/workspace/trip-store-callbacks.h"
 #include "website-editor/trips/trip-booking-editor.h"
 #include "website-editor/trips/trip-content-editor.h"
 #include "website-editor/trips/trip-details-tab.h"
 #include "website-editor/trips/trip-participants.h"
 #include "website-editor/trips/trip-photos-tab.h"
-#include "website-editor/trips/trip-record-bindings.h"
 #include "website-editor/trips/trip-timeline.h"
 
 #include <QEvent>
@@ -38,7 +38,7 @@ QPushButton* iconButton(const QString& text, const QString& variant, OpsIcon ico
     return button;
 }
 
-// The panel of a tab whose screen is not part of this build, named by its identity.
+// The shared "not available yet" panel, for an index that names no tab.
 QWidget* unbuiltTab(const QString& title, const QString& identity, QWidget* parent) {
     QWidget* view = unavailableScreen(title, parent);
     if (!identity.isEmpty())
@@ -245,8 +245,7 @@ QString TripEditor::tabIdentity(int index) const {
     }
 }
 
-// Each tab's view; the timeline, not part of this build, shows the shared "not
-// available yet" panel.
+// Each tab's view.
 QWidget* TripEditor::makeTabView(int index) {
     const QString identity = tabIdentity(index);
     switch (index) {

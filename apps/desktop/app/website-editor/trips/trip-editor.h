@@ -1,7 +1,7 @@
 #pragma once
 
-#include "website-editor/shared-pages/editor-workspace.h"
-#include "website-editor/shared-pages/website-media.h"
+#include "website-editor/shared-pages/publishing/website-media.h"
+#include "website-editor/trips/trip-editor-bindings.h"
 
 #include <QList>
 #include <QPixmap>

@@ -23,9 +23,12 @@ HttpLimits emailLimits() {
     return limits;
 }
 
-ExchangeFailureSentences emailFailures() {
-    return {QStringLiteral("The email service address is not secure, so the session was not sent."),
-            QStringLiteral("Email response too large.")};
+StoreRecipe emailRecipe() {
+    return {emailLimits(),
+            {QStringLiteral("The email service address is not secure, so the session was not sent."),
+             QStringLiteral("Email response too large.")},
+            {},
+            QStringLiteral("An active Ops session is required.")};
 }
 
 [[noreturn]] void fail(const char* sentence) {
@@ -57,7 +60,7 @@ QCoro::Task<Json> exchange(Settings settings, QString token, QString path, QByte
                            std::optional<Json> body) {
     ServiceRequest request{std::move(method), settings.apiBaseUrl, std::move(path), std::move(token),
                            std::move(body)};
-    QCoro::Task<HttpReply> sent = clientExchange(std::move(request), emailLimits(), emailFailures());
+    QCoro::Task<HttpReply> sent = storeExchange(std::move(request), emailRecipe());
     const HttpReply reply = co_await std::move(sent);
     switch (reply.status) {
     case 200: {
@@ -66,9 +69,6 @@ QCoro::Task<Json> exchange(Settings settings, QString token, QString path, QByte
             fail("Invalid email response.");
         co_return value;
     }
-    case 401:
-    case 403:
-        throw OpsAuthException(QStringLiteral("An active Ops session is required."));
     case 404:
         throw StateError(QStringLiteral("Save this trip’s Spots & payments configuration first."));
     case 409:

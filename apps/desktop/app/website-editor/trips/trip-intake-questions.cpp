@@ -1,9 +1,9 @@
 #include "website-editor/trips/trip-intake-questions.h"
 
-#include "website-editor/shared-pages/editor-buttons.h"
-#include "website-editor/shared-pages/keyed-blocks.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-icons.h"
+#include "website-editor/shared-pages/controls/editor-buttons.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/keyed-blocks.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -20,9 +20,13 @@ HttpLimits financeLimits() {
     return limits;
 }
 
-ExchangeFailureSentences financeFailures() {
-    return {QStringLiteral("The trip finance service address is not secure, so the session was not sent."),
-            QStringLiteral("The participant response is too large.")};
+// Only the reply of `expectedStatus` is read.
+StoreRecipe financeRecipe(int expectedStatus) {
+    return {financeLimits(),
+            {QStringLiteral("The trip finance service address is not secure, so the session was not sent."),
+             QStringLiteral("The participant response is too large.")},
+            {expectedStatus},
+            QStringLiteral("An active Ops administrator connection is required for trip finances.")};
 }
 
 [[noreturn]] void fail(const char* sentence) {
@@ -49,12 +53,8 @@ QCoro::Task<Json> exchange(Settings settings, QString token, FinanceCall call) {
                            std::move(token), std::move(call.command)};
     request.userAgent.clear();
     request.keepBasePath = true;
-    request.readBodyOf = {call.expectedStatus};
-    QCoro::Task<HttpReply> sent = clientExchange(std::move(request), financeLimits(), financeFailures());
+    QCoro::Task<HttpReply> sent = storeExchange(std::move(request), financeRecipe(call.expectedStatus));
     const HttpReply reply = co_await std::move(sent);
-    if (reply.status == 401 || reply.status == 403)
-        throw OpsAuthException(
-            QStringLiteral("An active Ops administrator connection is required for trip finances."));
     if (reply.status != call.expectedStatus) {
         if (!isCommand)
             throw StateError(QStringLiteral("Could not load trip financial data (%1).").arg(reply.status));

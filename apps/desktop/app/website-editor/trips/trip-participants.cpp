@@ -2,14 +2,14 @@
 
 #include "foundation/errors.h"
 #include "foundation/money.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-icons.h"
-#include "website-editor/shared-pages/row-widget-table.h"
+#include "website-editor/shared-pages/controls/busy-bar.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/row-widget-table.h"
 #include "website-editor/trips/trip-balance-collection.h"
 #include "website-editor/trips/trip-finance-display.h"
 #include "website-editor/trips/trip-payment-review.h"
 #include "website-editor/trips/trip-task-detail.h"
-#include "website-editor/shared-pages/busy-bar.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>

@@ -17,7 +17,7 @@ class RowWidgetTable;
 class TripParticipantsModel;
 
 // The trip's finance operations the Participants tab calls, each already bound
-// to the open trip (the workspace's finance callbacks, see trip-record-bindings).
+// to the open trip (the workspace's finance callbacks, see trip-store-callbacks).
 struct TripParticipantsOperations {
     std::function<QCoro::Task<Json>()> load;
     std::function<QCoro::Task<Json>(QString paymentId, qint64 expectedAmount)> review;

@@ -3,8 +3,8 @@
 #include "foundation/errors.h"
 #include "foundation/money.h"
 #include "foundation/request-id.h"
-#include "website-editor/shared-pages/busy-bar.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/busy-bar.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/trips/reviewed-command-buttons.h"
 #include "website-editor/trips/trip-dispute-evidence.h"
 

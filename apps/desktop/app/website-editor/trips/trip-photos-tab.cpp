@@ -2,12 +2,12 @@
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-icons.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/flow-layout.h"
-#include "website-editor/shared-pages/notice.h"
-#include "website-editor/shared-pages/trip-draft.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/flow-layout.h"
+#include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-editor.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "website-editor/shared-pages/keyed-blocks.h"
-#include "website-editor/shared-pages/website-media.h"
+#include "website-editor/shared-pages/controls/keyed-blocks.h"
+#include "website-editor/shared-pages/publishing/website-media.h"
 
 #include <QPointer>
 #include <QStringList>

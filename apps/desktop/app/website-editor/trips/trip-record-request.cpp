@@ -32,16 +32,14 @@ QCoro::Task<Json> tripRecordRequest(Settings settings, QString token, QByteArray
         request.rawBody = std::move(bytes); // sent with the JSON content type
     }
     request.userAgent.clear();
-    request.readBodyOf = {200};
-    QCoro::Task<HttpReply> exchange =
-        clientExchange(std::move(request), recordLimits(), {sentences.insecure, sentences.replyTooLarge});
+    // Only the body of a 200 is read.
+    StoreRecipe recipe{recordLimits(), {sentences.insecure, sentences.replyTooLarge}, {200},
+                       QStringLiteral("An active Ops connection is required.")};
+    QCoro::Task<HttpReply> exchange = storeExchange(std::move(request), std::move(recipe));
     const HttpReply reply = co_await std::move(exchange);
     switch (reply.status) {
     case 200:
         co_return parseJson(reply.body);
-    case 401:
-    case 403:
-        throw OpsAuthException(QStringLiteral("An active Ops connection is required."));
     case 404:
         throw StateError(sentences.notInCatalog);
     case 409:

@@ -1,6 +1,6 @@
 #include "website-editor/trips/trip-task-detail.h"
 
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/trips/trip-finance-display.h"
 
 #include <QDialog>

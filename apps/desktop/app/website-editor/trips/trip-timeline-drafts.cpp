@@ -3,7 +3,7 @@
 #include "foundation/contract.h"
 #include "foundation/errors.h"
 #include "foundation/request-id.h"
-#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/trips/trip-intake-contract.h"
 #include "website-editor/trips/trip-payment-schedule.h"
 #include "website-editor/trips/trip-preparation.h"

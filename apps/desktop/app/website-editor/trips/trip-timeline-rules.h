@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
-#include "website-editor/shared-pages/trip-dates.h"
+#include "website-editor/shared-pages/website/trip-dates.h"
 
 #include <QDate>
 #include <QList>

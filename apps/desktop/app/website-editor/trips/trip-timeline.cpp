@@ -1,9 +1,9 @@
 #include "website-editor/trips/trip-timeline.h"
 
-#include "website-editor/shared-pages/busy-bar.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-icons.h"
-#include "website-editor/shared-pages/trip-dates.h"
+#include "website-editor/shared-pages/controls/busy-bar.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/website/trip-dates.h"
 #include "website-editor/trips/trip-timeline-rules.h"
 
 #include <QDialog>

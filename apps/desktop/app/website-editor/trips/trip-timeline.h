@@ -1,6 +1,6 @@
 #pragma once
 
-#include "website-editor/shared-pages/keyed-blocks.h"
+#include "website-editor/shared-pages/controls/keyed-blocks.h"
 #include "website-editor/trips/trip-timeline-drafts.h"
 #include "website-editor/trips/trip-timeline-event-editor.h"
 

@@ -1,12 +1,12 @@
 #include "website-editor/trips/trips-page.h"
 
 #include "foundation/contract.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/preview-images.h"
 #include "website-editor/shared-pages/controls/search-field.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-icons.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/notice.h"
-#include "website-editor/shared-pages/preview-images.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
-#include "website-editor/shared-pages/website-media.h"
+#include "website-editor/shared-pages/publishing/website-media.h"
 
 #include <QAbstractListModel>
 #include <QSet>

@@ -9,8 +9,8 @@
 #include "support/json-compare.h"
 #include "website-editor/about-us/book-club-editor.h"
 #include "website-editor/about-us/story-editor.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -6,8 +6,8 @@
 #include "support/json-compare.h"
 #include "support/json-patch.h"
 #include "website-editor/about-us/team-editor.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QComboBox>
 #include <QMenu>

@@ -2,7 +2,7 @@
 // its layout in a narrow window.
 #include "foundation/assets.h"
 #include "website-editor/favicon-links/favicon-links-page.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QApplication>
 #include <QImageReader>

@@ -7,8 +7,8 @@
 #include "website-editor/form-answers/attachment-save-dialog.h"
 #include "website-editor/form-answers/form-answers.h"
 #include "website-editor/form-answers/forms-page.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/notice.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/notice.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -13,11 +13,11 @@
 #include "website-editor/contact/contact-editor.h"
 #include "website-editor/form-answers/form-templates.h"
 #include "website-editor/form-answers/forms-page.h"
-#include "website-editor/shared-pages/application-fields-editor.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/home-draft.h"
-#include "website-editor/shared-pages/notice.h"
-#include "website-editor/shared-pages/workspace-publishing.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/editing/application-fields-editor.h"
+#include "website-editor/shared-pages/website/home-draft.h"
+#include "website-editor/shared-pages/workspace/workspace-publishing.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -13,9 +13,9 @@
 #include "website-editor/form-answers/form-answers.h"
 #include "website-editor/form-answers/form-templates.h"
 #include "website-editor/form-answers/forms-page.h"
-#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/workspace/trip-store-callbacks.h"
 #include "website-editor/trips/trip-editor.h"
-#include "website-editor/trips/trip-record-bindings.h"
 
 #include <QFileDialog>
 #include <QLineEdit>

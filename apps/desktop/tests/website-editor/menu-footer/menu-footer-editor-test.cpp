@@ -7,8 +7,8 @@
 #include "support/json-patch.h"
 #include "support/sample-website.h"
 #include "website-editor/menu-footer/menu-footer-editor.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "support/json-compare.h"
 #include "support/page-editor-screen.h"
 #include "website-editor/opportunities/scholarship-editor.h"
-#include "website-editor/shared-pages/home-draft.h"
+#include "website-editor/shared-pages/website/home-draft.h"
 
 #include <QTest>
 

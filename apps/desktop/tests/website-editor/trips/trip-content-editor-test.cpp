@@ -6,8 +6,8 @@
 #include "support/json-compare.h"
 #include "support/trip-fixtures.h"
 #include "support/workspace-fixtures.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/trip-draft.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-content-editor.h"
 #include "website-editor/trips/trip-editor.h"
 

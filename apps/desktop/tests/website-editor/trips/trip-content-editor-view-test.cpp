@@ -4,8 +4,8 @@
 #include "support/trip-fixtures.h"
 #include "support/web-view-script.h"
 #include "support/workspace-fixtures.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/trip-draft.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-content-editor.h"
 
 #include <QPointer>

@@ -3,8 +3,8 @@
 #include "support/find-widgets.h"
 #include "support/trip-fixtures.h"
 #include "support/workspace-fixtures.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/trip-draft.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-date-field.h"
 
 #include <QCalendarWidget>

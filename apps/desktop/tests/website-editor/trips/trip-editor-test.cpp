@@ -6,13 +6,13 @@
 #include "support/trip-fixtures.h"
 #include "support/workspace-fixtures.h"
 #include "website-editor/form-answers/form-answers.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/trips/trip-booking-editor.h"
 #include "website-editor/trips/trip-editor.h"
-#include "website-editor/trips/trip-timeline.h"
 #include "website-editor/trips/trip-participants.h"
 #include "website-editor/trips/trip-photos-tab.h"
+#include "website-editor/trips/trip-timeline.h"
 
 #include <QDir>
 #include <QImage>

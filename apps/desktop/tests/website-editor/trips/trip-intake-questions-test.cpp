@@ -2,7 +2,7 @@
 #include "support/json-compare.h"
 #include "support/tab-walk.h"
 #include "support/trip-record-fixtures.h"
-#include "website-editor/shared-pages/editor-controls.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/trips/trip-intake-questions.h"
 
 #include <QCheckBox>

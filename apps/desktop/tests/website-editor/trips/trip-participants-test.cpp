@@ -7,16 +7,16 @@
 #include "support/trip-finance-fixtures.h"
 #include "support/trip-fixtures.h"
 #include "support/website-fixtures.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/editor-workspace.h"
-#include "website-editor/shared-pages/notice.h"
-#include "website-editor/shared-pages/row-widget-table.h"
-#include "website-editor/shared-pages/workspace-session.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/row-widget-table.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/workspace/editor-workspace.h"
+#include "website-editor/shared-pages/workspace/trip-store-callbacks.h"
+#include "website-editor/shared-pages/workspace/workspace-session.h"
 #include "website-editor/trips/trip-balance-collection.h"
 #include "website-editor/trips/trip-editor.h"
 #include "website-editor/trips/trip-participants.h"
-#include "website-editor/trips/trip-record-bindings.h"
 
 #include <QAccessible>
 #include <QScrollArea>

@@ -1,7 +1,7 @@
 // How a payment's history is shown and how its refund and evidence commands
 // are read from what staff type, made, and held until a receipt confirms them.
-#include "foundation/json.h"
 #include "foundation/errors.h"
+#include "foundation/json.h"
 #include "support/json-compare.h"
 #include "support/run-task.h"
 #include "website-editor/trips/trip-payment-commands.h"

@@ -5,13 +5,13 @@
 #include "support/find-widgets.h"
 #include "support/manual-gate.h"
 #include "support/trip-finance-fixtures.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-workspace.h"
-#include "website-editor/shared-pages/workspace-session.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/workspace/editor-workspace.h"
+#include "website-editor/shared-pages/workspace/trip-store-callbacks.h"
+#include "website-editor/shared-pages/workspace/workspace-session.h"
 #include "website-editor/trips/trip-dispute-evidence.h"
 #include "website-editor/trips/trip-participants.h"
 #include "website-editor/trips/trip-payment-review.h"
-#include "website-editor/trips/trip-record-bindings.h"
 
 #include <QGuiApplication>
 #include <QTimer>

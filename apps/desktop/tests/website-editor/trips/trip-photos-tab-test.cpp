@@ -6,11 +6,11 @@
 #include "support/large-photo.h"
 #include "support/trip-fixtures.h"
 #include "support/workspace-fixtures.h"
-#include "website-editor/shared-pages/editor-controls.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/notice.h"
-#include "website-editor/shared-pages/trip-draft.h"
-#include "website-editor/shared-pages/website-media.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/publishing/website-media.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-photos-tab.h"
 
 #include <QLabel>

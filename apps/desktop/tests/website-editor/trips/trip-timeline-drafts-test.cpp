@@ -9,7 +9,7 @@
 #include "support/task-failure.h"
 #include "support/timeline-fixtures.h"
 #include "support/trip-record-fixtures.h"
-#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/trips/trip-timeline-drafts.h"
 
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 #include "support/json-patch.h"
 #include "support/run-task.h"
 #include "support/trip-record-fixtures.h"
-#include "website-editor/shared-pages/editor-state.h"
+#include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/trips/trip-timeline-drafts.h"
 #include "website-editor/trips/trip-timeline-rules.h"
 

@@ -4,8 +4,8 @@
 #include "support/large-photo.h"
 #include "support/trip-fixtures.h"
 #include "support/website-fixtures.h"
-#include "website-editor/shared-pages/editor-state.h"
-#include "website-editor/shared-pages/trip-dates.h"
+#include "website-editor/shared-pages/website/editor-state.h"
+#include "website-editor/shared-pages/website/trip-dates.h"
 #include "website-editor/trips/trips-page.h"
 
 #include <QComboBox>

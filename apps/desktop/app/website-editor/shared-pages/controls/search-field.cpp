@@ -1,6 +1,6 @@
 #include "website-editor/shared-pages/controls/search-field.h"
 
-#include "website-editor/shared-pages/editor-icons.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
 
 #include <QAction>
 #include <QLineEdit>

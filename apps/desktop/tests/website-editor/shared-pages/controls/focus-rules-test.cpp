@@ -4,7 +4,7 @@
 #include "support/find-widgets.h"
 #include "support/tab-walk.h"
 #include "website-editor/shared-pages/controls/focus-rules.h"
-#include "website-editor/shared-pages/keyed-blocks.h"
+#include "website-editor/shared-pages/controls/keyed-blocks.h"
 
 #include <QAccessible>
 #include <QApplication>

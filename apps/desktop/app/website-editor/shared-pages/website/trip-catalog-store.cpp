@@ -1,0 +1,346 @@
+#include "website-editor/shared-pages/website/trip-catalog-store.h"
+
+#include "foundation/contract.h"
+#include "foundation/errors.h"
+#include "foundation/service-request.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const char* const contractVersion = "tarnwick-trips-v1";
+const char* const sandboxMode = "sandbox";
+
+// This client's own limits.
+HttpLimits tripLimits() {
+    HttpLimits limits;
+    limits.connectTimeout = std::chrono::seconds(20);
+    limits.overallTimeout = std::chrono::seconds(45);
+    limits.replyCap = 4194304;
+    return limits;
+}
+
+// The keys of a trip configuration, in their order.
+const char* const configurationKeys[] = {"trip_id",
+                                         "title",
+                                         "start_date",
+                                         "end_date",
+                                         "total_spots",
+                                         "filled_spots",
+                                         "limited_spots_threshold",
+                                         "expiration_days",
+                                         "publication",
+                                         "currency",
+                                         "spot_types",
+                                         "add_ons"};
+
+// The service saved the trip but did not schedule its e-mails; only save() handles it.
+class TripSchedulingPending : public std::exception {
+  public:
+    const char* what() const noexcept override { return "trip saved, e-mail scheduling pending"; }
+};
+
+// Every reply's body is read; a rejected session is one more failed status.
+StoreRecipe tripRecipe() {
+    return {tripLimits(),
+            {QStringLiteral("The trip service address is not secure, so the session was not sent."),
+             QStringLiteral("Trip response too large.")}};
+}
+
+[[noreturn]] void fail(const char* sentence) {
+    throw StateError(QString::fromUtf8(sentence));
+}
+
+// A JSON integer as qint64; values beyond its range saturate (they fail every range check).
+qint64 integerOf(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        return v > std::uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                     : qint64(v);
+    }
+    return value.is_number_integer() ? value.get<qint64>() : 0;
+}
+
+qint64 remainingOf(const Json& record) {
+    qint64 remaining = 0;
+    if (__builtin_sub_overflow(integerOf(member(record, "total_spots")),
+                               integerOf(member(record, "filled_spots")), &remaining))
+        remaining = std::numeric_limits<qint64>::min();
+    return remaining;
+}
+
+QString labelOf(const Json& record) {
+    return tripAvailabilityLabel(integerOf(member(record, "total_spots")),
+                                 integerOf(member(record, "filled_spots")),
+                                 integerOf(member(record, "limited_spots_threshold")));
+}
+
+bool hasValidSettings(const Json& record) {
+    if (!isRecordIdentity(member(record, "trip_id")) || !isTrimmedText(member(record, "title"), 1, 200))
+        return false;
+    // Two day dates compare as their ASCII texts.
+    if (!isDayDate(member(record, "start_date")) || !isDayDate(member(record, "end_date")) ||
+        member(record, "end_date").get_ref<const std::string&>() <
+            member(record, "start_date").get_ref<const std::string&>())
+        return false;
+    if (!isWholeNumberIn(member(record, "total_spots"), 1, 100000) ||
+        !isWholeNumberIn(member(record, "filled_spots"), 0, integerOf(member(record, "total_spots"))) ||
+        !isWholeNumberIn(member(record, "limited_spots_threshold"), 0, 100000) ||
+        !isWholeNumberIn(member(record, "expiration_days"), 0, 3650))
+        return false;
+    const Json& publication = member(record, "publication");
+    if (!textEquals(publication, "draft") && !textEquals(publication, "launched"))
+        return false;
+    return textEquals(member(record, "currency"), "usd") &&
+           isWholeNumberIn(member(record, "version"), 1, largestRecordVersion);
+}
+
+bool isValidProduct(const Json& product, bool spotType) {
+    if (!product.is_object() || !isRecordIdentity(member(product, "id")))
+        return false;
+    if (!isTrimmedText(member(product, "title"), 1, 160))
+        return false;
+    const Json& total = member(product, "total_price");
+    if (!isWholeNumberIn(total, 50, 99999999))
+        return false;
+    const Json& deposit = member(product, "deposit_price");
+    if (!deposit.is_null() && !isWholeNumberIn(deposit, 50, integerOf(total)))
+        return false;
+    if (spotType) {
+        const Json& category = member(product, "category");
+        return textEquals(category, "medical") || textEquals(category, "non_medical");
+    }
+    return true;
+}
+
+// Each product valid, and no id used twice across both lists.
+void checkProducts(const Json& record) {
+    const bool launched = textEquals(member(record, "publication"), "launched");
+    std::vector<std::string_view> ids;
+    for (const char* key : {"spot_types", "add_ons"}) {
+        const bool spotTypes = std::string_view(key) == "spot_types";
+        const Json& products = member(record, key);
+        if (!products.is_array() || products.size() > 100 || (spotTypes && launched && products.empty()))
+            fail("Invalid trip products.");
+        for (const Json& product : products) {
+            if (!isValidProduct(product, spotTypes))
+                fail("Invalid trip price or deposit.");
+            ids.push_back(member(product, "id").get_ref<const std::string&>());
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end())
+        fail("Invalid trip price or deposit.");
+}
+
+// The configuration of a checked record, moved out of it. When the record
+// lists the configuration's keys first and in their order, as the service
+// writes it, the record itself becomes the configuration once its other keys
+// are gone; otherwise the configuration is built key by key.
+TripConfiguration configurationOf(Json&& record) {
+    Json::object_t& members = record.get_ref<Json::object_t&>();
+    const std::size_t count = std::size(configurationKeys);
+    bool inOrder = members.size() >= count;
+    for (std::size_t i = 0; inOrder && i < count; ++i)
+        inOrder = members[i].first == configurationKeys[i];
+    if (inOrder) {
+        members.erase(members.begin() + std::ptrdiff_t(count), members.end());
+        return std::move(record);
+    }
+    TripConfiguration config = Json::object();
+    for (const char* key : configurationKeys)
+        config[key] = std::move(record[key]);
+    return config;
+}
+
+// Every object at every depth with its keys in ascending order, as JSON text.
+QByteArray sortedKeyText(const Json& value) {
+    const std::string text = nlohmann::json::parse(encodeJson(value).toStdString()).dump();
+    return QByteArray::fromStdString(text);
+}
+
+QString tripPath(const QString& tripId) {
+    // The id enters the URL path: only ids of the catalogue's own pattern are allowed.
+    if (!isRecordIdentity(jsonText(tripId)))
+        fail("Invalid saved trip configuration.");
+    return QStringLiteral("/sandbox/trips/") + tripId;
+}
+
+} // namespace
+
+QString tripAvailabilityLabel(qint64 totalSpots, qint64 filledSpots, qint64 limitedSpotsThreshold) {
+    const qint64 remaining = totalSpots - filledSpots;
+    if (remaining == 0)
+        return QStringLiteral("Sold out");
+    if (remaining <= limitedSpotsThreshold) {
+        return QString::number(remaining) +
+               (remaining == 1 ? QStringLiteral(" Spot Left!") : QStringLiteral(" Spots Left!"));
+    }
+    return QStringLiteral("Available");
+}
+
+TripCatalogStore::TripCatalogStore(Settings settings) : m_settings(std::move(settings)) {}
+
+TripConfiguration TripCatalogStore::configuration(const TripCatalogRecord& record) {
+    TripConfiguration result = Json::object();
+    for (const char* key : configurationKeys)
+        result[key] = member(record, key);
+    return result;
+}
+
+const Json& TripCatalogStore::checkRecord(const Json& value) {
+    if (!value.is_object())
+        fail("Invalid trip record.");
+    if (!hasExactKeys(value,
+                      {"trip_id", "title", "start_date", "end_date", "total_spots", "filled_spots",
+                       "limited_spots_threshold", "expiration_days", "publication", "currency", "spot_types",
+                       "add_ons", "version", "remaining_spots", "sold_out", "availability_label"}))
+        fail("Invalid trip message fields.");
+    if (!hasValidSettings(value))
+        fail("Invalid saved trip configuration.");
+    checkProducts(value);
+    const qint64 remaining = remainingOf(value);
+    const Json& remainingSpots = member(value, "remaining_spots");
+    if (!isWholeNumber(remainingSpots) || integerOf(remainingSpots) != remaining ||
+        member(value, "sold_out") != (remaining == 0) ||
+        !textEquals(member(value, "availability_label"), labelOf(value).toStdString()))
+        fail("Invalid trip availability.");
+    return value;
+}
+
+void TripCatalogStore::validateConfiguration(const TripConfiguration& configuration) {
+    if (!isWholeNumber(member(configuration, "total_spots")) ||
+        !isWholeNumber(member(configuration, "filled_spots")) ||
+        !isWholeNumber(member(configuration, "limited_spots_threshold")))
+        fail("Enter whole numbers for total, filled and limited spots.");
+    checkRecord(catalogRecord(configuration, 1));
+}
+
+TripCatalogRecord TripCatalogStore::catalogRecord(const TripConfiguration& configuration,
+                                                  const Json& version) {
+    TripCatalogRecord record = configuration;
+    record["version"] = version;
+    record["remaining_spots"] = remainingOf(record);
+    record["sold_out"] =
+        integerOf(member(record, "filled_spots")) == integerOf(member(record, "total_spots"));
+    record["availability_label"] = labelOf(record).toStdString();
+    return record;
+}
+
+QCoro::Task<TripCatalog> TripCatalogStore::load(QString token) {
+    Json reply = co_await request(token, "GET", QStringLiteral("/sandbox/trips"), std::nullopt);
+    if (!member(reply, "trips").is_array())
+        fail("Invalid trip catalog.");
+    Json& trips = reply["trips"];
+    for (const Json& record : trips)
+        checkRecord(record);
+
+    // Each configuration moves out of its record in the reply.
+    TripCatalog catalog = Json::object();
+    Json versions = Json::object();
+    QHash<QString, QByteArray> canonical;
+    canonical.reserve(qsizetype(trips.size()));
+    for (Json& record : trips) {
+        std::string id = record["trip_id"].get<std::string>();
+        versions[id] = std::move(record["version"]);
+        TripConfiguration config = configurationOf(std::move(record));
+        canonical.insert(toQString(id), encodeJson(config));
+        catalog[std::move(id)] = std::move(config);
+    }
+    m_versions = std::move(versions);
+    m_canonicalJson = std::move(canonical);
+    co_return catalog;
+}
+
+QCoro::Task<void> TripCatalogStore::save(QString token, TripConfiguration configuration) {
+    validateConfiguration(configuration);
+    const QString id = textOf(configuration["trip_id"]);
+    const std::string key = id.toStdString();
+    const QByteArray text = encodeJson(configuration);
+    const auto saved = m_canonicalJson.constFind(id);
+    if (saved != m_canonicalJson.constEnd() && *saved == text)
+        co_return;
+
+    Json body = Json::object();
+    body["contract_version"] = contractVersion;
+    body["mode"] = sandboxMode;
+    body["expected_version"] = m_versions.contains(key) ? m_versions[key] : Json(0);
+    body["trip"] = configuration;
+
+    Json reply;
+    bool schedulingPending = false;
+    try {
+        reply = co_await request(token, "PUT", tripPath(id), std::move(body));
+    } catch (const TripSchedulingPending&) {
+        schedulingPending = true;
+    }
+
+    if (schedulingPending) {
+        // The service saved the trip but could not schedule its e-mails. When the saved
+        // catalogue holds what was sent, take its version but keep the old saved text, so
+        // that the next save sends the same configuration again and scheduling is retried.
+        TripCatalogStore fresh(m_settings);
+        const TripCatalog reloaded = co_await fresh.load(token);
+        const bool unchanged =
+            reloaded.contains(key) &&
+            sortedKeyText(reloaded[key]) == sortedKeyText(TripCatalogStore::configuration(configuration));
+        if (!unchanged) {
+            fail("Trip settings changed while scheduling emails. "
+                 "Reload saved changes before saving again; no newer data has been overwritten.");
+        }
+        m_versions[key] = fresh.m_versions[key];
+        fail("Trip settings were saved, but email scheduling was not confirmed. "
+             "Choose Save & publish again to retry scheduling.");
+    }
+
+    const Json& record = checkRecord(member(reply, "trip"));
+    if (record["trip_id"] != key)
+        fail("Saved trip identity mismatch.");
+    m_versions[key] = record["version"];
+    m_canonicalJson.insert(id, encodeJson(TripCatalogStore::configuration(record)));
+}
+
+QCoro::Task<Json> TripCatalogStore::request(QString token, QByteArray method, QString path,
+                                            std::optional<Json> body) {
+    ServiceRequest request{std::move(method), m_settings.apiBaseUrl, std::move(path), std::move(token),
+                           std::move(body)};
+    QCoro::Task<HttpReply> exchange = storeExchange(std::move(request), tripRecipe());
+    HttpReply reply = co_await std::move(exchange);
+
+    switch (reply.status) {
+    case 409: {
+        const Json error = parseJson(reply.body);
+        if (member(error, "error") == "reserved_spots_conflict") {
+            fail("This capacity would remove spots reserved at checkout. Keep enough spots for those "
+                 "customers "
+                 "to finish.");
+        }
+        fail("The trip changed elsewhere or its page is not saved. Load the saved website before saving "
+             "again.");
+    }
+    case 400:
+        fail("Check trip dates, capacity, prices and deposits. Launch needs at least one spot type.");
+    case 503: {
+        Json error;
+        try {
+            error = parseJson(reply.body);
+        } catch (const FormatError&) {
+        }
+        if (member(error, "error") == "trip_saved_email_scheduling_needs_attention")
+            throw TripSchedulingPending();
+        break;
+    }
+    case 200: {
+        Json result = parseJson(reply.body);
+        if (!result.is_object() || member(result, "contract_version") != contractVersion ||
+            member(result, "mode") != sandboxMode)
+            fail("Invalid trip service response.");
+        co_return result;
+    }
+    default:
+        break;
+    }
+    throw StateError(
+        QStringLiteral("Sandbox trip service failed (%1). Your edits are still here.").arg(reply.status));
+}
