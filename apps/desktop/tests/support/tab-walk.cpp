@@ -112,6 +112,7 @@ TabWalk walkTab(QWidget* screen, QWidget* start) {
     TabWalk walk;
     QApplication::setActiveWindow(screen->window());
     settleScreen();
+    followLayoutOrder(screen); // as the first Tab would
     const QList<QWidget*> stops = screenStops(screen);
     if (!start)
         start = stops.value(0);
@@ -126,7 +127,10 @@ TabWalk walkTab(QWidget* screen, QWidget* start) {
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : screen->window(), Qt::Key_Tab);
         QWidget* now = QApplication::focusWidget();
-        if (now == start)
+        bool again = false; // round the screen once
+        for (const QPointer<QWidget>& seen : std::as_const(walk.visited))
+            again = again || (seen && now && stopOf(seen, screen) == stopOf(now, screen) && seen != walk.visited.last());
+        if (now == start || again)
             break;
         if (!now || !screen->isAncestorOf(now)) {
             walk.leftFor = now;

@@ -22,8 +22,8 @@ struct TabWalk {
 };
 
 // Gives the focus to `start` (the first control of `screen` in reading order
-// when null) and presses Tab until the focus comes back there or leaves
-// `screen`. Finds wrong: the focus leaving the screen before every control of
+// when null) and presses Tab until the focus comes back there (or to another
+// control it reached) or leaves `screen`. Finds wrong: the focus leaving the screen before every control of
 // it was reached (and where it went, e.g. "Sign out"); a control reached after
 // one that it stands before on screen (top to bottom, then left to right
 // within a row, panel by panel: where the ways of two controls part, the part
