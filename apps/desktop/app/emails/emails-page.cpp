@@ -4,6 +4,7 @@
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/search-field.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -485,9 +486,7 @@ QWidget* EmailsPage::buildTemplatesTab(QWidget* parent) {
     tools->addStretch(1);
     m_searchField = new QLineEdit(tab);
     m_searchField->setObjectName(QStringLiteral("EmailTemplateSearch"));
-    m_searchField->setPlaceholderText(QStringLiteral("Search templates"));
-    m_searchField->setAccessibleName(QStringLiteral("Search templates"));
-    m_searchField->addAction(opsIcon(OpsIcon::Magnifier), QLineEdit::LeadingPosition);
+    makeSearchField(m_searchField, QStringLiteral("Search templates"));
     m_searchField->setMinimumWidth(220);
     m_searchField->setText(m_search); // the search outlives a visit to the editor
     connect(m_searchField, &QLineEdit::textChanged, this, &EmailsPage::setSearch);
