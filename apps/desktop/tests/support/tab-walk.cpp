@@ -140,8 +140,15 @@ TabWalk walkTab(QWidget* screen, QWidget* start) {
             walk.visited << now;
         else
             walk.visited.last() = now;
-        if (press == limit - 1)
-            walk.problems << QStringLiteral("Tab neither came back nor left after %1 presses.").arg(limit);
+        if (press == limit - 1) {
+            QStringList last;
+            for (qsizetype i = qMax<qsizetype>(0, walk.visited.size() - 3); i < walk.visited.size(); ++i)
+                last << describeWidget(walk.visited[i]);
+            walk.problems << QStringLiteral("Tab neither came back nor left after %1 presses (the last reached: %2; "
+                                            "the focus then on %3).")
+                                 .arg(limit)
+                                 .arg(last.join(QStringLiteral(", ")), describeWidget(QApplication::focusWidget()));
+        }
     }
 
     QList<QWidget*> reached;
