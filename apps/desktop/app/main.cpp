@@ -4,6 +4,7 @@
 #include "foundation/host-channels.h"
 #include "ops-auth/ops-sign-in.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/editing/website-media-picker.h"
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
 
@@ -68,8 +69,11 @@ WorkspaceFactory workspaceFactory() {
 QWidget* createTarnwickOps(BinaryMessenger* messenger, QWidget* parent) {
     setHostMessenger(messenger);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         applyTheme();
+        // The keyboard stays in its screen, and Tab follows the screen.
+        installFocusGuard();
+    }
     // "Choose photo" and "Add photo" pick from the media library inside the workspace, else from disk.
     setWebsitePhotoSelector(websitePhotoPicker());
 

@@ -10,6 +10,7 @@
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/search-field.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -307,9 +308,7 @@ QWidget* EmailsPage::buildTemplatesTab(QWidget* parent) {
     tools->addStretch(1);
     m_searchField = new QLineEdit(tab);
     m_searchField->setObjectName(QStringLiteral("EmailTemplateSearch"));
-    m_searchField->setPlaceholderText(QStringLiteral("Search templates"));
-    m_searchField->setAccessibleName(QStringLiteral("Search templates"));
-    m_searchField->addAction(opsIcon(OpsIcon::Magnifier), QLineEdit::LeadingPosition);
+    makeSearchField(m_searchField, QStringLiteral("Search templates"));
     m_searchField->setMinimumWidth(220);
     m_searchField->setText(m_search); // the search outlives a visit to the editor
     connect(m_searchField, &QLineEdit::textChanged, this, &EmailsPage::setSearch);

@@ -6,6 +6,7 @@
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -49,6 +50,11 @@ GoogleSenderPanel::GoogleSenderPanel(Load load, Connect connect, Select select, 
     : QWidget(parent), m_load(std::move(load)), m_connect(std::move(connect)), m_select(std::move(select)),
       m_verify(std::move(verify)), m_random(std::move(random)) {
     setObjectName(QStringLiteral("GoogleSenderPanel"));
+    setAccessibleName(QStringLiteral("Sending account"));
+    // While an operation runs every control here is disabled: the focus waits
+    // on the panel, not in the account bar, and goes back to the control that
+    // started it.
+    markFocusScope(this);
     auto* layout = marginFree(new QVBoxLayout(this), 16);
 
     auto* texts = marginFree(new QVBoxLayout(), 6);

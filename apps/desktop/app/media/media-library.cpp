@@ -7,6 +7,7 @@
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/row-controls.h"
+#include "website-editor/shared-pages/controls/search-field.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -229,9 +230,7 @@ MediaLibrary::MediaLibrary(StoreGetter store, bool photosOnly, OnSelect onSelect
     filters->addWidget(m_folderChoice);
     m_searchField = new QLineEdit(this);
     m_searchField->setObjectName(QStringLiteral("MediaSearch"));
-    m_searchField->setPlaceholderText(QStringLiteral("Search media"));
-    m_searchField->setAccessibleName(QStringLiteral("Search media"));
-    m_searchField->addAction(opsIcon(OpsIcon::Magnifier), QLineEdit::LeadingPosition);
+    makeSearchField(m_searchField, QStringLiteral("Search media"));
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_search = text;
         filterAssets();

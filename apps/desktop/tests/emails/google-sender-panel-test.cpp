@@ -7,11 +7,13 @@
 #include "support/json-compare.h"
 #include "support/json-patch.h"
 #include "support/manual-gate.h"
+#include "support/tab-walk.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -60,14 +62,7 @@ struct ScriptedSender {
     }
 
     std::unique_ptr<GoogleSenderPanel> panel() {
-        auto made =
-            std::make_unique<GoogleSenderPanel>([this] { return load(); }, [this] { return connect(); },
-                                                [this](QString id, std::optional<QString> expected) {
-                                                    return select(std::move(id), std::move(expected));
-                                                },
-                                                [this](QString requestId, QString sender) {
-                                                    return verify(std::move(requestId), std::move(sender));
-                                                });
+        auto made = unplacedPanel();
         made->resize(900, 700);
         made->show();
         if (!QTest::qWaitForWindowExposed(made.get()))
@@ -75,6 +70,19 @@ struct ScriptedSender {
         // The application is active before the test acts, so that no real activation comes later.
         QApplication::setActiveWindow(made.get());
         return made;
+    }
+    // The panel below the account bar of `window`, which owns it.
+    GoogleSenderPanel* panelIn(AccountBarWindow& window) {
+        return static_cast<GoogleSenderPanel*>(window.place(unplacedPanel().release()));
+    }
+    std::unique_ptr<GoogleSenderPanel> unplacedPanel() {
+        return std::make_unique<GoogleSenderPanel>([this] { return load(); }, [this] { return connect(); },
+                                                [this](QString id, std::optional<QString> expected) {
+                                                    return select(std::move(id), std::move(expected));
+                                                },
+                                                [this](QString requestId, QString sender) {
+                                                    return verify(std::move(requestId), std::move(sender));
+                                                });
     }
 };
 
@@ -312,6 +320,44 @@ class GoogleSenderPanelTest : public QObject {
         QCOMPARE(sender.verifies.size(), 4);
         QVERIFY(sender.verifies[3].first != first);
         QCOMPARE(sender.verifies[3].second, QString::fromLatin1(tripsSender));
+    }
+
+    // Pressed from the keyboard, a button leaves the focus on the panel while
+    // its operation runs, never on "Sign out", and gets it back after; "Use
+    // this account", gone with its row, leaves it on the rows made anew (the
+    // account selected before now offers "Use this account").
+    void keyboardStaysOnThePanel_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("focusAfter");
+        QTest::newRow("refresh") << "" << "Refresh sending accounts" << "Refresh sending accounts";
+        QTest::newRow("send verification") << "" << sendLabel << checkLabel;
+        QTest::newRow("use this account") << "trips@tarnwick.example" << "Use this account" << "Use this account";
+    }
+    void keyboardStaysOnThePanel() {
+        QFETCH(QString, row);
+        QFETCH(QString, button);
+        QFETCH(QString, focusAfter);
+        ScriptedSender sender;
+        AccountBarWindow window;
+        GoogleSenderPanel* panel = sender.panelIn(window);
+        QTRY_VERIFY(panel->status().has_value() && !panel->isBusy());
+        sender.loadGate = std::make_unique<ManualGate>();
+        QPushButton* pressed = buttonNamed(row.isEmpty() ? panel : rowOf(panel, row), button);
+        QVERIFY(pressed);
+        QSignalSpy signOuts(window.signOut(), &QPushButton::clicked);
+        QWidget* focus = pressFromKeyboard(pressed);
+        if (sender.loadGate->waiting() > 0) {
+            QVERIFY(panel->isBusy());
+            QCOMPARE(focus, panel);
+            QTest::keyClick(focus, Qt::Key_Space);
+            sender.loadGate->open();
+            settleScreen();
+        }
+        QVERIFY(!panel->isBusy());
+        QCOMPARE(describeWidget(QApplication::focusWidget()), QLatin1Char('"') + focusAfter + QLatin1Char('"'));
+        QVERIFY(panel->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(signOuts.size(), 0);
     }
 
     void verificationMessages_data() {

@@ -6,6 +6,7 @@
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/controls/row-controls.h"
+#include "website-editor/shared-pages/controls/search-field.h"
 
 #include <QAction>
 #include <cmath>
@@ -329,9 +330,7 @@ FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswe
             filters->addWidget(m_form);
             m_search = new QLineEdit(this);
             m_search->setObjectName(QStringLiteral("FormAnswersSearch"));
-            m_search->setPlaceholderText(QStringLiteral("Search answers"));
-            m_search->setAccessibleName(QStringLiteral("Search answers"));
-            m_search->addAction(opsIcon(OpsIcon::Magnifier), QLineEdit::LeadingPosition);
+            makeSearchField(m_search, QStringLiteral("Search answers"));
             connect(m_search, &QLineEdit::textChanged, m_state, &FormAnswersState::setSearch);
             filters->addWidget(m_search, 1);
         } else {

@@ -9,6 +9,7 @@
 #include "website-editor/shared-pages/controls/notice.h"
 #include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/row-controls.h"
+#include "website-editor/shared-pages/controls/search-field.h"
 #include "website-editor/shared-pages/editing/application-fields-editor.h"
 #include "website-editor/shared-pages/editing/content-bindings.h"
 #include "website-editor/shared-pages/editing/page-editing.h"
@@ -181,9 +182,7 @@ void FormTemplates::buildList() {
                        1);
     m_searchField = new QLineEdit(m_list);
     m_searchField->setObjectName(QStringLiteral("FormTemplatesSearch"));
-    m_searchField->setPlaceholderText(QStringLiteral("Search templates"));
-    m_searchField->setAccessibleName(QStringLiteral("Search templates"));
-    m_searchField->addAction(opsIcon(OpsIcon::Magnifier), QLineEdit::LeadingPosition);
+    makeSearchField(m_searchField, QStringLiteral("Search templates"));
     m_searchField->setFixedWidth(230);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_search = text;

@@ -5,6 +5,7 @@
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/controls/preview-images.h"
+#include "website-editor/shared-pages/controls/search-field.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QApplication>
@@ -397,9 +398,7 @@ QWidget* TripsPage::buildHeader() {
     m_search = new QLineEdit(header);
     m_search->setObjectName(QStringLiteral("TripsSearch"));
     m_search->setFixedWidth(230);
-    m_search->setPlaceholderText(QStringLiteral("Search trips"));
-    m_search->setAccessibleName(QStringLiteral("Search trips"));
-    m_search->addAction(opsIcon(OpsIcon::Magnifier, inkMuted), QLineEdit::LeadingPosition);
+    makeSearchField(m_search, QStringLiteral("Search trips"), inkMuted);
     m_search->setText(m_state.search());
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_state.setSearch(text); });

@@ -1,5 +1,6 @@
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
+#include "support/tab-walk.h"
 #include "support/trip-record-fixtures.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/trips/trip-intake-questions.h"
@@ -14,17 +15,20 @@ namespace {
 
 // The questions of one form in a window of their own, as the timeline's form
 // event holds them: each edit runs on the form, then the control is refreshed.
+// With `accountBar`, the window is the console's: an account bar with "Sign
+// out" above the questions, which are a screen of their own.
 struct QuestionsScreen {
     Json form;
-    QWidget window;
+    QWidget plainWindow;
+    AccountBarWindow barWindow{QSize(720, 860)};
+    QWidget& window;
     TripIntakeQuestions* questions = nullptr;
     int edits = 0;
     qint64 clock = 1760000000000000;
 
-    explicit QuestionsScreen(Json list) : form(intakeForm("form", 0)) {
+    explicit QuestionsScreen(Json list, bool accountBar = false)
+        : form(intakeForm("form", 0)), window(accountBar ? static_cast<QWidget&>(barWindow) : plainWindow) {
         form["questions"] = std::move(list);
-        window.resize(720, 860);
-        auto* layout = new QVBoxLayout(&window);
         questions = new TripIntakeQuestions(
             [this]() -> Json& { return form["questions"]; },
             [this](const TripIntakeQuestions::Edit& edit) {
@@ -32,7 +36,14 @@ struct QuestionsScreen {
                 ++edits;
                 questions->refresh();
             },
-            [this] { return clock++; }, &window);
+            [this] { return clock++; });
+        if (accountBar) {
+            barWindow.place(questions);
+            return;
+        }
+        window.resize(720, 860);
+        auto* layout = new QVBoxLayout(&window);
+        questions->setParent(&window);
         layout->addWidget(questions);
         layout->addStretch(1);
         window.show();
@@ -268,6 +279,51 @@ class TripIntakeQuestionsTest : public QObject {
         QTest::mouseClick(screen.button(0, "Remove intake question"), Qt::LeftButton);
         QVERIFY(screen.list().empty());
         QVERIFY(screen.questions->findChild<QLabel*>(QStringLiteral("PageEditorNote"))->isVisibleTo(&screen.window));
+    }
+
+    // Removed from the keyboard, a question leaves the focus on the
+    // neighbouring card, or on "Add intake question" after the last one, never
+    // on "Sign out".
+    void removingKeepsTheKeyboardInTheList_data() {
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("focusedCard"); // -1: "Add intake question"
+        QTest::newRow("the first of three") << 3 << 0 << 0;
+        QTest::newRow("the middle one") << 3 << 1 << 1;
+        QTest::newRow("the last of three") << 3 << 2 << -1;
+        QTest::newRow("the only one") << 1 << 0 << -1;
+    }
+    void removingKeepsTheKeyboardInTheList() {
+        QFETCH(int, questions);
+        QFETCH(int, removed);
+        QFETCH(int, focusedCard);
+        QuestionsScreen screen(questionsOf(questions), true);
+        QWidget* focus = pressFromKeyboard(screen.button(removed, "Remove intake question"));
+        QCOMPARE(screen.list().size(), std::size_t(questions - 1));
+        QVERIFY(focus && focus != screen.barWindow.signOut());
+        if (focusedCard < 0)
+            QCOMPARE(focus, screen.questions->addQuestionButton());
+        else
+            QVERIFY2(screen.card(focusedCard)->isAncestorOf(focus), qPrintable(describeWidget(focus)));
+    }
+
+    // Tab goes card by card, each from its heading to its last answer choice
+    // and "Add answer choice", then to "Add intake question"; also through
+    // cards added, moved or made again later.
+    void tabFollowsTheCards() {
+        QuestionsScreen screen(Json::array({intakeQuestion("a", "choice"), intakeQuestion("b")}), true);
+        TabWalk walk = walkTab(screen.questions);
+        QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join('\n')));
+        QCOMPARE(walk.visited.last(), screen.questions->addQuestionButton());
+
+        screen.addQuestion("Choose one answer");
+        QTest::mouseClick(screen.button(2, "Add answer choice"), Qt::LeftButton);
+        QTest::mouseClick(screen.button(2, "Move question up"), Qt::LeftButton);
+        settleScreen();
+        walk = walkTab(screen.questions);
+        QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join('\n')));
+        QCOMPARE(walk.visited.last(), screen.questions->addQuestionButton());
+        QVERIFY(unnamedControls(screen.questions).isEmpty());
     }
 
     // A list replaced from outside (a template applied) shows its own cards.

@@ -16,6 +16,7 @@
 #include "website-editor/trips/trip-participants.h"
 #include "website-editor/trips/trip-payment-review.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
@@ -32,6 +33,18 @@
 using namespace tripFinance;
 
 namespace {
+
+// The names on the accessibility bus of the controls a walk met, each once, in order.
+QStringList namesOf(const TabWalk& walk) {
+    QStringList names;
+    for (const QPointer<QWidget>& control : walk.visited) {
+        QAccessibleInterface* node = control ? QAccessible::queryAccessibleInterface(control) : nullptr;
+        const QString name = node ? node->text(QAccessible::Name) : QString();
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
+}
 
 const QString paymentPath = tripPath + QStringLiteral("/payments/") + paymentId;
 const QString reviewPath = paymentPath + QStringLiteral("/review");
@@ -473,10 +486,9 @@ class TripPaymentReviewTest : public QObject {
         QVERIFY(texts.indexOf(QStringLiteral("SANDBOX")) < texts.indexOf(QStringLiteral("Refund this payment")));
 
         // The references are selectable by mouse and keyboard, but no Tab stops.
-        giveKeyboard(buttonNamed(dialog, QStringLiteral("Submit evidence")));
-        const QList<QWidget*> met = tabWalk::walk(dialog);
-        QVERIFY(!QTest::currentTestFailed());
-        QCOMPARE(tabWalk::names(met), (QStringList{"Submit evidence", "Refund amount (USD)", "Requested by customer",
+        const TabWalk walk = walkTab(dialog, buttonNamed(dialog, QStringLiteral("Submit evidence")));
+        QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join(QLatin1Char('\n'))));
+        QCOMPARE(namesOf(walk), (QStringList{"Submit evidence", "Refund amount (USD)", "Requested by customer",
                                                    "Review refund", "Refresh history", "Close"}));
     }
 
@@ -597,8 +609,9 @@ class TripPaymentReviewTest : public QObject {
         QTRY_VERIFY(dialog->height() > firstHeight);
         QTRY_VERIFY(wholeInView(text));
 
-        QCOMPARE(tabWalk::names(tabWalk::walk(dialog)), (QStringList{"Evidence", "Review evidence", "Close"}));
-        QVERIFY(!QTest::currentTestFailed());
+        const TabWalk walk = walkTab(dialog, dialog->focusWidget());
+        QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join(QLatin1Char('\n'))));
+        QCOMPARE(namesOf(walk), (QStringList{"Evidence", "Review evidence", "Close"}));
 
         QPushButton* reviewButton = buttonNamed(dialog, QStringLiteral("Review evidence"));
         giveKeyboard(reviewButton);

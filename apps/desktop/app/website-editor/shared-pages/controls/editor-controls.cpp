@@ -172,6 +172,8 @@ QTableView* recordTable(QTableView* table, QAbstractItemModel* model, const QStr
     table->setFrameShape(QFrame::NoFrame);
     table->setShowGrid(false);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A table is one Tab stop: the arrows move through its rows, Tab goes on past it.
+    table->setTabKeyNavigation(false);
     table->verticalHeader()->hide();
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     QHeaderView* columns = table->horizontalHeader();

@@ -1,5 +1,7 @@
 #include "website-editor/shared-pages/controls/keyed-blocks.h"
 
+#include "website-editor/shared-pages/controls/focus-rules.h"
+
 #include <QSpacerItem>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -24,6 +26,8 @@ void KeyedBlock::show(const QString& key, const Maker& make) {
         block->show();
         m_widget = block;
         m_key = key;
+        // Made last, its controls come last in the Tab chain: they take their place in the screen's order.
+        followLayoutOrderSoon(block);
     }
     if (m_refresh)
         m_refresh();
@@ -42,6 +46,7 @@ void KeyedBlock::clear() {
 void KeyedBlocks::show(const QStringList& keys, const Maker& make) {
     QList<Block> previous = std::move(m_blocks);
     m_blocks.clear();
+    bool reshaped = false;
     for (int index = 0; index < keys.size(); ++index) {
         const QString& key = keys[index];
         const auto kept = std::find_if(previous.begin(), previous.end(),
@@ -53,11 +58,15 @@ void KeyedBlocks::show(const QStringList& keys, const Maker& make) {
         }
         auto* widget = new QWidget(m_layout->parentWidget());
         m_blocks.append({key, widget, make(widget, index)});
+        reshaped = true;
     }
     for (const Block& gone : previous) {
         if (gone.widget) {
+            // Hidden while still in its place, so that the focus it holds goes on from there.
+            gone.widget->hide();
             m_layout->removeWidget(gone.widget);
             retire(gone.widget);
+            reshaped = true;
         }
     }
     // Blocks out of place are taken out and put back in list order; none is
@@ -67,9 +76,14 @@ void KeyedBlocks::show(const QStringList& keys, const Maker& make) {
         if (m_layout->indexOf(widget) != i) {
             m_layout->removeWidget(widget);
             m_layout->insertWidget(i, widget);
+            reshaped = true;
         }
         widget->show();
     }
+    // New blocks come last in the Tab chain, and moved ones keep their old
+    // place there: the Tab chain follows the list again.
+    if (reshaped && m_layout->parentWidget())
+        followLayoutOrderSoon(m_layout->parentWidget());
     for (int i = 0; i < m_blocks.size(); ++i) {
         if (m_blocks[i].show)
             m_blocks[i].show(i);

@@ -16,7 +16,9 @@ class QVBoxLayout;
 // and refreshed in place otherwise, so the field being typed in keeps its focus
 // and caret. A replaced block is hidden at once and deleted later, never inside
 // a signal of its own, so a control may change the very thing its block is
-// keyed on.
+// keyed on. A block's controls take their place in the Tab chain (and among
+// the widgets assistive technology lists) where the block shows, not last as
+// they were made.
 
 // A place in an editor whose controls are made anew when its key changes (a
 // record's id and position, a list's length) and refreshed in place otherwise.

@@ -9,6 +9,7 @@
 #include "website-editor/form-answers/form-answers-store.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/controls/progress-strip.h"
 #include "website-editor/shared-pages/editing/website-media-picker.h"
@@ -190,6 +191,11 @@ QScrollArea* EditorWorkspace::buildMainView() {
     m_content->addWidget(m_pagesPanel);
     m_screen.emplace(m_content);
     column->addWidget(m_content, 1);
+    // A control of the sidebar, the header or the screen shown that goes or is
+    // disabled leaves the focus in its own part, never in the account bar.
+    markFocusScope(m_sidebar);
+    markFocusScope(m_header);
+    markFocusScope(m_content);
     row->addLayout(column, 1);
     scroll->setWidget(main);
     return scroll;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+
+class QWidget;
+
+// The keyboard stays in its screen, and Tab follows the screen.
+//
+// A screen (a workspace page, a dialog, a panel that works on its own) is a
+// focus scope. When the control with the focus is disabled, hidden, retired by
+// KeyedBlock(s) or deleted, Qt would pass the focus along its chain, which
+// wraps to whatever comes next in the window (the account bar's "Sign out").
+// Instead the focus goes to the nearest control of the same screen: the one
+// Tab would reach next from it (so a removed card's neighbour, or the "Add …"
+// button after the last card), else the one before it (for a control deleted
+// outright, the nearest by its place on screen); with none, the screen itself
+// holds the focus, and the first control that comes back there takes it. A control that loses the focus by being disabled
+// (a button busy with its operation) gets it back when it is enabled again,
+// unless the user has moved the focus meanwhile.
+//
+// Tab goes through a screen in reading order (top to bottom, left to right in
+// a row) as the screen's layouts place its controls, whatever the order they
+// were made in, and assistive technology lists them in that order. A scroll
+// area whose content holds controls is no Tab stop of its own.
+//
+// The rules are kept by one application-wide guard (installFocusGuard), which
+// the app's root installs once.
+
+// Marks `screen` as a focus scope.
+void markFocusScope(QWidget* screen);
+// The focus scope of `widget`: its nearest ancestor (itself included) marked as one, else its window.
+QWidget* focusScopeOf(QWidget* widget);
+
+// Whether Tab can reach `widget` now: it takes Tab, it is shown and enabled, and it passes its focus to no other.
+bool isTabStop(const QWidget* widget);
+
+// Whether `a` comes before `b` in reading order: a row above, or the same row (their middles level within
+// half the lower one's height) and further left.
+bool readsBefore(const QRect& a, const QRect& b);
+
+// Puts the Tab chain of the focus scope of `widget`, and the order in which assistive technology lists
+// its controls, in the order its layouts place them.
+void followLayoutOrder(QWidget* widget);
+// The same, once the present change is done (once for all the calls made meanwhile); KeyedBlock(s) call it
+// when blocks come, go or move, and the guard when a screen is shown. A Tab pressed meanwhile finds the
+// order made first.
+void followLayoutOrderSoon(QWidget* widget);
+
+// Installs the application-wide guard of these rules; later calls do nothing.
+void installFocusGuard();

@@ -1,0 +1,230 @@
+// The focus rules of the controls layer on small screens of plain widgets, in
+// a window with an account bar as the console's: the focus never falls to
+// "Sign out", and Tab follows the screen.
+#include "support/find-widgets.h"
+#include "support/tab-walk.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
+#include "website-editor/shared-pages/controls/keyed-blocks.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A screen of three rows: "One" and "Two" side by side, the field "Three",
+// then "Four"; each row a KeyedBlock, so that a row can be retired.
+struct Screen {
+    std::unique_ptr<AccountBarWindow> window = std::make_unique<AccountBarWindow>(QSize(800, 500));
+    QWidget* screen = new QWidget;
+    std::unique_ptr<KeyedBlock> rows[3];
+    QPushButton* one = nullptr;
+    QPushButton* two = nullptr;
+    QLineEdit* three = nullptr;
+    QPushButton* four = nullptr;
+
+    Screen() {
+        auto* layout = new QVBoxLayout(screen);
+        for (auto& row : rows)
+            row = std::make_unique<KeyedBlock>(layout);
+        layout->addStretch(1);
+        // Made from the bottom up, so that the order they were made in is not the screen's.
+        rows[2]->show(QStringLiteral("four"), [this](QWidget* block) -> std::function<void()> {
+            four = new QPushButton(QStringLiteral("Four"), block);
+            (new QHBoxLayout(block))->addWidget(four);
+            return {};
+        });
+        rows[1]->show(QStringLiteral("three"), [this](QWidget* block) -> std::function<void()> {
+            three = new QLineEdit(block);
+            three->setAccessibleName(QStringLiteral("Three"));
+            (new QHBoxLayout(block))->addWidget(three);
+            return {};
+        });
+        rows[0]->show(QStringLiteral("one-two"), [this](QWidget* block) -> std::function<void()> {
+            auto* row = new QHBoxLayout(block);
+            two = new QPushButton(QStringLiteral("Two"), block);
+            one = new QPushButton(QStringLiteral("One"), block);
+            row->addWidget(one);
+            row->addWidget(two);
+            return {};
+        });
+        window->place(screen);
+    }
+    QWidget* focus() const { return QApplication::focusWidget(); }
+};
+
+QWidget* byName(const Screen& screen, const QString& name) {
+    for (QWidget* widget : screen.screen->findChildren<QWidget*>())
+        if (widget->isVisible() && (widget->accessibleName() == name ||
+                                    (qobject_cast<QPushButton*>(widget) && static_cast<QPushButton*>(widget)->text() == name)))
+            return widget;
+    return nullptr;
+}
+
+} // namespace
+
+class FocusRulesTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { installFocusGuard(); }
+
+    void readingOrder_data() {
+        QTest::addColumn<QRect>("a");
+        QTest::addColumn<QRect>("b");
+        QTest::addColumn<bool>("before");
+        QTest::newRow("a row above") << QRect(300, 0, 50, 20) << QRect(0, 40, 50, 20) << true;
+        QTest::newRow("a row below") << QRect(0, 40, 50, 20) << QRect(300, 0, 50, 20) << false;
+        QTest::newRow("left in the row") << QRect(0, 0, 50, 20) << QRect(100, 4, 50, 30) << true;
+        QTest::newRow("right in the row") << QRect(100, 4, 50, 30) << QRect(0, 0, 50, 20) << false;
+        QTest::newRow("a tall field beside a button") << QRect(0, 0, 200, 60) << QRect(220, 20, 60, 24) << true;
+        QTest::newRow("the same place") << QRect(0, 0, 50, 20) << QRect(0, 0, 50, 20) << false;
+    }
+    void readingOrder() {
+        QFETCH(QRect, a);
+        QFETCH(QRect, b);
+        QFETCH(bool, before);
+        QCOMPARE(readsBefore(a, b), before);
+    }
+
+    // Each way a focused control goes leaves the focus on the next control of
+    // the screen in reading order, never on "Sign out".
+    void focusStaysInItsScreen_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("expected");
+        for (const char* how : {"disable", "hide", "retire", "delete"}) {
+            // Retired, the first row takes "Two" with it.
+            QTest::addRow("%s the first", how) << "One" << how << (QLatin1String(how) == "retire" ? "Three" : "Two");
+            QTest::addRow("%s the field", how) << "Three" << how << "Four";
+            QTest::addRow("%s the last", how) << "Four" << how << "Three";
+        }
+    }
+    void focusStaysInItsScreen() {
+        QFETCH(QString, focused);
+        QFETCH(QString, how);
+        QFETCH(QString, expected);
+        Screen screen;
+        QWidget* control = byName(screen, focused);
+        QVERIFY(control);
+        giveKeyboard(control);
+        QCOMPARE(screen.focus(), control);
+        const int row = focused == QLatin1String("One") ? 0 : focused == QLatin1String("Three") ? 1 : 2;
+        if (how == QLatin1String("disable"))
+            control->setEnabled(false);
+        else if (how == QLatin1String("hide"))
+            control->hide();
+        else if (how == QLatin1String("retire"))
+            screen.rows[row]->clear();
+        else
+            delete control;
+        settleScreen();
+        QVERIFY(screen.focus() != screen.window->signOut());
+        QCOMPARE(describeWidget(screen.focus()), describeWidget(byName(screen, expected)));
+    }
+
+    // Disabled while its operation runs, a control takes the focus back when
+    // enabled again, unless the user has moved it meanwhile.
+    void enabledAgainTakesTheFocusBack_data() {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("left alone") << false;
+        QTest::newRow("moved meanwhile") << true;
+    }
+    void enabledAgainTakesTheFocusBack() {
+        QFETCH(bool, moved);
+        Screen screen;
+        QTest::keyClick(screen.screen, Qt::Key_Space); // nothing focused yet
+        QCOMPARE(pressFromKeyboard(screen.two), screen.two);
+        screen.two->setEnabled(false);
+        settleScreen();
+        QCOMPARE(screen.focus(), screen.three);
+        if (moved)
+            QTest::mouseClick(screen.four, Qt::LeftButton);
+        screen.two->setEnabled(true);
+        settleScreen();
+        QCOMPARE(screen.focus(), moved ? static_cast<QWidget*>(screen.four) : screen.two);
+    }
+
+    // With every control of the screen disabled, the screen itself holds the
+    // focus (Space there does nothing), and the control gets it back.
+    void aScreenWithNothingEnabledHoldsTheFocus() {
+        Screen screen;
+        giveKeyboard(screen.one);
+        for (QWidget* control : {static_cast<QWidget*>(screen.two), static_cast<QWidget*>(screen.three),
+                                 static_cast<QWidget*>(screen.four), static_cast<QWidget*>(screen.one)})
+            control->setEnabled(false);
+        settleScreen();
+        QCOMPARE(screen.focus(), screen.screen);
+        QSignalSpy signOuts(screen.window->signOut(), &QPushButton::clicked);
+        QTest::keyClick(screen.focus(), Qt::Key_Space);
+        QCOMPARE(signOuts.size(), 0);
+        for (QWidget* control : {static_cast<QWidget*>(screen.two), static_cast<QWidget*>(screen.three),
+                                 static_cast<QWidget*>(screen.four), static_cast<QWidget*>(screen.one)})
+            control->setEnabled(true);
+        settleScreen();
+        QCOMPARE(screen.focus(), screen.one);
+    }
+
+    // Blocks made in any order, and made again later, are walked in the order
+    // the screen shows them, and listed in that order to assistive technology.
+    void tabFollowsTheScreen() {
+        Screen screen;
+        TabWalk walk = walkTab(screen.screen);
+        QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join('\n')));
+        QCOMPARE(walk.visited.size(), 4);
+        QCOMPARE(walk.visited[0], screen.one);
+        QCOMPARE(walk.visited[3], screen.four);
+
+        // The middle row made again: its field comes last in Qt's chain.
+        screen.rows[1]->show(QStringLiteral("three again"), [&screen](QWidget* block) -> std::function<void()> {
+            screen.three = new QLineEdit(block);
+            screen.three->setAccessibleName(QStringLiteral("Three again"));
+            (new QHBoxLayout(block))->addWidget(screen.three);
+            return {};
+        });
+        settleScreen();
+        walk = walkTab(screen.screen);
+        QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join('\n')));
+        QCOMPARE(walk.visited.value(2), screen.three);
+
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(screen.screen);
+        QStringList names;
+        for (int i = 0; i < face->childCount(); ++i) {
+            QAccessibleInterface* block = face->child(i);
+            for (int j = 0; block && j < block->childCount(); ++j)
+                names << block->child(j)->text(QAccessible::Name);
+        }
+        QCOMPARE(names, (QStringList{"One", "Two", "Three again", "Four"}));
+    }
+
+    // A scroll area whose content holds controls is no Tab stop of its own.
+    void aScrollAreaOfControlsIsNoStop() {
+        AccountBarWindow window(QSize(600, 400));
+        auto* screen = new QWidget;
+        auto* layout = new QVBoxLayout(screen);
+        auto* first = new QPushButton(QStringLiteral("First"), screen);
+        layout->addWidget(first);
+        auto* scroll = new QScrollArea(screen);
+        scroll->setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* inner = new QVBoxLayout(content);
+        inner->addWidget(new QPushButton(QStringLiteral("Inside"), content));
+        scroll->setWidget(content);
+        layout->addWidget(scroll);
+        window.place(screen);
+        const TabWalk walk = walkTab(screen);
+        QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join('\n')));
+        QCOMPARE(walk.visited.size(), 2);
+        QCOMPARE(scroll->focusPolicy(), Qt::NoFocus);
+    }
+};
+
+QTEST_MAIN(FocusRulesTest)
+#include "focus-rules-test.moc"
