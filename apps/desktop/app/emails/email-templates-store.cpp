@@ -2,6 +2,7 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "foundation/off-thread.h"
 #include "foundation/service-request.h"
 
 #include <QSet>
@@ -143,11 +144,19 @@ QCoro::Task<Json> EmailTemplatesStore::request(QString token, Settings settings,
         request.body = envelopedBody(contractVersion, liveMode, std::move(*body));
     QCoro::Task<HttpReply> exchange = storeExchange(std::move(request), templateRecipe());
     const HttpReply reply = co_await std::move(exchange);
-    // Every reply but a rejected session's must be JSON, whatever its status.
-    Json decoded = parseJson(reply.body);
+    // Every reply but a rejected session's must be JSON, whatever its status. A
+    // catalogue may be as large as 16 MiB: it is decoded (and a 200 checked) on a
+    // worker thread, so the screen never waits on it.
+    auto decode = [body = reply.body, check, checked = reply.status == 200] {
+        Json decoded = parseJson(body);
+        if (checked)
+            check(decoded);
+        return decoded;
+    };
+    QCoro::Task<Json> decoding = offThread(std::move(decode));
+    const Json decoded = co_await std::move(decoding);
     switch (reply.status) {
     case 200:
-        check(decoded);
         co_return decoded;
     case 409:
         fail("This template or payment-email selection changed elsewhere. Your draft is retained. Return to "

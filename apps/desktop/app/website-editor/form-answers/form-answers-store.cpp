@@ -2,6 +2,7 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "foundation/off-thread.h"
 #include "foundation/service-request.h"
 #include "media/media-files.h"
 
@@ -163,8 +164,10 @@ QCoro::Task<> FormAnswersStore::download(QString submissionId, Json file) const 
     }(m_token, m_settings, m_chooseSaveLocation, std::move(submissionId), std::move(file));
 }
 
-QCoro::Task<Json> FormAnswersStore::loadWith(QString token, Settings settings, QString path) {
-    const QByteArray bytes = co_await request(std::move(token), std::move(settings), std::move(path));
+namespace {
+
+// A page of submissions, decoded and checked.
+Json checkedAnswersPage(const QByteArray& bytes) {
     Json reply = parseJson(bytes);
     const Json& next = member(reply, "next_before");
     if (!reply.is_object() || !textEquals(member(reply, "contract_version"), contractVersion) ||
@@ -176,7 +179,18 @@ QCoro::Task<Json> FormAnswersStore::loadWith(QString token, Settings settings, Q
             !member(submission, "files").is_array() || !member(submission, "consents").is_array())
             fail("The form service returned an invalid answer.");
     }
-    co_return reply;
+    return reply;
+}
+
+} // namespace
+
+QCoro::Task<Json> FormAnswersStore::loadWith(QString token, Settings settings, QString path) {
+    QByteArray bytes = co_await request(std::move(token), std::move(settings), std::move(path));
+    // A page may be as large as 16 MiB: it is decoded and checked on a worker
+    // thread, so the screen never waits on it.
+    auto check = [bytes = std::move(bytes)] { return checkedAnswersPage(bytes); };
+    QCoro::Task<Json> checked = offThread(std::move(check));
+    co_return co_await std::move(checked);
 }
 
 QCoro::Task<> FormAnswersStore::downloadWith(QString token, Settings settings, SaveLocationChooser choose,

@@ -3,6 +3,7 @@
 #include "emails/email-templates-store.h"
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "foundation/off-thread.h"
 #include "foundation/service-request.h"
 #include "foundation/sha256.h"
 
@@ -64,7 +65,10 @@ QCoro::Task<Json> exchange(Settings settings, QString token, QString path, QByte
     const HttpReply reply = co_await std::move(sent);
     switch (reply.status) {
     case 200: {
-        Json value = parseJson(reply.body);
+        // A reply may be as large as the cap: decoded on a worker thread.
+        auto decode = [body = reply.body] { return parseJson(body); };
+        QCoro::Task<Json> decoding = offThread(std::move(decode));
+        Json value = co_await std::move(decoding);
         if (!textEquals(member(value, "mode"), "sandbox"))
             fail("Invalid email response.");
         co_return value;

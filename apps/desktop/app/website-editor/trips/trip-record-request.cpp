@@ -2,6 +2,7 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "foundation/off-thread.h"
 #include "foundation/service-request.h"
 
 namespace {
@@ -38,8 +39,12 @@ QCoro::Task<Json> tripRecordRequest(Settings settings, QString token, QByteArray
     QCoro::Task<HttpReply> exchange = storeExchange(std::move(request), std::move(recipe));
     const HttpReply reply = co_await std::move(exchange);
     switch (reply.status) {
-    case 200:
-        co_return parseJson(reply.body);
+    case 200: {
+        // A record may be as large as the cap: decoded on a worker thread.
+        auto decode = [body = reply.body] { return parseJson(body); };
+        QCoro::Task<Json> decoding = offThread(std::move(decode));
+        co_return co_await std::move(decoding);
+    }
     case 404:
         throw StateError(sentences.notInCatalog);
     case 409:
@@ -55,7 +60,13 @@ QCoro::Task<Json> tripRecordCall(Settings settings, QString token, QString tripI
     const QByteArray method = body ? "PUT" : "GET";
     QCoro::Task<Json> sent = tripRecordRequest(std::move(settings), std::move(token), method, std::move(path),
                                                std::move(body), std::move(sentences));
-    co_return check(co_await std::move(sent), tripId);
+    // Checked on a worker thread too, for the same reason.
+    Json reply = co_await std::move(sent);
+    auto checkReply = [reply = std::move(reply), check, tripId]() mutable {
+        return check(std::move(reply), tripId);
+    };
+    QCoro::Task<Json> checked = offThread(std::move(checkReply));
+    co_return co_await std::move(checked);
 }
 
 Json tripRecordSaveBody(const char* contract, qint64 expectedVersion, const char* key, Json data) {

@@ -2,6 +2,7 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "foundation/off-thread.h"
 #include "foundation/service-request.h"
 
 #include <algorithm>
@@ -332,7 +333,10 @@ QCoro::Task<Json> TripCatalogStore::request(QString token, QByteArray method, QS
         break;
     }
     case 200: {
-        Json result = parseJson(reply.body);
+        // A catalogue may be as large as the cap: decoded on a worker thread.
+        auto decode = [body = reply.body] { return parseJson(body); };
+        QCoro::Task<Json> decoding = offThread(std::move(decode));
+        Json result = co_await std::move(decoding);
         if (!result.is_object() || member(result, "contract_version") != contractVersion ||
             member(result, "mode") != sandboxMode)
             fail("Invalid trip service response.");

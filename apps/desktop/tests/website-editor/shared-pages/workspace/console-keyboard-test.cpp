@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QAbstractItemView>
 #include <QTest>
 #include <memory>
 
@@ -129,6 +130,9 @@ class ConsoleKeyboardTest : public QObject {
             QTRY_VERIFY((shown = shownDialog("TripDisputeEvidence")));
         } else if (screen == QLatin1String("timeline")) {
             shown = tripTab("Timeline & Automation");
+            // The timeline loads its records first; its tiles come with them.
+            QTRY_VERIFY(shown && shown->findChild<QAbstractItemView*>(QStringLiteral("TimelineTiles")) &&
+                        shown->findChild<QAbstractItemView*>(QStringLiteral("TimelineTiles"))->isVisible());
         } else if (screen.startsWith(QLatin1String("e-mails")) || screen == QLatin1String("template editor") ||
                    screen == QLatin1String("sending account")) {
             EmailsPage* page = emails();
