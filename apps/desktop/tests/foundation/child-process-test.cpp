@@ -62,7 +62,12 @@ class ChildProcessTest : public QObject {
             runTask(runChildProgram(script(QStringLiteral(R"({"exit": 1, "stderr_bytes": %1, "stdout": "done"})")
                                                .arg(written))));
         const qint64 grown = peakMemory() - peakBefore;
+#ifndef __SANITIZE_ADDRESS__
+        // (AddressSanitizer keeps freed memory in quarantine, so the peak says nothing there.)
         QVERIFY2(grown < 24 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(grown)));
+#else
+        Q_UNUSED(grown);
+#endif
 
         QCOMPARE(run.end, ChildRun::End::Exited);
         QCOMPARE(run.exitCode, 1);

@@ -243,7 +243,10 @@ class TripRecordStoresTest : public QObject {
         QTest::addColumn<QString>("expected");
         for (const auto& [name, operation] : operations().asKeyValueRange()) {
             const QByteArray reply = encodeJson(operation.reply);
-            const char* row = qPrintable(name);
+            // The row names' text, kept for as long as they are made (a view of a
+            // temporary would point at freed memory).
+            const QByteArray rowName = name.toLocal8Bit();
+            const char* row = rowName.constData();
             QTest::addRow("%s 200", row) << name << FakeResponse::json(200, reply) << QString();
             QTest::addRow("%s 201", row) << name << FakeResponse::json(201, reply) << operation.failed.arg(201);
             QTest::addRow("%s 204", row) << name << FakeResponse::json(204, "") << operation.failed.arg(204);
@@ -285,7 +288,10 @@ class TripRecordStoresTest : public QObject {
         QTest::addColumn<QString>("expected");
         for (const auto& [name, operation] : operations().asKeyValueRange()) {
             const QByteArray reply = encodeJson(operation.reply);
-            const char* row = qPrintable(name);
+            // The row names' text, kept for as long as they are made (a view of a
+            // temporary would point at freed memory).
+            const QByteArray rowName = name.toLocal8Bit();
+            const char* row = rowName.constData();
             QTest::addRow("%s at the cap", row) << name << paddedTo(reply, cap) << QString();
             QTest::addRow("%s one byte over", row) << name << paddedTo(reply, cap + 1) << operation.tooLarge;
             QTest::addRow("%s not JSON", row) << name << reply.left(reply.size() - 1) << QStringLiteral("FormatException");
@@ -369,7 +375,10 @@ class TripRecordStoresTest : public QObject {
         for (const auto& [name, operation] : operations().asKeyValueRange()) {
             if (!operation.forTrip)
                 continue;
-            const char* row = qPrintable(name);
+            // The row names' text, kept for as long as they are made (a view of a
+            // temporary would point at freed memory).
+            const QByteArray rowName = name.toLocal8Bit();
+            const char* row = rowName.constData();
             QTest::addRow("%s empty", row) << name << QString();
             QTest::addRow("%s blank", row) << name << QStringLiteral(" ");
             QTest::addRow("%s 121 long", row) << name << QString(121, 'a');
