@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <ctime>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 Q_DECLARE_METATYPE(Json)
 Q_DECLARE_METATYPE(FormAnswersFilter)
@@ -402,10 +402,7 @@ class FormAnswersModelTest : public QObject {
         bool failNext = false;
         FormAnswersState::Download download = [&](QString id, Json file) -> QCoro::Task<> {
             asked.append(id + QLatin1Char('/') + textOf(file["id"]));
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(50);
-            co_await qCoro(&timer, &QTimer::timeout);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
             if (failNext)
                 throw OpsAuthException(QStringLiteral("Sign in with an Ops administrator account to read answers."));
         };
@@ -433,10 +430,7 @@ class FormAnswersModelTest : public QObject {
         auto* state = new FormAnswersState(
             false,
             [](std::optional<QString>) -> QCoro::Task<Json> {
-                QTimer timer;
-                timer.setSingleShot(true);
-                timer.start(30);
-                co_await qCoro(&timer, &QTimer::timeout);
+                co_await QCoro::sleepFor(std::chrono::milliseconds(30));
                 co_return pageOf({});
             },
             {});
