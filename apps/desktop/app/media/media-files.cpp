@@ -1,42 +1,32 @@
 #include "media/media-files.h"
 
 #include "foundation/errors.h"
+#include "foundation/off-thread.h"
 #include "foundation/regular-file.h"
 #include "foundation/sha256.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 #include <optional>
 
 namespace {
 
-// What a worker yields: its result, or the message of the failure it met (an
-// exception must not cross the thread through QFuture).
-template <typename T> struct Outcome {
-    std::optional<T> value;
-    QString failure;
-};
-
-// Runs `work` on Qt's thread pool; its failure is raised here as PlatformError.
-template <typename Work> auto offThread(Work work) -> QCoro::Task<decltype(work())> {
-    using T = decltype(work());
-    auto guarded = [work = std::move(work)]() -> Outcome<T> {
+// Runs `work` on Qt's thread pool; whatever it fails with reaches the caller
+// as the PlatformError that the media callers handle.
+template <typename Work> auto mediaWork(Work work) -> QCoro::Task<std::invoke_result_t<Work&>> {
+    auto asPlatformFailure = [work = std::move(work)]() mutable {
         try {
-            return {work(), {}};
+            return work();
+        } catch (const PlatformError&) {
+            throw;
         } catch (const AppError& error) {
-            return {std::nullopt, error.message()};
+            throw PlatformError(error.message());
         } catch (const std::exception& error) {
-            return {std::nullopt, QString::fromLocal8Bit(error.what())};
+            throw PlatformError(QString::fromLocal8Bit(error.what()));
         }
     };
-    QFuture<Outcome<T>> future = QtConcurrent::run(std::move(guarded));
-    Outcome<T> outcome = co_await future;
-    if (!outcome.value)
-        throw PlatformError(outcome.failure);
-    co_return std::move(*outcome.value);
+    co_return co_await offThread(std::move(asPlatformFailure));
 }
 
 } // namespace
@@ -67,12 +57,12 @@ QCoro::Task<QByteArray> readMediaFile(QString path, qint64 limit) {
             throw PlatformError(file.errorString());
         return bytes;
     };
-    co_return co_await offThread(std::move(work));
+    co_return co_await mediaWork(std::move(work));
 }
 
 QCoro::Task<QString> mediaDigest(QByteArray bytes) {
     auto work = [bytes] { return sha256Hex(bytes); };
-    co_return co_await offThread(std::move(work));
+    co_return co_await mediaWork(std::move(work));
 }
 
 QCoro::Task<std::optional<QString>> mediaFileDigest(QString path) {
@@ -80,7 +70,7 @@ QCoro::Task<std::optional<QString>> mediaFileDigest(QString path) {
         const std::unique_ptr<QFile> file = openRegularFile(path);
         return file ? std::optional<QString>(sha256DeviceHex(*file)) : std::nullopt;
     };
-    co_return co_await offThread(std::move(work));
+    co_return co_await mediaWork(std::move(work));
 }
 
 QCoro::Task<> saveMediaFile(QString folder, QString name, QByteArray bytes, bool keepExisting) {
@@ -92,7 +82,7 @@ QCoro::Task<> saveMediaFile(QString folder, QString name, QByteArray bytes, bool
         replaceFile(path, bytes);
         return true;
     };
-    co_await offThread(std::move(work));
+    co_await mediaWork(std::move(work));
 }
 
 QCoro::Task<> saveChosenFile(QString path, QByteArray bytes) {
@@ -106,5 +96,5 @@ QCoro::Task<> saveChosenFile(QString path, QByteArray bytes) {
             throw PlatformError(QStringLiteral("Cannot write %1: %2.").arg(path, file.errorString()));
         return true;
     };
-    co_await offThread(std::move(work));
+    co_await mediaWork(std::move(work));
 }
