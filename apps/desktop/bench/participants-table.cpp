@@ -345,8 +345,8 @@ int main(int argc, char** argv) {
 
     longestFreeze = 0;
     std::vector<double> consoleLoad, bareLoad, consoleNotch, bareNotch;
-    double consoleFreeze = 0;
-    double bareFreeze = 0;
+    // The longest stretch of each round, while loading and while the wheel turns.
+    std::vector<double> consoleLoadFreeze, consoleNotchFreeze, bareFreezes;
     const auto console = [&] {
         longestFreeze = 0;
         QApplication::setActiveWindow(&window);
@@ -355,8 +355,10 @@ int main(int argc, char** argv) {
         finish(tab->refresh());
         untilIdle();
         consoleLoad.push_back(msSince(timer));
+        consoleLoadFreeze.push_back(longestFreeze);
+        longestFreeze = 0;
         consoleNotch.push_back(notches(tab->table()));
-        consoleFreeze = std::max(consoleFreeze, longestFreeze);
+        consoleNotchFreeze.push_back(longestFreeze);
     };
     const auto floor = [&] {
         longestFreeze = 0;
@@ -367,7 +369,7 @@ int main(int argc, char** argv) {
         untilIdle();
         bareLoad.push_back(msSince(timer));
         bareNotch.push_back(notches(bare.view));
-        bareFreeze = std::max(bareFreeze, longestFreeze);
+        bareFreezes.push_back(longestFreeze);
     };
     std::printf("participants-table: %d plans, 10 payments and 10 tasks each (replies of %.1f and %.1f MB), "
                 "windows of 1280 by 860, %d rounds in turns\n",
@@ -380,8 +382,10 @@ int main(int argc, char** argv) {
             floor();
             console();
         }
-        std::printf("  round %2d: reply to drawn %7.1f / %7.1f ms, a wheel notch %6.2f / %6.2f ms (tab / bare table)\n",
-                    round + 1, consoleLoad.back(), bareLoad.back(), consoleNotch.back(), bareNotch.back());
+        std::printf("  round %2d: reply to drawn %7.1f / %7.1f ms, a wheel notch %6.2f / %6.2f ms (tab / bare table), "
+                    "longest stretch %5.1f ms loading, %5.1f ms scrolling / %5.1f ms\n",
+                    round + 1, consoleLoad.back(), bareLoad.back(), consoleNotch.back(), bareNotch.back(),
+                    consoleLoadFreeze.back(), consoleNotchFreeze.back(), bareFreezes.back());
     }
     const Figure notch = figureOf(consoleNotch);
     std::printf("medians (least to most):\n");
@@ -389,7 +393,14 @@ int main(int argc, char** argv) {
     std::printf("  a wheel notch within a frame at 60 Hz: %.2f ms (target < 16 ms) %s\n", notch.median,
                 notch.median < 16 ? "ok" : "MISSED");
     printRatioLine("reply to drawn: Participants tab / bare QTableView", figureOf(consoleLoad), figureOf(bareLoad), "ms", 1.5);
-    std::printf("  longest freeze of the event loop: Participants tab %.1f ms (target ≤ 100 ms) %s, bare table %.1f ms\n",
-                consoleFreeze, consoleFreeze <= 100 ? "ok" : "MISSED", bareFreeze);
+    std::printf("  longest stretch of the event loop in a round, loading: ");
+    printFigure(figureOf(consoleLoadFreeze), "ms");
+    std::printf("\n  and scrolling: ");
+    printFigure(figureOf(consoleNotchFreeze), "ms");
+    std::printf("\n  bare table, parse and fill included: ");
+    printFigure(figureOf(bareFreezes), "ms");
+    const double consoleFreeze = std::max(figureOf(consoleLoadFreeze).most, figureOf(consoleNotchFreeze).most);
+    std::printf("\n  longest freeze of the event loop: Participants tab %.1f ms (target ≤ 100 ms) %s, bare table %.1f ms\n",
+                consoleFreeze, consoleFreeze <= 100 ? "ok" : "MISSED", figureOf(bareFreezes).most);
     return 0;
 }

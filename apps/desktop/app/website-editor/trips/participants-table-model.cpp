@@ -1,6 +1,7 @@
 #include "website-editor/trips/participants-table-model.h"
 
 #include "foundation/money.h"
+#include "foundation/off-thread.h"
 #include "website-editor/trips/trip-finance-display.h"
 
 namespace {
@@ -38,7 +39,9 @@ bool ParticipantsTableModel::isNumeric(int column) {
 
 void ParticipantsTableModel::setPlans(Json plans, std::vector<Row> rows) {
     beginResetModel();
-    m_plans = std::move(plans);
+    // The plans shown until now go on a worker thread: freeing a thousand
+    // bookings takes tens of milliseconds.
+    releaseOffThread(std::exchange(m_plans, std::move(plans)));
     m_rows = std::move(rows);
     m_texts.clear();
     m_texts.resize(m_rows.size());

@@ -47,6 +47,11 @@ class ConsoleKeyboardTest : public QObject {
     // The trip editor of the sample's Alpine Medicine, on its tab `tab`.
     QWidget* tripTab(const char* tab) {
         EditorState& state = m_workspace->editorState();
+        auto* shown = m_workspace->findChild<TripEditor*>();
+        if (!shown || !shown->isVisible()) {
+            m_workspace->showTrips();
+            settleScreen();
+        }
         if (!state.selectedTrip() || state.selectedTrip()->id != alpine)
             state.openTrip(tripWithId(state, alpine));
         auto* editor = m_workspace->findChild<TripEditor*>();
@@ -112,9 +117,6 @@ class ConsoleKeyboardTest : public QObject {
     void tabWalksTheScreen() {
         QFETCH(QString, screen);
         QWidget* shown = nullptr;
-        if (screen == QLatin1String("participants"))
-            QSKIP("The Participants table is not one Tab stop yet: Tab goes through every row's \"Payment "
-                  "details\" and further buttons (RowWidgetTable's row widgets), as many presses as rows.");
         if (screen == QLatin1String("participants")) {
             auto* tab = qobject_cast<TripParticipants*>(tripTab("Participants"));
             QVERIFY(tab && QTest::qWaitFor([tab] { return !tab->isLoading(); }, kStepTimeout));
@@ -162,6 +164,51 @@ class ConsoleKeyboardTest : public QObject {
         if (EmailsPage* page = m_workspace->findChild<EmailsPage*>(); page && page->editor())
             if (QPushButton* back = buttonNamed(page->editor(), QStringLiteral("All templates")))
                 back->click();
+    }
+
+    // The Participants table is one Tab stop between Refresh and what follows;
+    // in it the arrows reach a booking's "Payment details" and Space opens the
+    // payment's review. Closing the review gives the keyboard back to the table.
+    void paymentDetailsOpenFromTheKeyboard() {
+        auto* tab = qobject_cast<TripParticipants*>(tripTab("Participants"));
+        QVERIFY(tab && QTest::qWaitFor([tab] { return !tab->isLoading(); }, kStepTimeout));
+        settleScreen();
+        QPushButton* refresh = buttonNamed(tab, QStringLiteral("Refresh"));
+        RowWidgetTable* table = tab->table();
+        giveKeyboard(refresh);
+        QTest::keyClick(refresh, Qt::Key_Tab);
+        QCOMPARE(keyboardFocus(table->window()), table);
+        QTest::keyClick(table, Qt::Key_Tab);
+        QWidget* after = keyboardFocus(table->window());
+        QVERIFY2(after && after != table && !table->isAncestorOf(after), qPrintable(describeWidget(after)));
+        QVERIFY2(buttonNamed(m_workspace.get(), QStringLiteral("Sign out")) != after, "Tab fell to the account bar");
+        QTest::keyClick(after, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(keyboardFocus(table->window()), table);
+
+        // Sam's booking is the sixth; Down walks the payments of its cell.
+        QVERIFY(arrowToCell(table, 5, ParticipantsTableModel::PaymentsColumn));
+        const QString name = QStringLiteral("review-payment-") + samPayment;
+        const int controls = int(table->controlsOf(table->currentIndex()).size());
+        for (int step = 0; step < controls; ++step) {
+            auto* button = tab->findChild<QPushButton*>(name);
+            if (button && button->property("rowFocus").toBool())
+                break;
+            QTest::keyClick(table, Qt::Key_Down);
+        }
+        auto* details = tab->findChild<QPushButton*>(name);
+        QVERIFY(details && details->property("rowFocus").toBool());
+        QCOMPARE(table->currentIndex().row(), 5);
+        QCOMPARE(keyboardFocus(table->window()), table);
+        QTest::keyClick(table, Qt::Key_Space);
+        QDialog* review = nullptr;
+        QTRY_VERIFY((review = shownDialog(QStringLiteral("TripPaymentReview"))));
+        QVERIFY(QTest::qWaitFor([review] { return !review->findChild<TripPaymentReview*>()->isLoading(); },
+                                kStepTimeout));
+        QTest::keyClick(review, Qt::Key_Escape);
+        QTRY_VERIFY(!shownDialog(QStringLiteral("TripPaymentReview")));
+        settleScreen();
+        QCOMPARE(keyboardFocus(table->window()), table);
+        QCOMPARE(table->currentIndex(), table->model()->index(5, ParticipantsTableModel::PaymentsColumn));
     }
 
     // Closing the template editor from the keyboard ("All templates", or
