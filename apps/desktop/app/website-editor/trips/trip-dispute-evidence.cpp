@@ -2,7 +2,7 @@
 
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
-#include "website-editor/shared-pages/controls/focus-and-view.h"
+#include "website-editor/shared-pages/controls/keep-in-view.h"
 #include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/trips/reviewed-command-buttons.h"
 
@@ -107,7 +107,6 @@ TripDisputeEvidence::TripDisputeEvidence(QString paymentId, QString disputeId, R
     m_close = addDialogButtons(dialog, {{QStringLiteral("Close"), false, 0}}).first();
     connect(m_close, &QPushButton::clicked, dialog, [dialog] { dialog->done(0); });
     dialog->setEscapeCloses(false);
-    m_actions->setFocusHolder(dialog);
     limitInput();
     fitInput();
     redraw();
@@ -231,7 +230,7 @@ void TripDisputeEvidence::redraw() {
                                      QStringLiteral("Retry same evidence request")});
     showBoundedText(m_errorLine, m_command.error());
     m_errorLine->setVisible(!m_command.error().isEmpty());
-    setEnabledKeepingFocus(m_close, !busy, m_dialog);
+    m_close->setEnabled(!busy);
     if (m_dialog) {
         m_dialog->setHeldOpen(busy);
         updateGeometry();

@@ -130,6 +130,45 @@ class FocusRulesTest : public QObject {
         QCOMPARE(describeWidget(screen.focus()), describeWidget(byName(screen, expected)));
     }
 
+    // A part may name where the focus goes from its controls that go (a list
+    // after its editor closes): that control when Tab can reach it, else the
+    // nearest; a control only disabled keeps the nearest.
+    void aPartNamesItsSuccessor_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("expected");
+        for (const char* how : {"hide", "retire", "delete"}) {
+            QTest::addRow("%s, successor reachable", how) << how << true << "Two";
+            QTest::addRow("%s, successor hidden", how) << how << false << "Four";
+        }
+        QTest::newRow("disable") << "disable" << true << "Four";
+    }
+    void aPartNamesItsSuccessor() {
+        QFETCH(QString, how);
+        QFETCH(bool, reachable);
+        QFETCH(QString, expected);
+        Screen screen;
+        setFocusSuccessor(screen.screen, [&screen] { return screen.two; });
+        if (!reachable)
+            screen.two->hide();
+        giveKeyboard(screen.three);
+        if (how == QLatin1String("disable"))
+            screen.three->setEnabled(false);
+        else if (how == QLatin1String("hide"))
+            screen.three->hide();
+        else if (how == QLatin1String("retire"))
+            screen.rows[1]->clear();
+        else
+            delete screen.three;
+        settleScreen();
+        QCOMPARE(describeWidget(screen.focus()), describeWidget(byName(screen, expected)));
+        if (how == QLatin1String("disable")) {
+            screen.three->setEnabled(true);
+            settleScreen();
+            QCOMPARE(screen.focus(), screen.three);
+        }
+    }
+
     // Disabled while its operation runs, a control takes the focus back when
     // enabled again, unless the user has moved it meanwhile.
     void enabledAgainTakesTheFocusBack_data() {
