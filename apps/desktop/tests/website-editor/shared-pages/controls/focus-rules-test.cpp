@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <functional>
@@ -189,6 +190,50 @@ class FocusRulesTest : public QObject {
         screen.two->setEnabled(true);
         settleScreen();
         QCOMPARE(screen.focus(), moved ? static_cast<QWidget*>(screen.four) : screen.two);
+    }
+
+    // The only control of a window, disabled: Qt clears the focus; the window
+    // holds it, and the control has it back as soon as it is enabled.
+    void theOnlyControlOfAWindowGetsTheFocusBack() {
+        QWidget window;
+        auto* only = new QPushButton(QStringLiteral("Only"), &window);
+        (new QVBoxLayout(&window))->addWidget(only);
+        window.resize(300, 200);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        giveKeyboard(only);
+        only->setEnabled(false);
+        settleScreen();
+        QCOMPARE(QApplication::focusWidget(), &window);
+        only->setEnabled(true);
+        QCOMPARE(QApplication::focusWidget(), only);
+    }
+
+    // A stack showing another page passes the focus to that page when it was
+    // on the page going: the focus still waits for the control disabled.
+    void aStackTurningItsPageKeepsTheWait() {
+        AccountBarWindow window(QSize(600, 400));
+        auto* screen = new QWidget;
+        auto* layout = new QVBoxLayout(screen);
+        auto* reload = new QPushButton(QStringLiteral("Reload"), screen);
+        layout->addWidget(reload);
+        auto* stack = new QStackedWidget(screen);
+        auto* shown = new QWidget;
+        (new QVBoxLayout(shown))->addWidget(new QPushButton(QStringLiteral("Inside"), shown));
+        stack->addWidget(shown);
+        stack->addWidget(new QWidget);
+        layout->addWidget(stack);
+        window.place(screen);
+        giveKeyboard(reload);
+        reload->setEnabled(false);
+        settleScreen();
+        QCOMPARE(describeWidget(QApplication::focusWidget()), QStringLiteral("\"Inside\""));
+        stack->setCurrentIndex(1);
+        settleScreen();
+        QVERIFY(screen->isAncestorOf(QApplication::focusWidget()));
+        reload->setEnabled(true);
+        QCOMPARE(QApplication::focusWidget(), reload);
     }
 
     // With every control of the screen disabled, the screen itself holds the
