@@ -62,6 +62,15 @@ struct Screen {
     QWidget* focus() const { return QApplication::focusWidget(); }
 };
 
+// A screen of one column in a window with an account bar, a button first.
+struct Column {
+    AccountBarWindow window{QSize(600, 400)};
+    QWidget* screen = new QWidget;
+    QVBoxLayout* layout = new QVBoxLayout(screen);
+    QPushButton* first;
+    explicit Column(const QString& text) : first(new QPushButton(text, screen)) { layout->addWidget(first); }
+};
+
 QWidget* byName(const Screen& screen, const QString& name) {
     for (QWidget* widget : screen.screen->findChildren<QWidget*>())
         if (widget->isVisible() && (widget->accessibleName() == name ||
@@ -213,18 +222,16 @@ class FocusRulesTest : public QObject {
     // A stack showing another page passes the focus to that page when it was
     // on the page going: the focus still waits for the control disabled.
     void aStackTurningItsPageKeepsTheWait() {
-        AccountBarWindow window(QSize(600, 400));
-        auto* screen = new QWidget;
-        auto* layout = new QVBoxLayout(screen);
-        auto* reload = new QPushButton(QStringLiteral("Reload"), screen);
-        layout->addWidget(reload);
+        Column column(QStringLiteral("Reload"));
+        QWidget* screen = column.screen;
+        QPushButton* reload = column.first;
         auto* stack = new QStackedWidget(screen);
         auto* shown = new QWidget;
         (new QVBoxLayout(shown))->addWidget(new QPushButton(QStringLiteral("Inside"), shown));
         stack->addWidget(shown);
         stack->addWidget(new QWidget);
-        layout->addWidget(stack);
-        window.place(screen);
+        column.layout->addWidget(stack);
+        column.window.place(screen);
         giveKeyboard(reload);
         reload->setEnabled(false);
         settleScreen();
@@ -290,19 +297,16 @@ class FocusRulesTest : public QObject {
 
     // A scroll area whose content holds controls is no Tab stop of its own.
     void aScrollAreaOfControlsIsNoStop() {
-        AccountBarWindow window(QSize(600, 400));
-        auto* screen = new QWidget;
-        auto* layout = new QVBoxLayout(screen);
-        auto* first = new QPushButton(QStringLiteral("First"), screen);
-        layout->addWidget(first);
+        Column column(QStringLiteral("First"));
+        QWidget* screen = column.screen;
         auto* scroll = new QScrollArea(screen);
         scroll->setWidgetResizable(true);
         auto* content = new QWidget;
         auto* inner = new QVBoxLayout(content);
         inner->addWidget(new QPushButton(QStringLiteral("Inside"), content));
         scroll->setWidget(content);
-        layout->addWidget(scroll);
-        window.place(screen);
+        column.layout->addWidget(scroll);
+        column.window.place(screen);
         const TabWalk walk = walkTab(screen);
         QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join('\n')));
         QCOMPARE(walk.visited.size(), 2);
