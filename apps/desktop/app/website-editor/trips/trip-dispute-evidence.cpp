@@ -202,8 +202,8 @@ void TripDisputeEvidence::send() {
         if (self->m_command.isSending())
             return;
         if (self->m_command.receipt()) {
-            // Confirmed: only closing is left to do.
-            self->m_close->setFocus(Qt::OtherFocusReason);
+            // Confirmed: only closing is left to do, and the confirmation
+            // gone, "Close" after it has the focus.
             bringIntoView(self->m_receiptBox);
         } else if (!self->m_command.error().isEmpty()) {
             bringIntoView(self->m_errorLine);
