@@ -8,6 +8,7 @@
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -129,8 +130,7 @@ QString insertionOf(const Json& variable, const QString& selected) {
 EmailTemplateEditor::EmailTemplateEditor(EmailTemplate templ, Json variables, Save save, Preview preview,
                                          std::function<void()> onClose, QWidget* parent)
     : QWidget(parent), m_template(std::move(templ)), m_variables(std::move(variables)),
-      m_save(std::move(save)), m_preview(std::move(preview)), m_onClose(std::move(onClose)),
-      m_focusKeeper(this), m_previewFocusKeeper(this) {
+      m_save(std::move(save)), m_preview(std::move(preview)), m_onClose(std::move(onClose)) {
     setObjectName(QStringLiteral("EmailTemplateEditor"));
     setAccessibleName(QStringLiteral("Email template"));
     m_payment = member(m_template, "payment_confirmation") == true;
@@ -218,6 +218,8 @@ QWidget* EmailTemplateEditor::buildQuestion() {
             m_onClose();
     });
     row->addWidget(discard);
+    // The question goes: its buttons give the focus to "All templates", which asked it.
+    setFocusSuccessor(m_question, [this] { return m_backButton; });
     return m_question;
 }
 
@@ -356,13 +358,16 @@ QWidget* EmailTemplateEditor::buildAdvanced() {
 
 bool EmailTemplateEditor::eventFilter(QObject* watched, QEvent* event) {
     // A field becomes the target when it gains the focus or is clicked. While a
-    // save runs, the focus only passes through the fields as they are disabled.
+    // save runs, the focus only passes through the fields as they are disabled,
+    // and the subject's range is kept.
     const QEvent::Type type = event->type();
-    if (watched == m_subject && type == QEvent::FocusOut && m_subject->hasSelectedText()) {
-        // Before the field drops its selection.
-        m_subjectLeft = std::pair<qsizetype, qsizetype>(m_subject->selectionStart(), m_subject->selectionEnd());
-    } else if (watched == m_subject && (type == QEvent::FocusOut || type == QEvent::FocusIn)) {
-        m_subjectLeft.reset();
+    if (watched == m_subject && !m_saving) {
+        if (type == QEvent::FocusOut && m_subject->hasSelectedText()) {
+            // Before the field drops its selection.
+            m_subjectLeft = std::pair<qsizetype, qsizetype>(m_subject->selectionStart(), m_subject->selectionEnd());
+        } else if (type == QEvent::FocusOut || type == QEvent::FocusIn) {
+            m_subjectLeft.reset();
+        }
     }
     if ((type == QEvent::FocusIn || type == QEvent::MouseButtonPress) && !m_saving) {
         if (watched == m_subject) {
@@ -509,7 +514,6 @@ QCoro::Task<> EmailTemplateEditor::runSave(QPointer<EmailTemplateEditor> self) {
         co_return;
     self->m_saving = true;
     self->m_error.reset();
-    self->m_focusKeeper.hold(self->busyControls());
     self->redraw();
     try {
         EmailTemplate sent = self->draft();
@@ -531,7 +535,6 @@ QCoro::Task<> EmailTemplateEditor::runSave(QPointer<EmailTemplateEditor> self) {
         co_return;
     self->m_saving = false;
     self->redraw();
-    self->m_focusKeeper.release();
 }
 
 QCoro::Task<> EmailTemplateEditor::runPreview(QPointer<EmailTemplateEditor> self) {
@@ -543,7 +546,6 @@ QCoro::Task<> EmailTemplateEditor::runPreview(QPointer<EmailTemplateEditor> self
     self->m_error.reset();
     if (self->m_htmlPreview)
         self->m_htmlPreview->deleteLater();
-    self->m_previewFocusKeeper.hold({self->m_refresh});
     self->redraw();
     try {
         Json request = Json::object();
@@ -569,7 +571,6 @@ QCoro::Task<> EmailTemplateEditor::runPreview(QPointer<EmailTemplateEditor> self
         setTabOrder(self->m_body, self->m_htmlPreview);
     }
     self->redraw();
-    self->m_previewFocusKeeper.release();
 }
 
 // ---------------------------------------------------------------- drawing
@@ -586,9 +587,6 @@ void EmailTemplateEditor::redraw() {
     const QString saveText = m_saving ? QStringLiteral("Saving…") : QStringLiteral("Save template");
     m_saveButton->setText(buttonText(saveText));
     m_saveButton->setAccessibleName(saveText);
-    // The question goes: its buttons give the focus to "All templates", which asked it.
-    if (QWidget* focus = window()->focusWidget(); !m_confirmDiscard && focus && m_question->isAncestorOf(focus))
-        (m_backButton->isEnabled() ? static_cast<QWidget*>(m_backButton) : this)->setFocus(Qt::OtherFocusReason);
     m_question->setVisible(m_confirmDiscard);
     for (QWidget* control : busyControls())
         control->setEnabled(!m_saving);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "emails/email-templates-store.h"
-#include "emails/focus-keeper.h"
 
 #include <QPointer>
 #include <QString>
@@ -128,9 +127,6 @@ class EmailTemplateEditor : public QWidget {
     // The subject's selection, start and end, when it lost the focus with
     // one; none once it has the focus again.
     std::optional<std::pair<qsizetype, qsizetype>> m_subjectLeft;
-    // Where the focus waits while a save or a preview disables the control that had it.
-    FocusKeeper m_focusKeeper;
-    FocusKeeper m_previewFocusKeeper;
     bool m_bodyPlaced = false;
 
     QPushButton* m_backButton = nullptr;

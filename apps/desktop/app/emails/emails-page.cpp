@@ -55,7 +55,7 @@ EmailTemplate newTemplate(const QString& id) {
 EmailsPage::EmailsPage(Load load, Save save, Preview preview, SenderPanelFactory senderPanel,
                        RandomBytes random, QWidget* parent)
     : QWidget(parent), m_load(std::move(load)), m_save(std::move(save)), m_preview(std::move(preview)),
-      m_senderPanel(std::move(senderPanel)), m_random(std::move(random)), m_focusKeeper(this) {
+      m_senderPanel(std::move(senderPanel)), m_random(std::move(random)) {
     setObjectName(QStringLiteral("EmailsPage"));
     setAccessibleName(QStringLiteral("Email"));
     m_model = new EmailTemplatesModel(this);
@@ -115,8 +115,6 @@ QCoro::Task<EmailTemplate> EmailsPage::saveTemplate(EmailTemplate draft) {
 
 QCoro::Task<> EmailsPage::runLoad(QPointer<EmailsPage> self) {
     self->m_loading = true;
-    if (self->m_listView)
-        self->m_focusKeeper.hold({self->m_refreshButton, self->m_createButton});
     self->redraw();
     try {
         QCoro::Task<EmailCatalog> loading = self->m_load();
@@ -133,7 +131,6 @@ QCoro::Task<> EmailsPage::runLoad(QPointer<EmailsPage> self) {
         co_return;
     self->m_loading = false;
     self->redraw();
-    self->m_focusKeeper.release();
 }
 
 QCoro::Task<EmailTemplate> EmailsPage::runSave(QPointer<EmailsPage> self, EmailTemplate draft) {

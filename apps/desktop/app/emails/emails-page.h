@@ -2,7 +2,6 @@
 
 #include "emails/email-template-editor.h"
 #include "emails/email-templates-store.h"
-#include "emails/focus-keeper.h"
 #include "foundation/request-id.h"
 
 #include <QPointer>
@@ -101,7 +100,6 @@ class EmailsPage : public QWidget {
     QStackedWidget* m_views = nullptr;
     QPointer<EmailTemplateEditor> m_editor;
     QString m_editorKey;
-    FocusKeeper m_focusKeeper;
 
     // The list view, built anew each time it shows.
     QPointer<QWidget> m_listView;

@@ -9,6 +9,7 @@
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
 #include "support/manual-gate.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -136,6 +137,7 @@ QString textOfField(QWidget* field) {
 class EmailTemplateEditorTest : public QObject {
     Q_OBJECT
   private slots:
+    void initTestCase() { installFocusGuard(); }
     void init() { m_calls = std::make_unique<FakeCalls>(); }
     void cleanup() {
         if (m_calls->gate)
@@ -610,7 +612,7 @@ class EmailTemplateEditorTest : public QObject {
         QTest::keyClick(refresh, Qt::Key_Space);
         QVERIFY(editor->isPreviewLoading());
         QVERIFY(!refresh->isEnabled());
-        QCOMPARE(keyboardFocus(editor.get()), editor.get());
+        QVERIFY(editor->isAncestorOf(keyboardFocus(editor.get())));
         m_calls->release();
         QTRY_VERIFY(!editor->isPreviewLoading());
         QCOMPARE(keyboardFocus(editor.get()), refresh);

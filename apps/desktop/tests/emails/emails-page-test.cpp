@@ -8,6 +8,7 @@
 #include "support/json-compare.h"
 #include "support/manual-gate.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,7 +100,8 @@ struct ScriptedStore {
 };
 
 // The page below an account bar, as the workspace shows it: "Sign out" comes
-// before the page in the window's Tab chain, where Qt's own focus moves wrap to.
+// before the page in the window's Tab chain, where Qt's own focus moves wrap to;
+// the app's focus guard keeps the focus in the page, a screen of its own.
 struct PageWindow {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     QPushButton* signOut = nullptr;
@@ -118,6 +120,8 @@ PageWindow pageWindow(ScriptedStore& store) {
                                [](Json) -> QCoro::Task<Json> { co_return Json::object(); }, {},
                                secureRandomBytes, made.window.get());
     layout->addWidget(made.page, 1);
+    installFocusGuard();
+    markFocusScope(made.page);
     made.window->resize(1100, 760);
     made.window->show();
     if (!QTest::qWaitForWindowExposed(made.window.get()))

@@ -669,8 +669,6 @@ void FormAnswers::showFormChoices() {
 
 void FormAnswers::redraw() {
     const bool loading = m_state->loading();
-    if (loading)
-        keepFocusWhileBusy();
     m_refresh->setEnabled(!loading);
     if (m_showTests)
         m_showTests->setChecked(m_state->filter().showTestSubmissions);
@@ -686,34 +684,6 @@ void FormAnswers::redraw() {
     m_loadMore->setVisible(m_state->nextBefore().has_value());
     m_loadMore->setEnabled(!loading);
     m_table->viewport()->update();
-    // The control a read took the focus from has it back once it can be used again.
-    if (!loading && m_focusBeforeBusy) {
-        QWidget* back = m_focusBeforeBusy;
-        m_focusBeforeBusy = nullptr;
-        QWidget* now = QApplication::focusWidget();
-        if (back->isVisible() && back->isEnabled() && (!now || now == this || isAncestorOf(now)))
-            back->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-// "Refresh" and "Load more responses" are disabled while a read runs: the one
-// with the focus hands it to the table (or the search, or the screen itself),
-// never to a control outside the screen, and has it back afterwards.
-void FormAnswers::keepFocusWhileBusy() {
-    QWidget* leaving = nullptr;
-    if (m_refresh->hasFocus())
-        leaving = m_refresh;
-    else if (m_loadMore->hasFocus())
-        leaving = m_loadMore;
-    if (!leaving)
-        return;
-    m_focusBeforeBusy = leaving;
-    QWidget* keep = this;
-    if (m_table->isVisible())
-        keep = m_table;
-    else if (m_search)
-        keep = m_search;
-    keep->setFocus(Qt::OtherFocusReason);
 }
 
 void FormAnswers::chooseRow(const QModelIndex& index) {

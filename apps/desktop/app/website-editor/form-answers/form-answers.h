@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QPersistentModelIndex>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -86,7 +85,6 @@ class FormAnswers : public QWidget {
     void applyRowHeights(int first, int last);
     void fitColumns();
     void fillWidth();
-    void keepFocusWhileBusy();
 
     Options m_options;
     FormAnswersState* m_state = nullptr;
@@ -125,8 +123,6 @@ class FormAnswers : public QWidget {
     QPersistentModelIndex m_pressed;
     bool m_pressOnButton = false;
     bool m_doubleClicked = false; // the release that ends a double click chooses nothing
-    // The control that had the focus when a read disabled it, to have it back afterwards.
-    QPointer<QWidget> m_focusBeforeBusy;
 };
 
 // The width of an attachment button showing `name` in `font`: the name's

@@ -1,7 +1,6 @@
 #include "website-editor/trips/reviewed-command-buttons.h"
 
 #include "website-editor/shared-pages/controls/editor-controls.h"
-#include "website-editor/shared-pages/controls/focus-and-view.h"
 #include "website-editor/trips/trip-payment-commands.h"
 
 #include <QHBoxLayout>
@@ -26,6 +25,6 @@ void ReviewedCommandButtons::showStage(const ReviewedCommand& command, const Wor
     const QString& confirm = busy ? words.sending : command.wasSent() ? words.retry : words.send;
     m_confirm->setText(buttonText(confirm));
     m_confirm->setAccessibleName(confirm);
-    setEnabledKeepingFocus(m_confirm, !busy, m_focusHolder);
+    m_confirm->setEnabled(!busy);
     m_back->setVisible(!command.wasSent());
 }

@@ -27,9 +27,6 @@ class ReviewedCommandButtons : public QWidget {
     // disabled while a send runs, going back offered only before the first send.
     void showStage(const ReviewedCommand& command, const Words& words);
 
-    // While a send runs, the focus of the disabled confirmation waits on
-    // `holder` (the dialog) and comes back to it when it is enabled again.
-    void setFocusHolder(QWidget* holder) { m_focusHolder = holder; }
     QPushButton* confirmButton() const { return m_confirm; }
 
   signals:
@@ -39,5 +36,4 @@ class ReviewedCommandButtons : public QWidget {
   private:
     QPushButton* m_confirm = nullptr;
     QPushButton* m_back = nullptr;
-    QWidget* m_focusHolder = nullptr;
 };

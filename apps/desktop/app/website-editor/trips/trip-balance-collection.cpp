@@ -4,7 +4,7 @@
 #include "foundation/money.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
-#include "website-editor/shared-pages/controls/focus-and-view.h"
+#include "website-editor/shared-pages/controls/keep-in-view.h"
 #include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/trips/trip-finance-display.h"
 
@@ -157,11 +157,9 @@ void TripBalanceCollection::redraw() {
     m_errorLine->setVisible(m_operation.error.has_value());
     m_noticeLine->setText(m_notice);
     m_noticeLine->setVisible(!m_notice.isEmpty());
-    setEnabledKeepingFocus(m_close, !m_operation.busy, m_dialog);
-    if (m_dialog && m_result && m_confirm->isVisible() && m_confirm->window()->focusWidget() == m_confirm)
-        m_dialog->setFocus(Qt::OtherFocusReason);
+    m_close->setEnabled(!m_operation.busy);
     m_confirm->setVisible(!m_result);
-    setEnabledKeepingFocus(m_confirm, !m_operation.busy, m_dialog);
+    m_confirm->setEnabled(!m_operation.busy);
     const QString confirm = m_operation.busy     ? QStringLiteral("Checking and collecting…")
                             : !m_operation.error ? QStringLiteral("Collect due balance in sandbox")
                                                  : QStringLiteral("Check this same balance again");
@@ -175,12 +173,8 @@ void TripBalanceCollection::redraw() {
             scroll->updateGeometry();
         if (m_dialog->isVisible())
             refitDialog(m_dialog);
-        // Once the command has ended, the line it brought is in view, and a
-        // focus left waiting on the dialog goes to "Close" when the
-        // confirmation has gone with a result.
+        // Once the command has ended, the line it brought is in view.
         if (!m_operation.busy) {
-            if (m_result && m_dialog->focusWidget() == m_dialog)
-                m_close->setFocus(Qt::OtherFocusReason);
             if (m_operation.error)
                 bringIntoView(m_errorLine);
             else if (!m_notice.isEmpty())

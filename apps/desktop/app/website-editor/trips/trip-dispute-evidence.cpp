@@ -2,7 +2,7 @@
 
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
-#include "website-editor/shared-pages/controls/focus-and-view.h"
+#include "website-editor/shared-pages/controls/keep-in-view.h"
 #include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/trips/reviewed-command-buttons.h"
 
@@ -107,7 +107,6 @@ TripDisputeEvidence::TripDisputeEvidence(QString paymentId, QString disputeId, R
     m_close = addDialogButtons(dialog, {{QStringLiteral("Close"), false, 0}}).first();
     connect(m_close, &QPushButton::clicked, dialog, [dialog] { dialog->done(0); });
     dialog->setEscapeCloses(false);
-    m_actions->setFocusHolder(dialog);
     limitInput();
     fitInput();
     redraw();
@@ -203,8 +202,8 @@ void TripDisputeEvidence::send() {
         if (self->m_command.isSending())
             return;
         if (self->m_command.receipt()) {
-            // Confirmed: only closing is left to do.
-            self->m_close->setFocus(Qt::OtherFocusReason);
+            // Confirmed: only closing is left to do, and the confirmation
+            // gone, "Close" after it has the focus.
             bringIntoView(self->m_receiptBox);
         } else if (!self->m_command.error().isEmpty()) {
             bringIntoView(self->m_errorLine);
@@ -231,7 +230,7 @@ void TripDisputeEvidence::redraw() {
                                      QStringLiteral("Retry same evidence request")});
     showBoundedText(m_errorLine, m_command.error());
     m_errorLine->setVisible(!m_command.error().isEmpty());
-    setEnabledKeepingFocus(m_close, !busy, m_dialog);
+    m_close->setEnabled(!busy);
     if (m_dialog) {
         m_dialog->setHeldOpen(busy);
         updateGeometry();

@@ -6,7 +6,8 @@
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
-#include "website-editor/shared-pages/controls/focus-and-view.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
+#include "website-editor/shared-pages/controls/keep-in-view.h"
 #include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/trips/reviewed-command-buttons.h"
 #include "website-editor/trips/trip-dispute-evidence.h"
@@ -84,7 +85,9 @@ TripPaymentReview::TripPaymentReview(QString paymentId, Load load, Refund refund
     m_close = buttons[1];
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
     connect(m_close, &QPushButton::clicked, dialog, [dialog] { dialog->done(0); });
-    m_actions->setFocusHolder(dialog);
+    // The history goes while it loads: a control of it that has the focus
+    // hands it to "Refresh history", the rest of the dialog staying as it is.
+    setFocusSuccessor(m_historyBox, [this] { return m_refreshButton; });
     refresh();
 }
 
@@ -112,10 +115,6 @@ QCoro::Task<> TripPaymentReview::refreshOf(QPointer<TripPaymentReview> self) {
     const quint64 generation = ++self->m_generation;
     if (!self->m_loading)
         self->m_keptScroll = self->m_scroll->verticalScrollBar()->value();
-    // The history goes while it loads: a control of it that has the focus
-    // hands it to "Refresh history", the rest of the dialog staying as it is.
-    if (QWidget* focused = self->window()->focusWidget(); focused && self->m_historyBox->isAncestorOf(focused))
-        self->m_refreshButton->setFocus(Qt::OtherFocusReason);
     self->m_loading = true;
     self->redraw();
     const Load load = self->m_load;
@@ -250,8 +249,7 @@ void TripPaymentReview::showHistory() {
     m_historyBox->layout()->addWidget(m_history);
     // Tab goes down the dialog as it reads: the history made now, then the
     // refund section made with the dialog, then the dialog's buttons.
-    if (m_dialog)
-        tabInReadingOrder(m_dialog);
+    followLayoutOrderSoon(m_historyBox);
 }
 
 // ---------------------------------------------------------------- the refund section
@@ -469,12 +467,12 @@ void TripPaymentReview::redrawRefund() {
     showBoundedText(m_refundErrorLine, m_refund.error());
     m_refundErrorLine->setVisible(!m_refund.error().isEmpty());
 
-    setEnabledKeepingFocus(m_refreshButton, !busy, m_dialog);
-    setEnabledKeepingFocus(m_close, !busy, m_dialog);
+    m_refreshButton->setEnabled(!busy);
+    m_close->setEnabled(!busy);
     // No evidence dialog opens while a refund is sent: its buttons say so.
     for (const QPointer<QPushButton>& submit : std::as_const(m_evidenceButtons)) {
         if (submit)
-            setEnabledKeepingFocus(submit, !busy, m_dialog);
+            submit->setEnabled(!busy);
     }
     if (m_dialog) {
         m_dialog->setHeldOpen(busy);

@@ -12,7 +12,6 @@
 #include "website-editor/trips/trip-timeline-drafts.h"
 #include "website-editor/trips/trip-timeline-rules.h"
 
-#include <QApplication>
 #include <QCalendarWidget>
 #include <QStyle>
 #include <QCheckBox>
@@ -267,11 +266,6 @@ void TripTimelineEventEditor::refresh() {
     if (!current || !m_drafts)
         return;
     const bool saving = m_drafts->saving();
-    // The controls a save disables would hand the focus on to whatever comes
-    // next in the window; "Saving…" keeps it instead.
-    QWidget* focused = QApplication::focusWidget();
-    if (saving && focused && focused != m_save && isAncestorOf(focused))
-        m_save->setFocus(Qt::OtherFocusReason);
     m_inputs->setEnabled(!saving);
     for (const auto& [field, value] : m_fields)
         field->setValue(value(*current));

@@ -3,6 +3,7 @@
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/website/trip-dates.h"
 #include "website-editor/trips/trip-timeline-rules.h"
 
@@ -369,6 +370,9 @@ TripTimeline::TripTimeline(EditorState& state, QString tripId, QString startDate
     connect(m_add, &QPushButton::clicked, this, &TripTimeline::add);
     connect(m_back, &QPushButton::clicked, this, [this] { m_drafts->closeEvent(); });
     connect(m_drafts, &TripTimelineDrafts::changed, this, &TripTimeline::refresh);
+    // A control that goes as the list comes back ("All events", the editor
+    // closing after a save or a removal) leaves the focus on the list.
+    setFocusSuccessor(this, [this]() -> QWidget* { return m_list->isVisible() ? listFocus() : nullptr; });
     refresh();
     m_drafts->load();
 }
@@ -408,13 +412,10 @@ QCoro::Task<> TripTimeline::adding(QPointer<TripTimeline> self) {
 }
 
 void TripTimeline::refresh() {
-    // What the focus was on: a control that this redraw hides, removes or
-    // disables hands it to its neighbour here, never out of the timeline.
+    // A press that opens an editor gives the focus to its first input.
     QWidget* focused = QApplication::focusWidget();
     const bool focusHere = focused && isAncestorOf(focused);
     if (m_drafts->loading()) {
-        if (focusHere)
-            setFocus(Qt::OtherFocusReason);
         m_loadingBox->show();
         m_content->hide();
         return;
@@ -439,8 +440,6 @@ void TripTimeline::refresh() {
         showEditor(*m_drafts->selectedKind(), m_drafts->selectedId().value_or(QString()));
         if (focusHere && (focused == m_add || m_list->isAncestorOf(focused)))
             m_editor->focusFirstInput();
-        else if (focusHere && saving && focused == m_back)
-            m_editor->saveButton()->setFocus(Qt::OtherFocusReason);
         m_back->setEnabled(!saving);
         m_add->hide();
         m_list->hide();
@@ -449,8 +448,6 @@ void TripTimeline::refresh() {
     m_add->show();
     m_list->show();
     refreshTiles();
-    if (focusHere && (focused == m_back || (m_editor && m_editor->isAncestorOf(focused)) || (saving && focused == m_add)))
-        focusList();
     m_add->setEnabled(!saving);
     m_back->hide();
     if (m_editor) {
@@ -460,20 +457,15 @@ void TripTimeline::refresh() {
     }
 }
 
-void TripTimeline::focusList() {
-    const int rows = m_tileModel->rowCount();
-    if (rows > 0) {
-        const int row = m_lastOpened ? m_tileModel->rowOf(m_lastOpened->first, m_lastOpened->second) : -1;
-        if (row >= 0)
-            m_tileList->setCurrentIndex(m_tileModel->index(row));
-        else if (!m_tileList->currentIndex().isValid())
-            m_tileList->setCurrentIndex(m_tileModel->index(0));
-        m_tileList->setFocus(Qt::OtherFocusReason);
-    } else if (!m_drafts->saving()) {
-        m_add->setFocus(Qt::OtherFocusReason);
-    } else {
-        setFocus(Qt::OtherFocusReason);
-    }
+QWidget* TripTimeline::listFocus() {
+    if (m_tileModel->rowCount() == 0 || !m_tileList->isVisible())
+        return m_add;
+    const int row = m_lastOpened ? m_tileModel->rowOf(m_lastOpened->first, m_lastOpened->second) : -1;
+    if (row >= 0)
+        m_tileList->setCurrentIndex(m_tileModel->index(row));
+    else if (!m_tileList->currentIndex().isValid())
+        m_tileList->setCurrentIndex(m_tileModel->index(0));
+    return m_tileList;
 }
 
 void TripTimeline::revealLater(QWidget* line) {

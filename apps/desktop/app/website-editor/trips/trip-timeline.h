@@ -107,8 +107,8 @@ class TripTimeline : public QWidget {
     QWidget* refreshErrors();
     void refreshTiles();
     void showEditor(const QString& kind, const QString& id);
-    // The keyboard focus on the list, at the event last open (or "Add event" when there is none).
-    void focusList();
+    // Where the focus goes in the list: the list at the event last open, or "Add event" when none is listed.
+    QWidget* listFocus();
     // Scrolls the scroll area round the timeline to `line` once it is laid out.
     static void revealLater(QWidget* line);
 

@@ -8,6 +8,7 @@
 #include "website-editor/form-answers/form-answers.h"
 #include "website-editor/form-answers/forms-page.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/controls/notice.h"
 
 #include <QAccessible>
@@ -536,6 +537,9 @@ class FormAnswersTest : public QObject {
         auto* answers = new FormAnswers({.title = QStringLiteral("Waitlist"), .embedded = !waitlist, .waitlist = waitlist},
                                         pages.load(), downloads.download(), &window);
         layout->addWidget(answers, 1);
+        // As the app: its focus guard keeps the focus in the screen, which the workspace marks as one.
+        installFocusGuard();
+        markFocusScope(answers);
         window.resize(1040, 700);
         window.show();
         QTRY_VERIFY(!answers->state().loading());

@@ -9,6 +9,7 @@
 #include "support/trip-finance-fixtures.h"
 #include "support/trip-finance-screen.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
 #include "website-editor/shared-pages/workspace/trip-store-callbacks.h"
 #include "website-editor/shared-pages/workspace/workspace-session.h"
@@ -277,6 +278,7 @@ class TripPaymentReviewTest : public QObject {
         qputenv("TZ", "TST5");
         tzset();
         qApp->setStyleSheet(opsStyleSheet());
+        installFocusGuard();
     }
 
     void cleanup() { closeDialogsLeftOpen(); }

@@ -11,6 +11,7 @@
 #include "support/stand-in-run.h"
 #include "support/timeline-fixtures.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/trips/trip-date-field.h"
@@ -155,6 +156,7 @@ struct TimelineScreen {
 class TripTimelineTest : public QObject {
     Q_OBJECT
   private slots:
+    void initTestCase() { installFocusGuard(); }
     void cleanup() {
         rejectShownDialogs();
         deleteOpenDialogs();
@@ -424,6 +426,7 @@ class TripTimelineTest : public QObject {
         screen.window.layout()->addWidget(signOut);
         auto* area = new QScrollArea(&screen.window);
         area->setWidgetResizable(true);
+        markFocusScope(area); // as the workspace marks its content area
         screen.window.layout()->addWidget(area);
         TripTimeline* timeline = screen.open();
         area->setWidget(timeline);

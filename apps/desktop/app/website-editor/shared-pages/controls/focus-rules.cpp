@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -264,6 +265,42 @@ QList<QWidget*> tabStopsInReadingOrder(QWidget* scope) {
     return ordered;
 }
 
+// ---------------------------------------------------------------- successors
+
+QHash<const QWidget*, std::function<QWidget*()>>& successors() {
+    static QHash<const QWidget*, std::function<QWidget*()>> all;
+    return all;
+}
+
+// A part's successor, asked only while the part exists.
+struct Successor {
+    QPointer<QWidget> part;
+    std::function<QWidget*()> pick;
+};
+
+// The successor of the innermost part holding `widget`, up to its scope.
+Successor successorOf(QWidget* widget, const QWidget* scope) {
+    const QHash<const QWidget*, std::function<QWidget*()>>& all = successors();
+    if (all.isEmpty())
+        return {};
+    for (QWidget* at = widget; at; at = at->parentWidget()) {
+        if (const auto found = all.constFind(at); found != all.constEnd())
+            return {at, *found};
+        if (at == scope || at->isWindow())
+            break;
+    }
+    return {};
+}
+
+// The control `successor` names, when Tab can reach it in `scope` now.
+QWidget* successorIn(const Successor& successor, const QWidget* scope) {
+    QWidget* target = successor.part && successor.pick ? successor.pick() : nullptr;
+    if (!target || !isTabStop(target) || target->window() != scope->window() ||
+        !(target == scope || scope->isAncestorOf(target)))
+        return nullptr;
+    return target;
+}
+
 // ---------------------------------------------------------------- the guard
 
 class FocusGuard : public QObject {
@@ -287,6 +324,8 @@ class FocusGuard : public QObject {
         QPointer<QWidget> parkedAt;
         // The control was deleted with the focus: nothing has it.
         bool cleared = false;
+        // Where its part sends the focus, for a control deleted.
+        Successor successor;
     };
 
     void focusChanged(QWidget* old, QWidget* now);
@@ -302,6 +341,7 @@ class FocusGuard : public QObject {
     QPointer<QWidget> m_focus;
     QPointer<QWidget> m_focusScope;
     QRect m_focusPlace;
+    Successor m_focusSuccessor;
 };
 
 bool FocusGuard::eventFilter(QObject* object, QEvent* event) {
@@ -324,11 +364,22 @@ bool FocusGuard::eventFilter(QObject* object, QEvent* event) {
             scheduleSettle();
         break;
     }
-    case QEvent::EnabledChange:
-        if (m_home && m_home->scope && object->isWidgetType() &&
-            m_home->scope->isAncestorOf(static_cast<QWidget*>(object)))
-            scheduleSettle();
+    case QEvent::EnabledChange: {
+        if (!m_home || !m_home->scope || !object->isWidgetType())
+            break;
+        auto* widget = static_cast<QWidget*>(object);
+        if (!m_home->scope->isAncestorOf(widget))
+            break;
+        // The control that lost the focus takes it back as soon as it can.
+        if (widget == m_home->lost && isTabStop(widget) && QApplication::focusWidget() == m_home->parkedAt) {
+            const QPointer<QWidget> scope = m_home->scope;
+            m_home.reset();
+            moveFocus(widget, scope);
+            break;
+        }
+        scheduleSettle();
         break;
+    }
     default:
         break;
     }
@@ -339,19 +390,31 @@ void FocusGuard::focusChanged(QWidget* old, QWidget* now) {
     const QWidget* recorded = m_focus.data();
     const QPointer<QWidget> recordedScope = m_focusScope;
     const QRect recordedPlace = m_focusPlace;
+    Successor recordedSuccessor = std::move(m_focusSuccessor);
     m_focus = now;
     m_focusScope = now ? focusScopeOf(now) : nullptr;
     m_focusPlace = now && m_focusScope ? placeIn(now, m_focusScope) : QRect();
+    m_focusSuccessor = now ? successorOf(now, m_focusScope) : Successor();
     if (m_moving)
         return;
 
-    // Cleared in a window that stays active: the control was deleted (or its focus cleared).
+    // Cleared in a window that stays active: the control was deleted (or its
+    // focus cleared); one disabled or hidden with no other control to take it
+    // is still there, and may take it back.
     const bool cleared = old && !now && old == recorded && recordedScope && QApplication::activeWindow() &&
-                         recordedScope->window() == QApplication::activeWindow();
+                         recordedScope->window() == QApplication::activeWindow() && old->isEnabled() &&
+                         old->isVisible();
     const bool lost = old && (cleared || !old->isVisible() || !old->isEnabled());
     if (!lost) {
-        if (m_home && now != m_home->parkedAt)
-            m_home.reset(); // the user moved it
+        if (!m_home || now == m_home->parkedAt)
+            return;
+        // Passed on by Qt from where it waits to a widget that takes no Tab
+        // (the page a stack shows now), it still waits; else the user moved it.
+        if (now && old == m_home->parkedAt && !(now->focusPolicy() & Qt::TabFocus) && m_home->scope &&
+            m_home->scope->isAncestorOf(now))
+            m_home->parkedAt = now;
+        else
+            m_home.reset();
         return;
     }
     QWidget* scope = old == recorded && recordedScope ? recordedScope.data() : focusScopeOf(old);
@@ -360,13 +423,22 @@ void FocusGuard::focusChanged(QWidget* old, QWidget* now) {
     if (!scope || !scope->isVisible() || !scope->isEnabled() || foreignWindow(scope->window()) ||
         (now && now->window() != scope->window()))
         return;
+    // A deleted control's part is known from when it took the focus.
+    Successor successor = old == recorded ? std::move(recordedSuccessor) : successorOf(old, scope);
     if (cleared) {
         // Its block may be going with it: the focus is placed once it has gone.
-        m_home = Home{scope, nullptr, recordedPlace, nullptr, true};
+        m_home = Home{scope, nullptr, recordedPlace, nullptr, true, std::move(successor)};
         scheduleSettle();
         return;
     }
     const QRect place = placeIn(old, scope);
+    if (!old->isVisible()) {
+        if (QWidget* next = successorIn(successor, scope)) {
+            m_home.reset();
+            moveFocus(next, scope);
+            return;
+        }
+    }
     QWidget* target = nearestStop(scope, old, place);
     if (!target)
         target = scope;
@@ -438,7 +510,9 @@ void FocusGuard::settle() {
             QApplication::activeWindow() != home.scope->window())
             return;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QWidget* target = nearestStop(home.scope, nullptr, home.place);
+        QWidget* target = successorIn(home.successor, home.scope);
+        if (!target)
+            target = nearestStop(home.scope, nullptr, home.place);
         if (!target) {
             target = home.scope;
             m_home = Home{home.scope, nullptr, home.place, target};
@@ -482,6 +556,17 @@ QWidget* focusScopeOf(QWidget* widget) {
             return at;
     }
     return widget;
+}
+
+void setFocusSuccessor(QWidget* part, std::function<QWidget*()> successor) {
+    QHash<const QWidget*, std::function<QWidget*()>>& all = successors();
+    if (!successor) {
+        all.remove(part);
+        return;
+    }
+    if (!all.contains(part))
+        QObject::connect(part, &QObject::destroyed, [part] { successors().remove(part); });
+    all.insert(part, std::move(successor));
 }
 
 bool isTabStop(const QWidget* widget) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <functional>
 
 class QWidget;
 
@@ -16,9 +17,10 @@ class QWidget;
 // Tab would reach next from it (so a removed card's neighbour, or the "Add …"
 // button after the last card), else the one before it (for a control deleted
 // outright, the nearest by its place on screen); with none, the screen itself
-// holds the focus, and the first control that comes back there takes it. A control that loses the focus by being disabled
-// (a button busy with its operation) gets it back when it is enabled again,
-// unless the user has moved the focus meanwhile.
+// holds the focus, and the first control that comes back there takes it. A
+// control that loses the focus by being disabled (a button busy with its
+// operation) gets it back when it is enabled again, unless the user has moved
+// the focus meanwhile.
 //
 // Tab goes through a screen in reading order (top to bottom, left to right in
 // a row) as the screen's layouts place its controls, whatever the order they
@@ -32,6 +34,15 @@ class QWidget;
 void markFocusScope(QWidget* screen);
 // The focus scope of `widget`: its nearest ancestor (itself included) marked as one, else its window.
 QWidget* focusScopeOf(QWidget* widget);
+
+// Where the focus goes from a control inside `part` that goes (hidden, retired
+// or deleted, alone, with the block or editor holding it, or with `part`):
+// the control `successor` returns when Tab can reach it then (a list after
+// its editor closes, the button that reloads what went), else the nearest
+// control as for any other. The innermost such part of the control counts; a
+// control only disabled keeps the rule above. `successor` is asked only while
+// `part` exists; a null one removes it.
+void setFocusSuccessor(QWidget* part, std::function<QWidget*()> successor);
 
 // Whether Tab can reach `widget` now: it takes Tab, it is shown and enabled, and it passes its focus to no other.
 bool isTabStop(const QWidget* widget);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <functional>
@@ -59,6 +60,15 @@ struct Screen {
         window->place(screen);
     }
     QWidget* focus() const { return QApplication::focusWidget(); }
+};
+
+// A screen of one column in a window with an account bar, a button first.
+struct Column {
+    AccountBarWindow window{QSize(600, 400)};
+    QWidget* screen = new QWidget;
+    QVBoxLayout* layout = new QVBoxLayout(screen);
+    QPushButton* first;
+    explicit Column(const QString& text) : first(new QPushButton(text, screen)) { layout->addWidget(first); }
 };
 
 QWidget* byName(const Screen& screen, const QString& name) {
@@ -130,6 +140,45 @@ class FocusRulesTest : public QObject {
         QCOMPARE(describeWidget(screen.focus()), describeWidget(byName(screen, expected)));
     }
 
+    // A part may name where the focus goes from its controls that go (a list
+    // after its editor closes): that control when Tab can reach it, else the
+    // nearest; a control only disabled keeps the nearest.
+    void aPartNamesItsSuccessor_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("expected");
+        for (const char* how : {"hide", "retire", "delete"}) {
+            QTest::addRow("%s, successor reachable", how) << how << true << "Two";
+            QTest::addRow("%s, successor hidden", how) << how << false << "Four";
+        }
+        QTest::newRow("disable") << "disable" << true << "Four";
+    }
+    void aPartNamesItsSuccessor() {
+        QFETCH(QString, how);
+        QFETCH(bool, reachable);
+        QFETCH(QString, expected);
+        Screen screen;
+        setFocusSuccessor(screen.screen, [&screen] { return screen.two; });
+        if (!reachable)
+            screen.two->hide();
+        giveKeyboard(screen.three);
+        if (how == QLatin1String("disable"))
+            screen.three->setEnabled(false);
+        else if (how == QLatin1String("hide"))
+            screen.three->hide();
+        else if (how == QLatin1String("retire"))
+            screen.rows[1]->clear();
+        else
+            delete screen.three;
+        settleScreen();
+        QCOMPARE(describeWidget(screen.focus()), describeWidget(byName(screen, expected)));
+        if (how == QLatin1String("disable")) {
+            screen.three->setEnabled(true);
+            settleScreen();
+            QCOMPARE(screen.focus(), screen.three);
+        }
+    }
+
     // Disabled while its operation runs, a control takes the focus back when
     // enabled again, unless the user has moved it meanwhile.
     void enabledAgainTakesTheFocusBack_data() {
@@ -150,6 +199,48 @@ class FocusRulesTest : public QObject {
         screen.two->setEnabled(true);
         settleScreen();
         QCOMPARE(screen.focus(), moved ? static_cast<QWidget*>(screen.four) : screen.two);
+    }
+
+    // The only control of a window, disabled: Qt clears the focus; the window
+    // holds it, and the control has it back as soon as it is enabled.
+    void theOnlyControlOfAWindowGetsTheFocusBack() {
+        QWidget window;
+        auto* only = new QPushButton(QStringLiteral("Only"), &window);
+        (new QVBoxLayout(&window))->addWidget(only);
+        window.resize(300, 200);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        giveKeyboard(only);
+        only->setEnabled(false);
+        settleScreen();
+        QCOMPARE(QApplication::focusWidget(), &window);
+        only->setEnabled(true);
+        QCOMPARE(QApplication::focusWidget(), only);
+    }
+
+    // A stack showing another page passes the focus to that page when it was
+    // on the page going: the focus still waits for the control disabled.
+    void aStackTurningItsPageKeepsTheWait() {
+        Column column(QStringLiteral("Reload"));
+        QWidget* screen = column.screen;
+        QPushButton* reload = column.first;
+        auto* stack = new QStackedWidget(screen);
+        auto* shown = new QWidget;
+        (new QVBoxLayout(shown))->addWidget(new QPushButton(QStringLiteral("Inside"), shown));
+        stack->addWidget(shown);
+        stack->addWidget(new QWidget);
+        column.layout->addWidget(stack);
+        column.window.place(screen);
+        giveKeyboard(reload);
+        reload->setEnabled(false);
+        settleScreen();
+        QCOMPARE(describeWidget(QApplication::focusWidget()), QStringLiteral("\"Inside\""));
+        stack->setCurrentIndex(1);
+        settleScreen();
+        QVERIFY(screen->isAncestorOf(QApplication::focusWidget()));
+        reload->setEnabled(true);
+        QCOMPARE(QApplication::focusWidget(), reload);
     }
 
     // With every control of the screen disabled, the screen itself holds the
@@ -206,19 +297,16 @@ class FocusRulesTest : public QObject {
 
     // A scroll area whose content holds controls is no Tab stop of its own.
     void aScrollAreaOfControlsIsNoStop() {
-        AccountBarWindow window(QSize(600, 400));
-        auto* screen = new QWidget;
-        auto* layout = new QVBoxLayout(screen);
-        auto* first = new QPushButton(QStringLiteral("First"), screen);
-        layout->addWidget(first);
+        Column column(QStringLiteral("First"));
+        QWidget* screen = column.screen;
         auto* scroll = new QScrollArea(screen);
         scroll->setWidgetResizable(true);
         auto* content = new QWidget;
         auto* inner = new QVBoxLayout(content);
         inner->addWidget(new QPushButton(QStringLiteral("Inside"), content));
         scroll->setWidget(content);
-        layout->addWidget(scroll);
-        window.place(screen);
+        column.layout->addWidget(scroll);
+        column.window.place(screen);
         const TabWalk walk = walkTab(screen);
         QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join('\n')));
         QCOMPARE(walk.visited.size(), 2);
