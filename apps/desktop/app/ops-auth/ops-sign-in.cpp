@@ -304,9 +304,12 @@ QCoro::Task<> OpsSignIn::run(QPointer<OpsSignIn> self, Action action, bool clear
         self->m_password->setText(QString());
     self->m_busy = false;
     self->refresh();
+    if (std::exchange(self->m_restoring, false))
+        emit self->restoreEnded();
 }
 
 void OpsSignIn::startRestore() {
+    m_restoring = true;
     run(
         this, [auth = m_auth] { return auth.restore(); }, false);
 }

@@ -39,6 +39,11 @@ class OpsSignIn : public QWidget {
     // The content below the account bar while signed in, else null.
     QWidget* child() const { return m_child; }
 
+  signals:
+    // Once, when the restore started at first show has ended (a session, none
+    // or a failure) and the gate has been updated to show its outcome.
+    void restoreEnded();
+
   protected:
     void showEvent(QShowEvent* event) override;
 
@@ -63,6 +68,8 @@ class OpsSignIn : public QWidget {
     bool m_busy = true;
     std::optional<QString> m_error;
     bool m_restoreStarted = false;
+    // While the restore at first show runs.
+    bool m_restoring = false;
 
     QStackedWidget* m_pages = nullptr;
     QLineEdit* m_email = nullptr;
