@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
+#include <fontconfig/fontconfig.h>
 #include <memory>
+#include <thread>
 #include <xcb/xcb.h>
 
 namespace {
@@ -34,7 +36,11 @@ void markRestoreEnded(QWidget& window) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Fontconfig reads its configuration and font caches on a second thread
+    // while Qt connects to the display; the window's first text needs them.
+    std::thread fontconfig([] { FcInit(); });
     QApplication app(argc, argv);
+    fontconfig.join();
     prepareHostApplication();
     MainWindow window;
     window.awake();

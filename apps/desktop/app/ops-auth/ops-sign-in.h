@@ -31,6 +31,10 @@ class OpsSignIn : public QWidget {
                        QWidget* parent = nullptr);
     ~OpsSignIn() override;
 
+    // Starts decoding the logo on a worker thread, for the first gate to show
+    // it without waiting; any gate decodes it itself when this was not called.
+    static void prepareLogo();
+
     // The authentication service of the build, with the process's Google sign-in.
     static OpsAuth defaultAuth();
 
