@@ -68,6 +68,8 @@ WorkspaceFactory workspaceFactory() {
 
 QWidget* createTarnwickOps(BinaryMessenger* messenger, QWidget* parent) {
     setHostMessenger(messenger);
+    // The logo decodes while the theme loads.
+    OpsSignIn::prepareLogo();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         applyTheme();

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <future>
 
 namespace {
 
@@ -48,6 +50,45 @@ class AfterFirstExpose : public QObject {
   private:
     std::function<void()> m_action;
 };
+
+constexpr int columnWidth = 420;
+
+// The logo asset decoded at the width it is shown, at most the column's width
+// in pixels of `ratio`. The format is named and never guessed, so that no image
+// plug-in is looked for or loaded (Qt reads PNG itself).
+QImage decodeLogo(const QString& path, qreal ratio) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QSize size = reader.size();
+    const int width = qRound(columnWidth * ratio);
+    if (size.isValid() && size.width() > width)
+        reader.setScaledSize(QSize(width, qMax(1, qRound(qreal(size.height()) * width / size.width()))));
+    return reader.read();
+}
+
+// The logo of the process's gates: decoded once for a pixel ratio, first on a
+// worker thread while the console starts (see OpsSignIn::prepareLogo).
+struct LogoCache {
+    qreal ratio = 0;
+    std::shared_future<QImage> image;
+};
+
+LogoCache& logoCache() {
+    static LogoCache cache;
+    return cache;
+}
+
+QPixmap logoPixmap(qreal ratio) {
+    LogoCache& cache = logoCache();
+    if (!cache.image.valid() || cache.ratio != ratio) {
+        std::promise<QImage> decoded;
+        decoded.set_value(decodeLogo(assetPath(QStringLiteral("ops-login.png")), ratio));
+        cache = {ratio, decoded.get_future().share()};
+    }
+    QPixmap pixmap = QPixmap::fromImage(cache.image.get());
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
 
 // An image asset drawn at `size` logical pixels, sharp on high-density screens.
 QPixmap svgPixmap(const QString& asset, QSize size, qreal ratio) {
@@ -95,6 +136,15 @@ QPushButton* makeButton(const QString& text, QWidget* parent) {
 
 } // namespace
 
+void OpsSignIn::prepareLogo() {
+    LogoCache& cache = logoCache();
+    if (cache.image.valid())
+        return;
+    const qreal ratio = qMax<qreal>(1.0, qApp ? qApp->devicePixelRatio() : 1.0);
+    cache = {ratio, std::async(std::launch::async, decodeLogo, assetPath(QStringLiteral("ops-login.png")), ratio)
+                        .share()};
+}
+
 OpsAuth OpsSignIn::defaultAuth() {
     return OpsAuth(Settings::build(), googleSignInCredential());
 }
@@ -128,7 +178,7 @@ QWidget* OpsSignIn::buildForm() {
     auto* outerLayout = new QHBoxLayout(outer);
     auto* column = new QWidget(outer);
     column->setObjectName(QStringLiteral("SignInColumn"));
-    column->setFixedWidth(420);
+    column->setFixedWidth(columnWidth);
     outerLayout->addStretch(1);
     outerLayout->addWidget(column, 0, Qt::AlignVCenter);
     outerLayout->addStretch(1);
@@ -139,14 +189,8 @@ QWidget* OpsSignIn::buildForm() {
 
     auto* logo = new QLabel(column);
     logo->setObjectName(QStringLiteral("OpsLogo"));
-    QPixmap logoImage(assetPath(QStringLiteral("ops-login.png")));
-    if (!logoImage.isNull()) {
-        const qreal ratio = qMax<qreal>(1.0, devicePixelRatioF());
-        QPixmap scaled =
-            logoImage.scaledToWidth(qMin(logoImage.width(), int(420 * ratio)), Qt::SmoothTransformation);
-        scaled.setDevicePixelRatio(ratio);
-        logo->setPixmap(scaled);
-    }
+    if (const QPixmap image = logoPixmap(qMax<qreal>(1.0, devicePixelRatioF())); !image.isNull())
+        logo->setPixmap(image);
     logo->setAlignment(Qt::AlignCenter);
     logo->setAccessibleName(QStringLiteral("Tarnwick Ops"));
     form->addWidget(logo);
@@ -304,9 +348,12 @@ QCoro::Task<> OpsSignIn::run(QPointer<OpsSignIn> self, Action action, bool clear
         self->m_password->setText(QString());
     self->m_busy = false;
     self->refresh();
+    if (std::exchange(self->m_restoring, false))
+        emit self->restoreEnded();
 }
 
 void OpsSignIn::startRestore() {
+    m_restoring = true;
     run(
         this, [auth = m_auth] { return auth.restore(); }, false);
 }

@@ -31,6 +31,10 @@ class OpsSignIn : public QWidget {
                        QWidget* parent = nullptr);
     ~OpsSignIn() override;
 
+    // Starts decoding the logo on a worker thread, for the first gate to show
+    // it without waiting; any gate decodes it itself when this was not called.
+    static void prepareLogo();
+
     // The authentication service of the build, with the process's Google sign-in.
     static OpsAuth defaultAuth();
 
@@ -38,6 +42,11 @@ class OpsSignIn : public QWidget {
     bool isBusy() const { return m_busy; }
     // The content below the account bar while signed in, else null.
     QWidget* child() const { return m_child; }
+
+  signals:
+    // Once, when the restore started at first show has ended (a session, none
+    // or a failure) and the gate has been updated to show its outcome.
+    void restoreEnded();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -63,6 +72,8 @@ class OpsSignIn : public QWidget {
     bool m_busy = true;
     std::optional<QString> m_error;
     bool m_restoreStarted = false;
+    // While the restore at first show runs.
+    bool m_restoring = false;
 
     QStackedWidget* m_pages = nullptr;
     QLineEdit* m_email = nullptr;

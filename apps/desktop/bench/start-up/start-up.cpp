@@ -6,11 +6,19 @@
 // It starts Tarnwick_Ops and start-up-minimal-window (both beside it) in
 // turns, at least 10 rounds each. The first paint is the time from starting a
 // program to the first drawing in its window, seen through the X DAMAGE
-// extension on every top-level window as soon as it is made; the peak
-// memory is the program's VmHWM after it has been on screen for a second.
-// It prints each round and the median ratios (targets: first paint at most
-// 1.5 times, peak memory at most 2 times the small program's), and refuses a
-// verdict when the rounds disagree too much to give one.
+// extension on every top-level window as soon as it is made. The console's
+// usable sign-in form is the time to its first drawing after it marked the
+// end of its first restore of the session (the property
+// _TARNWICK_OPS_RESTORE_ENDED on its window, set when the environment has
+// TARNWICK_OPS_STARTUP_MARKS; with no session stored, the restore ends in the
+// usable form). The server reports that mark and the drawings in the order
+// the console made them, so no drawing from before the mark is taken for the
+// form. The peak memory is the program's VmHWM after it has been on screen
+// for a second. It prints each
+// round and the median ratios to the small program's first paint and memory
+// (targets: first paint at most 1.5 times, the usable form at most 2 times,
+// peak memory at most 2 times), and refuses a verdict when the rounds
+// disagree too much to give one.
 #include "../bench-figures.h"
 
 #include <xcb/damage.h>
@@ -45,8 +53,13 @@ const char* const kTitle = "Tarnwick Ops";
 
 struct Run {
     double firstPaintMs = 0;
+    // The console's usable sign-in form; 0 for the small program.
+    double usableFormMs = 0;
     double peakMemoryMb = 0;
 };
+
+// The property the console sets on its window when its first restore has ended.
+const char* const kRestoreEnded = "_TARNWICK_OPS_RESTORE_ENDED";
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "start-up: %s\n", message.c_str());
@@ -74,6 +87,14 @@ class Display {
         if (!damage || !damage->present)
             fail("the X server has no DAMAGE extension");
         m_damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> mark(
+            xcb_intern_atom_reply(m_connection,
+                                  xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(kRestoreEnded)), kRestoreEnded),
+                                  nullptr),
+            &free);
+        if (!mark)
+            fail("cannot name the console's mark");
+        m_mark = mark->atom;
         free(xcb_damage_query_version_reply(
             m_connection, xcb_damage_query_version(m_connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
             nullptr));
@@ -94,15 +115,17 @@ class Display {
         for (xcb_damage_damage_t damage : m_damages)
             xcb_damage_destroy(m_connection, damage);
         m_damages.clear();
+        m_marked = false;
         sync();
     }
 
     // Waits until something is drawn in a new top-level window at least
     // 200 pixels square (Qt makes small helper windows too); false on time-out.
     // Each window is watched from the moment the server reports it made,
-    // before its program can have mapped it, let alone drawn in it.
-    bool waitForDrawing(Clock::time_point deadline) {
-        const int fd = xcb_get_file_descriptor(m_connection);
+    // before its program can have mapped it, let alone drawn in it. With
+    // `afterMark`, only a drawing reported after the window's program marked
+    // the end of its restore counts.
+    bool waitForDrawing(Clock::time_point deadline, bool afterMark = false) {
         while (Clock::now() < deadline) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
                 const uint8_t type = event->response_type & 0x7f;
@@ -112,12 +135,21 @@ class Display {
                     if (created->parent == m_root) {
                         const xcb_damage_damage_t damage = xcb_generate_id(m_connection);
                         xcb_damage_create(m_connection, damage, created->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                        xcb_change_window_attributes(m_connection, created->window, XCB_CW_EVENT_MASK, &events);
                         xcb_flush(m_connection);
                         m_damages.push_back(damage);
                     }
+                } else if (type == XCB_PROPERTY_NOTIFY) {
+                    if (reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == m_mark)
+                        m_marked = true;
                 } else if (type == m_damageEvent) {
+                    // Taken off the window's record, so that its next drawing is reported again.
                     const auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event);
-                    drawn = damage->geometry.width >= 200 && damage->geometry.height >= 200;
+                    xcb_damage_subtract(m_connection, damage->damage, XCB_NONE, XCB_NONE);
+                    xcb_flush(m_connection);
+                    drawn = damage->geometry.width >= 200 && damage->geometry.height >= 200 &&
+                            (!afterMark || m_marked);
                 }
                 free(event);
                 if (drawn)
@@ -125,7 +157,7 @@ class Display {
             }
             if (xcb_connection_has_error(m_connection))
                 fail("lost the X display");
-            pollfd readable{fd, POLLIN, 0};
+            pollfd readable{xcb_get_file_descriptor(m_connection), POLLIN, 0};
             poll(&readable, 1, 5);
         }
         return false;
@@ -164,6 +196,9 @@ class Display {
     xcb_window_t m_root = 0;
     std::vector<xcb_damage_damage_t> m_damages;
     uint8_t m_damageEvent = 0;
+    xcb_atom_t m_mark = XCB_NONE;
+    // Whether the program of the watched windows has marked the end of its restore.
+    bool m_marked = false;
 };
 
 double peakMemoryMb(pid_t pid) {
@@ -176,7 +211,9 @@ double peakMemoryMb(pid_t pid) {
     return 0;
 }
 
-pid_t start(const std::vector<std::string>& command) {
+// Starts `command` with nothing to read and its messages dropped; with
+// `marks`, asks it to mark the end of its restore (TARNWICK_OPS_STARTUP_MARKS).
+pid_t start(const std::vector<std::string>& command, bool marks) {
     std::vector<char*> argv;
     for (const std::string& part : command)
         argv.push_back(const_cast<char*>(part.c_str()));
@@ -187,6 +224,8 @@ pid_t start(const std::vector<std::string>& command) {
         dup2(quiet, STDIN_FILENO);
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
+        if (marks)
+            setenv("TARNWICK_OPS_STARTUP_MARKS", "1", 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -201,22 +240,34 @@ void stop(pid_t pid) {
     waitpid(pid, &status, 0);
 }
 
-// Starts `command`, times its first drawing and reads its peak memory, then
-// stops it. With `size`, also tells the size of its window.
-Run measure(Display& display, const std::vector<std::string>& command,
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Starts `command`, times its first drawing (and with `console`, the drawing
+// of its usable sign-in form) and reads its peak memory, then stops it. With
+// `size`, also tells the size of its window.
+Run measure(Display& display, const std::vector<std::string>& command, bool console,
             std::optional<std::pair<int, int>>* size = nullptr) {
     display.watch();
     const Clock::time_point started = Clock::now();
-    const pid_t pid = start(command);
-    const bool drawn = display.waitForDrawing(started + kPaintTimeout);
-    const Clock::time_point painted = Clock::now();
+    const pid_t pid = start(command, console);
+    const Clock::time_point deadline = started + kPaintTimeout;
+    Run run;
+    bool drawn = display.waitForDrawing(deadline);
+    run.firstPaintMs = millisecondsBetween(started, Clock::now());
+    if (drawn && console) {
+        drawn = display.waitForDrawing(deadline, true);
+        run.usableFormMs = millisecondsBetween(started, Clock::now());
+    }
     display.unwatch();
     if (!drawn) {
         stop(pid);
-        fail(command.front() + " drew nothing within 30 seconds");
+        fail(command.front() + (console ? " showed no usable sign-in form" : " drew nothing") +
+             " within 30 seconds");
     }
     std::this_thread::sleep_for(kSettle);
-    Run run{std::chrono::duration<double, std::milli>(painted - started).count(), peakMemoryMb(pid)};
+    run.peakMemoryMb = peakMemoryMb(pid);
     if (size)
         *size = display.titledWindowSize();
     stop(pid);
@@ -237,33 +288,36 @@ int main(int argc, char* argv[]) {
 
     // A first run of each warms the file cache and tells the console's window size.
     std::optional<std::pair<int, int>> size;
-    measure(display, {console}, &size);
+    measure(display, {console}, true, &size);
     if (!size)
         fail("the console showed no window titled \"Tarnwick Ops\"");
     const std::string sizeArgument = std::to_string(size->first) + "x" + std::to_string(size->second);
-    measure(display, {minimal, sizeArgument});
+    measure(display, {minimal, sizeArgument}, false);
     std::printf("window %s, %d rounds each, in turns\n\n", sizeArgument.c_str(), rounds);
-    std::printf("round   console paint  memory    minimal paint  memory\n");
+    std::printf("round   console paint  usable form  memory    minimal paint  memory\n");
 
-    std::vector<double> consolePaint, minimalPaint, consoleMemory, minimalMemory, paintRatios, memoryRatios;
+    std::vector<double> consolePaint, consoleForm, minimalPaint, consoleMemory, minimalMemory, paintRatios,
+        formRatios, memoryRatios;
     for (int round = 1; round <= rounds; ++round) {
         // Which goes first changes every round.
         Run ours, small;
         if (round % 2) {
-            ours = measure(display, {console});
-            small = measure(display, {minimal, sizeArgument});
+            ours = measure(display, {console}, true);
+            small = measure(display, {minimal, sizeArgument}, false);
         } else {
-            small = measure(display, {minimal, sizeArgument});
-            ours = measure(display, {console});
+            small = measure(display, {minimal, sizeArgument}, false);
+            ours = measure(display, {console}, true);
         }
-        std::printf("%5d   %10.0f ms %6.1f MB  %10.0f ms %6.1f MB\n", round, ours.firstPaintMs, ours.peakMemoryMb,
-                    small.firstPaintMs, small.peakMemoryMb);
+        std::printf("%5d   %10.0f ms  %8.0f ms %6.1f MB  %10.0f ms %6.1f MB\n", round, ours.firstPaintMs,
+                    ours.usableFormMs, ours.peakMemoryMb, small.firstPaintMs, small.peakMemoryMb);
         std::fflush(stdout);
         consolePaint.push_back(ours.firstPaintMs);
+        consoleForm.push_back(ours.usableFormMs);
         minimalPaint.push_back(small.firstPaintMs);
         consoleMemory.push_back(ours.peakMemoryMb);
         minimalMemory.push_back(small.peakMemoryMb);
         paintRatios.push_back(ours.firstPaintMs / small.firstPaintMs);
+        formRatios.push_back(ours.usableFormMs / small.firstPaintMs);
         memoryRatios.push_back(ours.peakMemoryMb / small.peakMemoryMb);
     }
 
@@ -272,21 +326,24 @@ int main(int argc, char* argv[]) {
     // only when the rounds agree: none when the 95% interval of that median
     // holds the target, nor when the ratios spread over more than 3 times
     // (least to most), which says the machine was too busy to be measured.
-    std::printf("\nmedian  %10.0f ms %6.1f MB  %10.0f ms %6.1f MB\n", figureOf(consolePaint).median,
-                figureOf(consoleMemory).median, figureOf(minimalPaint).median, figureOf(minimalMemory).median);
-    const auto verdict = [rounds](const char* what, const std::vector<double>& ratios, double target) {
+    std::printf("\nmedian  %10.0f ms  %8.0f ms %6.1f MB  %10.0f ms %6.1f MB\n", figureOf(consolePaint).median,
+                figureOf(consoleForm).median, figureOf(consoleMemory).median, figureOf(minimalPaint).median,
+                figureOf(minimalMemory).median);
+    const auto verdict = [rounds](const char* what, const char* against, const std::vector<double>& ratios,
+                                  double target) {
         const Figure spread = figureOf(ratios);
         const Figure interval = medianInterval(ratios);
         const bool tooBusy = spread.least <= 0 || spread.most / spread.least > kMostSpread;
-        std::printf("%s: %.2f times the minimal program's, median of %d rounds (%.2f to %.2f, 95%% interval "
-                    "%.2f to %.2f; target at most %g): %s\n",
-                    what, interval.median, rounds, spread.least, spread.most, interval.least, interval.most, target,
+        std::printf("%s: %.2f times the minimal program's %s, median of %d rounds (%.2f to %.2f, 95%% "
+                    "interval %.2f to %.2f; target at most %g): %s\n",
+                    what, interval.median, against, rounds, spread.least, spread.most, interval.least, interval.most, target,
                     tooBusy                        ? "no verdict, the machine was too busy"
                     : !isDecided(interval, target) ? "no verdict, too close to the target for these rounds"
                     : interval.most <= target      ? "met"
                                                    : "NOT met");
     };
-    verdict("first paint", paintRatios, 1.5);
-    verdict("peak memory", memoryRatios, 2.0);
+    verdict("first paint", "first paint", paintRatios, 1.5);
+    verdict("usable sign-in form", "first paint", formRatios, 2.0);
+    verdict("peak memory", "peak memory", memoryRatios, 2.0);
     return 0;
 }
