@@ -234,15 +234,16 @@ QCoro::Task<TripCatalog> TripCatalogStore::load(QString token) {
     if (!member(reply, "trips").is_array())
         fail("Invalid trip catalog.");
     Json& trips = reply["trips"];
-    for (const Json& record : trips)
-        checkRecord(record);
 
-    // Each configuration moves out of its record in the reply.
+    // Each record is checked, then its configuration moves out of it while it
+    // is still at hand. Nothing is taken over before every record has passed:
+    // a record that fails leaves the store as it was.
     TripCatalog catalog = Json::object();
     Json versions = Json::object();
     QHash<QString, QByteArray> canonical;
     canonical.reserve(qsizetype(trips.size()));
     for (Json& record : trips) {
+        checkRecord(record);
         std::string id = record["trip_id"].get<std::string>();
         versions[id] = std::move(record["version"]);
         TripConfiguration config = configurationOf(std::move(record));
