@@ -26,8 +26,9 @@
 // that whatever else the machine does at the time slows both alike, for at
 // least ten rounds and as many more as fit in six seconds; each side's figure
 // is the median of its rounds, printed with their spread (least to most), in
-// processor time of the thread doing the work (the loopback service runs on a
-// thread of its own), and the verdict comes from the medians. Memory is what
+// processor time of the work on every thread (the calling one and Qt's pool,
+// where the stores decode large replies), less the loopback services' threads,
+// which stand for the remote peer; and the verdict comes from the medians. Memory is what
 // the heap holds above what it held before, counted by the allocation
 // functions below in one more run.
 #include "bench-figures.h"
@@ -133,12 +134,23 @@ struct Measure {
     double peakMiB = 0;     // above what the heap held when the work began
 };
 
-// The processor time this thread has used: the console's own work, which
-// other programs on a busy machine do not stretch as they stretch the clock.
-double threadMilliseconds() {
+// The loopback services' threads, whose time is the remote peer's, not the console's.
+std::vector<const ServiceThread*> services;
+
+double milliseconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The processor time the console's work has used, on whichever thread it ran
+// (a store decodes a large reply on Qt's thread pool): the process's, less the
+// services'. Other programs on a busy machine do not stretch it as they stretch the clock.
+double workMilliseconds() {
+    double total = milliseconds(CLOCK_PROCESS_CPUTIME_ID);
+    for (const ServiceThread* service : services)
+        total -= service->cpuMilliseconds();
+    return total;
 }
 
 // One side of a ratio: the work, and what drops what a run made (outside of the time).
@@ -148,9 +160,9 @@ struct Side {
 };
 
 double timedRun(const Side& side) {
-    const double start = threadMilliseconds();
+    const double start = workMilliseconds();
     side.work();
-    const double took = threadMilliseconds() - start;
+    const double took = workMilliseconds() - start;
     side.release();
     return took;
 }
@@ -293,7 +305,11 @@ class LoadBench {
               service.route("GET", QStringLiteral("/sandbox/trips"), FakeResponse::json(200, m_catalog));
           }) {
         m_settings.apiBaseUrl = m_service.url();
+        services.push_back(&m_service);
     }
+    ~LoadBench() { services.erase(std::find(services.begin(), services.end(), &m_service)); }
+    LoadBench(const LoadBench&) = delete;
+    LoadBench& operator=(const LoadBench&) = delete;
 
     qsizetype bytes() const { return m_website.size() + m_catalog.size(); }
 

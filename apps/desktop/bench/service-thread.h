@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QThread>
 #include <functional>
+#include <pthread.h>
+#include <time.h>
 
 class ServiceThread {
   public:
@@ -17,6 +19,7 @@ class ServiceThread {
         QMetaObject::invokeMethod(
             &m_context,
             [this, &setUp] {
+                pthread_getcpuclockid(pthread_self(), &m_clock);
                 m_service = new FakeHttpService;
                 setUp(*m_service);
             },
@@ -30,9 +33,16 @@ class ServiceThread {
     }
 
     QUrl url() const { return m_service->url(); }
+    // The processor time the service's thread has used.
+    double cpuMilliseconds() const {
+        timespec now{};
+        clock_gettime(m_clock, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
 
   private:
     QThread m_thread;
     QObject m_context;
     FakeHttpService* m_service = nullptr;
+    clockid_t m_clock = CLOCK_THREAD_CPUTIME_ID;
 };

@@ -9,10 +9,11 @@
 // turn, on dates spread over a year), inside a scroll area in a window of 1280
 // by 860 with the console's style sheet and font, as the trip editor shows it.
 // - drawing: from making the timeline to its window laid out and painted;
-// - one change: a note's title edited through the drafts (as a keystroke in
+// - one change: the title of a note in view edited through the drafts (as a keystroke in
 //   its editor hands it on), from the edit until the events it caused, the
-//   repaint of what it changed included, have been handled; the area repainted
-//   is printed too (one tile is about 70 pixels high).
+//   repaint of what it changed included, have been handled; beside it, what
+//   the change repainted of the list: the tiles it touched and its pixels,
+//   and in how many rounds that was the changed tile alone.
 // The floor: a bare QListView over a QStandardItemModel of the same tiles'
 // texts (title and subtitle on two lines), in a window of the same size with
 // the same style sheet and font: made and painted, and one item's text set.
@@ -90,21 +91,31 @@ Json timelineOf(int count) {
             {"note", kind("notes", std::move(notes))}};
 }
 
-// Counts the area a widget repaints.
+// The region a widget repaints while it is watched.
 struct PaintedArea : QObject {
-    qint64 pixels = 0;
+    QRegion region;
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
-                pixels += qint64(rect.width()) * rect.height();
-        }
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
         return false;
     }
 };
 
+qint64 pixelsOf(const QRegion& region) {
+    qint64 pixels = 0;
+    for (const QRect& rect : region)
+        pixels += qint64(rect.width()) * rect.height();
+    return pixels;
+}
+
 struct Side {
     std::vector<double> drawing;
     std::vector<double> change;
+    // What one change repainted: the tiles it touched, and its pixels.
+    std::vector<double> repaintedTiles;
+    std::vector<double> repaintedPixels;
+    // Rounds whose change repainted anything besides the changed tile, or not that tile.
+    int strayRepaints = 0;
     double slowest = 0;
 };
 
@@ -143,8 +154,8 @@ void runSize(int count, int rounds) {
 
     Side console;
     Side floor;
-    PaintedArea consolePainted;
     int edits = 0;
+    QSize listSize;
     const auto consoleRound = [&] {
         QElapsedTimer timer;
         timer.start();
@@ -157,21 +168,45 @@ void runSize(int count, int rounds) {
         // Whatever the view put off done before the change (a list view lays its
         // items out again 100 ms after its height changed).
         QTest::qWait(150);
-        // A note's title edited, as a keystroke in its editor hands it on.
+        // The title of the first note in view edited, as a keystroke in its editor hands it on.
+        TimelineTileList* list = timeline->tileList();
+        const QRegion inView = list->viewport()->visibleRegion();
         const Json& notes = timeline->drafts().values(QStringLiteral("note"));
-        const QString id = QString::fromStdString(notes[notes.size() / 2]["id"].get<std::string>());
-        timeline->tileList()->viewport()->installEventFilter(&consolePainted);
-        consolePainted.pixels = 0;
+        QString id;
+        QRect changedTile;
+        for (int row = 0; row < list->model()->rowCount() && id.isEmpty(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            if (!inView.intersects(list->visualRect(index)))
+                continue;
+            for (const Json& note : notes) {
+                if (index.data(Qt::AccessibleTextRole).toString().startsWith(
+                        QString::fromStdString(note["title"].get<std::string>()) + QStringLiteral(", Note"))) {
+                    id = QString::fromStdString(note["id"].get<std::string>());
+                    changedTile = list->visualRect(index);
+                }
+            }
+        }
+        if (id.isEmpty())
+            std::abort();
+        listSize = list->viewport()->size();
+        PaintedArea painted;
+        list->viewport()->installEventFilter(&painted);
         timer.start();
         timeline->drafts().changeEvent(QStringLiteral("note"), id, [&](Json& note) {
             note["title"] = "Preparation step edited " + std::to_string(++edits);
         });
         settle();
         console.change.push_back(msSince(timer));
-        timeline->tileList()->viewport()->removeEventFilter(&consolePainted);
+        list->viewport()->removeEventFilter(&painted);
+        int tiles = 0;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            tiles += painted.region.intersects(list->visualRect(list->model()->index(row, 0))) ? 1 : 0;
+        console.repaintedTiles.push_back(tiles);
+        console.repaintedPixels.push_back(double(pixelsOf(painted.region)));
+        if (!painted.region.intersects(changedTile) || !(painted.region - changedTile).isEmpty())
+            ++console.strayRepaints;
         delete area->takeWidget();
     };
-    qint64 lastConsolePixels = 0;
     const auto floorRound = [&] {
         QElapsedTimer timer;
         timer.start();
@@ -207,7 +242,6 @@ void runSize(int count, int rounds) {
             floorRound();
             consoleRound();
         }
-        lastConsolePixels = consolePainted.pixels;
     }
     const Figure consoleDrawing = figureOf(console.drawing);
     const Figure floorDrawing = figureOf(floor.drawing);
@@ -221,8 +255,13 @@ void runSize(int count, int rounds) {
     printFigure(consoleChange, "ms");
     std::printf(" (target < 16 ms) %s; bare QListView ", consoleChange.median < 16 ? "ok" : "MISSED");
     printFigure(floorChange, "ms");
-    std::printf("\n    repainted by the change: %lld pixels of the list (a tile of about %d by 70)\n",
-                static_cast<long long>(lastConsolePixels), windowSize.width() - 60);
+    const Figure tiles = figureOf(console.repaintedTiles);
+    const Figure pixels = figureOf(console.repaintedPixels);
+    std::printf("\n    repainted by the change: %.0f tile(s) (%.0f to %.0f), %.0f pixels (%.0f to %.0f) of the list's "
+                "%d by %d; only its own tile in %d of %d rounds (target: all) %s\n",
+                tiles.median, tiles.least, tiles.most, pixels.median, pixels.least, pixels.most,
+                listSize.width(), listSize.height(), rounds - console.strayRepaints, rounds,
+                console.strayRepaints == 0 ? "ok" : "MISSED");
 }
 
 } // namespace

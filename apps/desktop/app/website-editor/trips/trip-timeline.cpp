@@ -291,6 +291,11 @@ QSize TimelineTileList::minimumSizeHint() const {
     return QSize(0, contentHeight());
 }
 
+void TimelineTileList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                   const QList<int>& roles) {
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void TimelineTileList::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:

@@ -58,6 +58,11 @@ class TimelineTileList : public QListView {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A tile whose texts changed is repainted alone: every tile has the same
+    // height, so nothing is laid out again (QListView would lay out and
+    // repaint the whole list).
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
   private:
     friend class TimelineTileDelegate;

@@ -26,9 +26,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <QWindow>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -77,6 +79,38 @@ int tileRow(TripTimeline* timeline, const QString& title) {
     }
     return -1;
 }
+
+// The region a widget repaints while it is watched.
+struct RepaintedRegion : QObject {
+    QRegion region;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+// Whether a window was exposed again or changed activation while watched
+// (watching both the widget and its QWindow).
+struct WindowDisturbed : QObject {
+    bool seen = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Expose:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+        case QEvent::ActivationChange:
+            seen = true;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
 
 // A trip's timeline in a window of its own over fake services and template libraries.
 struct TimelineScreen {
@@ -394,6 +428,57 @@ class TripTimelineTest : public QObject {
         QVERIFY(second->drafts().isChanged(QStringLiteral("email")));
         QCOMPARE(textIn(fieldOf(first, QStringLiteral("Email subject"))), QStringLiteral("Two weeks to go! Soon"));
         delete second;
+    }
+
+    // An edit of one event repaints its own tile and nothing else of the
+    // list; the first edit of a kind repaints that kind's tiles, which all
+    // gain " · Unsaved". Another test's window on the shared display may
+    // uncover or activate this one meanwhile, which repaints it whole: such
+    // a pass is taken again.
+    void oneChangeRepaintsItsTile() {
+        for (int pass = 1;; ++pass) {
+            auto screen = std::make_unique<TimelineScreen>();
+            Json notes = Json::array();
+            for (int i = 1; i <= 12; ++i)
+                notes.push_back(preparationNote("note-" + std::to_string(i)));
+            screen->services.stored[QStringLiteral("note")]["notes"] = notes;
+            TripTimeline* timeline = screen->open();
+            QVERIFY(QTest::qWaitForWindowExposed(&screen->window));
+            TimelineTileList* list = timeline->tileList();
+            WindowDisturbed disturbed;
+            screen->window.windowHandle()->installEventFilter(&disturbed);
+            screen->window.installEventFilter(&disturbed);
+            const auto repaintedBy = [&](const QString& id, const QString& title) {
+                QTest::qWait(200); // whatever the view put off is done
+                disturbed.seen = false;
+                RepaintedRegion repainted;
+                list->viewport()->installEventFilter(&repainted);
+                timeline->drafts().changeEvent(QStringLiteral("note"), id,
+                                               [&](Json& note) { note["title"] = title.toStdString(); });
+                QTest::qWait(200);
+                list->viewport()->removeEventFilter(&repainted);
+                return repainted.region;
+            };
+            // The first edit: every note tile says " · Unsaved", the other tiles stay.
+            const QRegion first = repaintedBy(QStringLiteral("note-3"), QStringLiteral("Packing note-3 v2"));
+            const bool firstDisturbed = disturbed.seen;
+            QRegion noteTiles;
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                if (list->model()->index(row, 0).data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("Note ·")))
+                    noteTiles += list->visualRect(list->model()->index(row, 0));
+            }
+            // A later edit: its own tile alone.
+            const QRect own = list->visualRect(list->model()->index(tileRow(timeline, QStringLiteral("Packing note-7")), 0));
+            const QRegion later = repaintedBy(QStringLiteral("note-7"), QStringLiteral("Packing note-7 v2"));
+            QVERIFY(tileNames(timeline).contains(QStringLiteral("Packing note-7 v2, Note · 2027-05-20 · Unsaved")));
+            if ((firstDisturbed || disturbed.seen) && pass < 5)
+                continue;
+            QVERIFY(!first.isEmpty());
+            QCOMPARE(first - noteTiles, QRegion());
+            QVERIFY(later.intersects(own));
+            QCOMPARE(later - own, QRegion());
+            return;
+        }
     }
 
     // Each kind has its icon; a note's is the calendar note.

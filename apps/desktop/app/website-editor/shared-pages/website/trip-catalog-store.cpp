@@ -63,31 +63,41 @@ qint64 integerOf(const Json& value) {
     return value.is_number_integer() ? value.get<qint64>() : 0;
 }
 
-qint64 remainingOf(const Json& record) {
+// The spot counts of a record, each found once.
+struct SpotCounts {
+    const Json& total;
+    const Json& filled;
+    const Json& threshold;
+};
+
+SpotCounts spotCountsOf(const Json& record) {
+    return {member(record, "total_spots"), member(record, "filled_spots"),
+            member(record, "limited_spots_threshold")};
+}
+
+qint64 remainingOf(const SpotCounts& counts) {
     qint64 remaining = 0;
-    if (__builtin_sub_overflow(integerOf(member(record, "total_spots")),
-                               integerOf(member(record, "filled_spots")), &remaining))
+    if (__builtin_sub_overflow(integerOf(counts.total), integerOf(counts.filled), &remaining))
         remaining = std::numeric_limits<qint64>::min();
     return remaining;
 }
 
-QString labelOf(const Json& record) {
-    return tripAvailabilityLabel(integerOf(member(record, "total_spots")),
-                                 integerOf(member(record, "filled_spots")),
-                                 integerOf(member(record, "limited_spots_threshold")));
+QString labelOf(const SpotCounts& counts) {
+    return tripAvailabilityLabel(integerOf(counts.total), integerOf(counts.filled), integerOf(counts.threshold));
 }
 
-bool hasValidSettings(const Json& record) {
+bool hasValidSettings(const Json& record, const SpotCounts& counts) {
     if (!isRecordIdentity(member(record, "trip_id")) || !isTrimmedText(member(record, "title"), 1, 200))
         return false;
     // Two day dates compare as their ASCII texts.
-    if (!isDayDate(member(record, "start_date")) || !isDayDate(member(record, "end_date")) ||
-        member(record, "end_date").get_ref<const std::string&>() <
-            member(record, "start_date").get_ref<const std::string&>())
+    const Json& start = member(record, "start_date");
+    const Json& end = member(record, "end_date");
+    if (!isDayDate(start) || !isDayDate(end) ||
+        end.get_ref<const std::string&>() < start.get_ref<const std::string&>())
         return false;
-    if (!isWholeNumberIn(member(record, "total_spots"), 1, 100000) ||
-        !isWholeNumberIn(member(record, "filled_spots"), 0, integerOf(member(record, "total_spots"))) ||
-        !isWholeNumberIn(member(record, "limited_spots_threshold"), 0, 100000) ||
+    if (!isWholeNumberIn(counts.total, 1, 100000) ||
+        !isWholeNumberIn(counts.filled, 0, integerOf(counts.total)) ||
+        !isWholeNumberIn(counts.threshold, 0, 100000) ||
         !isWholeNumberIn(member(record, "expiration_days"), 0, 3650))
         return false;
     const Json& publication = member(record, "publication");
@@ -198,14 +208,15 @@ const Json& TripCatalogStore::checkRecord(const Json& value) {
                        "limited_spots_threshold", "expiration_days", "publication", "currency", "spot_types",
                        "add_ons", "version", "remaining_spots", "sold_out", "availability_label"}))
         fail("Invalid trip message fields.");
-    if (!hasValidSettings(value))
+    const SpotCounts counts = spotCountsOf(value);
+    if (!hasValidSettings(value, counts))
         fail("Invalid saved trip configuration.");
     checkProducts(value);
-    const qint64 remaining = remainingOf(value);
+    const qint64 remaining = remainingOf(counts);
     const Json& remainingSpots = member(value, "remaining_spots");
     if (!isWholeNumber(remainingSpots) || integerOf(remainingSpots) != remaining ||
         member(value, "sold_out") != (remaining == 0) ||
-        !textEquals(member(value, "availability_label"), labelOf(value).toStdString()))
+        !textEquals(member(value, "availability_label"), labelOf(counts).toStdString()))
         fail("Invalid trip availability.");
     return value;
 }
@@ -222,10 +233,13 @@ TripCatalogRecord TripCatalogStore::catalogRecord(const TripConfiguration& confi
                                                   const Json& version) {
     TripCatalogRecord record = configuration;
     record["version"] = version;
-    record["remaining_spots"] = remainingOf(record);
-    record["sold_out"] =
-        integerOf(member(record, "filled_spots")) == integerOf(member(record, "total_spots"));
-    record["availability_label"] = labelOf(record).toStdString();
+    const SpotCounts counts = spotCountsOf(record);
+    const qint64 remaining = remainingOf(counts);
+    const bool soldOut = integerOf(counts.filled) == integerOf(counts.total);
+    const std::string label = labelOf(counts).toStdString();
+    record["remaining_spots"] = remaining;
+    record["sold_out"] = soldOut;
+    record["availability_label"] = label;
     return record;
 }
 
@@ -234,15 +248,16 @@ QCoro::Task<TripCatalog> TripCatalogStore::load(QString token) {
     if (!member(reply, "trips").is_array())
         fail("Invalid trip catalog.");
     Json& trips = reply["trips"];
-    for (const Json& record : trips)
-        checkRecord(record);
 
-    // Each configuration moves out of its record in the reply.
+    // Each record is checked, then its configuration moves out of it while it
+    // is still at hand. Nothing is taken over before every record has passed:
+    // a record that fails leaves the store as it was.
     TripCatalog catalog = Json::object();
     Json versions = Json::object();
     QHash<QString, QByteArray> canonical;
     canonical.reserve(qsizetype(trips.size()));
     for (Json& record : trips) {
+        checkRecord(record);
         std::string id = record["trip_id"].get<std::string>();
         versions[id] = std::move(record["version"]);
         TripConfiguration config = configurationOf(std::move(record));

@@ -10,50 +10,57 @@ bool isLive(const Json& document) {
     return archivedAt.is_null();
 }
 
-// A live document's type and content, read once.
-struct LiveDocument {
-    std::string_view type; // empty when the type is not a text
-    Json* content;         // null when the content is not an object
+// The one document of a type the snapshot holds once (home, frame): how many
+// are live, and the content of the first, taken over when it is an object.
+struct Single {
+    explicit Single(const char* name) : name(name) {}
+
+    const char* name;
+    int count = 0;
+    bool isObject = false;
+    Json content;
+
+    void take(Json* found) {
+        if (++count > 1)
+            return;
+        isObject = found != nullptr;
+        if (found)
+            content = std::move(*found);
+    }
+    Json checked() {
+        if (count > 1)
+            throw StateError(QStringLiteral("Too many elements"));
+        if (count == 0)
+            throw StateError(QStringLiteral("No element"));
+        if (!isObject)
+            throw FormatError(
+                QStringLiteral("The saved %1 document is not a JSON object.").arg(QLatin1String(name)));
+        return std::move(content);
+    }
 };
 
-LiveDocument liveDocumentOf(Json& document) {
-    const Json& type = member(document, "document_type");
-    const auto content = document.find("content");
-    return {type.is_string() ? std::string_view(type.get_ref<const std::string&>()) : std::string_view(),
-            content != document.end() && content->is_object() ? &*content : nullptr};
-}
+// The documents of a type the snapshot lists (trips, pages, listings): their
+// contents, taken over in the order received, and whether one was not an object.
+struct Listed {
+    explicit Listed(const char* name) : name(name) {}
 
-// The content of the one document of `type`, moved out of it.
-Json singleContent(const QList<LiveDocument>& live, const char* type) {
-    const LiveDocument* found = nullptr;
-    for (const LiveDocument& document : live) {
-        if (document.type != type)
-            continue;
-        if (found)
-            throw StateError(QStringLiteral("Too many elements"));
-        found = &document;
-    }
-    if (!found)
-        throw StateError(QStringLiteral("No element"));
-    if (!found->content)
-        throw FormatError(
-            QStringLiteral("The saved %1 document is not a JSON object.").arg(QLatin1String(type)));
-    return std::move(*found->content);
-}
-
-// The contents of the documents of `type`, moved out of them.
-Json contentsOf(const QList<LiveDocument>& live, const char* type) {
+    const char* name;
+    bool allObjects = true;
     Json contents = Json::array();
-    for (const LiveDocument& document : live) {
-        if (document.type != type)
-            continue;
-        if (!document.content)
-            throw FormatError(
-                QStringLiteral("A saved %1 document is not a JSON object.").arg(QLatin1String(type)));
-        contents.push_back(std::move(*document.content));
+
+    void take(Json* found) {
+        if (!found)
+            allObjects = false;
+        else if (allObjects)
+            contents.push_back(std::move(*found));
     }
-    return contents;
-}
+    Json checked() {
+        if (!allObjects)
+            throw FormatError(
+                QStringLiteral("A saved %1 document is not a JSON object.").arg(QLatin1String(name)));
+        return std::move(contents);
+    }
+};
 
 // A catalogue value as the trip draft holds it: a text unchanged, a number in decimal.
 QString draftText(const Json& value) {
@@ -69,20 +76,42 @@ QString draftText(const Json& value) {
 } // namespace
 
 Json savedWebsiteSnapshot(QList<Json> documents) {
-    QList<LiveDocument> live;
-    live.reserve(documents.size());
+    // One pass over the documents: each live one's content moves to its place,
+    // and what is left of each document is freed while it is still at hand.
+    // The faults found are reported afterwards, in the order of the parts.
+    Single home{"home"};
+    Single frame{"frame"};
+    Listed trips{"trip"};
+    Listed pages{"page"};
+    Listed listings{"listing"};
+    qsizetype live = 0;
     for (Json& document : documents) {
-        if (isLive(document))
-            live.append(liveDocumentOf(document));
+        if (isLive(document)) {
+            ++live;
+            const Json& type = member(document, "document_type");
+            const auto found = document.find("content");
+            Json* content = found != document.end() && found->is_object() ? &*found : nullptr;
+            if (textEquals(type, "home"))
+                home.take(content);
+            else if (textEquals(type, "frame"))
+                frame.take(content);
+            else if (textEquals(type, "trip"))
+                trips.take(content);
+            else if (textEquals(type, "page"))
+                pages.take(content);
+            else if (textEquals(type, "listing"))
+                listings.take(content);
+        }
+        document = Json();
     }
-    if (live.isEmpty())
+    if (live == 0)
         throw StateError(QStringLiteral("No saved Tarnwick website was found."));
     Json snapshot = Json::object();
-    snapshot["home"] = singleContent(live, "home");
-    snapshot["frame"] = singleContent(live, "frame");
-    snapshot["trips"] = contentsOf(live, "trip");
-    snapshot["pages"] = contentsOf(live, "page");
-    snapshot["listings"] = contentsOf(live, "listing");
+    snapshot["home"] = home.checked();
+    snapshot["frame"] = frame.checked();
+    snapshot["trips"] = trips.checked();
+    snapshot["pages"] = pages.checked();
+    snapshot["listings"] = listings.checked();
     return snapshot;
 }
 
@@ -100,9 +129,10 @@ void applyTripCatalog(EditorState& state, TripCatalog catalog) {
     const TripCatalog& entries = whole ? rows : catalog;
     for (const TripDraftPtr& trip : state.trips()) {
         const std::string id = trip->id.toStdString();
-        if (!entries.contains(id))
+        const auto entry = entries.find(id);
+        if (entry == entries.end())
             continue;
-        const Json& row = rows.at(id);
+        const Json& row = whole ? *entry : rows.at(id);
         const Json& start = member(row, "start_date");
         const Json& end = member(row, "end_date");
         if (!start.is_string() || !end.is_string())
