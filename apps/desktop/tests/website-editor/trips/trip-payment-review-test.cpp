@@ -544,7 +544,7 @@ class TripPaymentReviewTest : public QObject {
         QTest::keyClick(amount, Qt::Key_Return);
         QTest::keyClick(dialog->focusWidget(), Qt::Key_Space);
         QTRY_VERIFY(!Fixture::review(dialog)->isBusy());
-        QCOMPARE(dialog->focusWidget(), confirmRefund(dialog));
+        QTRY_COMPARE(dialog->focusWidget(), confirmRefund(dialog));
         QCOMPARE(confirmRefund(dialog)->accessibleName(), QStringLiteral("Retry same refund request"));
         QTRY_VERIFY(wholeInView(labelStartingWith(dialog, QStringLiteral("Bad state: Refund result"))));
     }

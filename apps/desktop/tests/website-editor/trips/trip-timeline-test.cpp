@@ -471,7 +471,12 @@ class TripTimelineTest : public QObject {
             const QRect own = list->visualRect(list->model()->index(tileRow(timeline, QStringLiteral("Packing note-7")), 0));
             const QRegion later = repaintedBy(QStringLiteral("note-7"), QStringLiteral("Packing note-7 v2"));
             QVERIFY(tileNames(timeline).contains(QStringLiteral("Packing note-7 v2, Note · 2027-05-20 · Unsaved")));
-            if ((firstDisturbed || disturbed.seen) && pass < 5)
+            // Another window on the shared display can make the whole list
+            // repaint without any event reaching this one: a pass where all of
+            // it was repainted is taken again, and the fault shows in every pass.
+            const QRegion whole(list->viewport()->rect());
+            const bool wholeRepainted = (first & whole) == whole || (later & whole) == whole;
+            if ((firstDisturbed || disturbed.seen || wholeRepainted) && pass < 5)
                 continue;
             QVERIFY(!first.isEmpty());
             QCOMPARE(first - noteTiles, QRegion());
