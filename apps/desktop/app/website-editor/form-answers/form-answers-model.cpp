@@ -162,11 +162,19 @@ SubmissionKeys submissionKeys(const Json& submission) {
             isTestSubmission(submission)};
 }
 
-QList<qsizetype> visibleSubmissions(const QList<SubmissionKeys>& keys, const FormAnswersFilter& filter) {
+bool narrowsFilter(const FormAnswersFilter& narrower, const FormAnswersFilter& wider) {
+    return narrower.waitlist == wider.waitlist && narrower.showTestSubmissions == wider.showTestSubmissions &&
+           narrower.formTitle == wider.formTitle && narrower.search.toLower().contains(wider.search.toLower());
+}
+
+QList<qsizetype> visibleSubmissions(const QList<SubmissionKeys>& keys, const FormAnswersFilter& filter,
+                                    const QList<qsizetype>* among) {
     const QString search = filter.search.toLower();
     QList<qsizetype> visible;
-    visible.reserve(keys.size());
-    for (qsizetype i = 0; i < keys.size(); ++i) {
+    visible.reserve(among ? among->size() : keys.size());
+    const qsizetype count = among ? among->size() : keys.size();
+    for (qsizetype n = 0; n < count; ++n) {
+        const qsizetype i = among ? among->at(n) : n;
         const SubmissionKeys& submission = keys[i];
         if (submission.test && !filter.waitlist && !filter.showTestSubmissions)
             continue;

@@ -117,8 +117,15 @@ struct SubmissionKeys {
 SubmissionKeys submissionKeys(const Json& submission);
 
 // The positions of the rows shown, as visibleSubmissions gives them, from the
-// keys of the submissions.
-QList<qsizetype> visibleSubmissions(const QList<SubmissionKeys>& keys, const FormAnswersFilter& filter);
+// keys of the submissions. Given `among` (ascending positions), only those are
+// looked at: the rows shown under a filter that lets through at least as much
+// (the same filter with a search this one's search contains).
+QList<qsizetype> visibleSubmissions(const QList<SubmissionKeys>& keys, const FormAnswersFilter& filter,
+                                    const QList<qsizetype>* among = nullptr);
+
+// Whether every row `narrower` shows is shown by `wider`: the same mode, test
+// filter and form, and a search (lower-cased) that contains wider's.
+bool narrowsFilter(const FormAnswersFilter& narrower, const FormAnswersFilter& wider);
 
 // The grey message of a panel with no row to show, once nothing is loading:
 // "No responses yet." when submissions are loaded; with none, "No form answers

@@ -499,7 +499,11 @@ void FormAnswers::showRows() {
     for (qsizetype i = m_keys.size(); i < submissions.size(); ++i)
         m_keys.append(submissionKeys(submissions[i]));
 
-    const QList<qsizetype> visible = visibleSubmissions(m_keys, filter);
+    const bool narrowed = !replaced && m_visibleOf == submissions.size() && narrowsFilter(filter, m_visibleFilter);
+    m_visible = visibleSubmissions(m_keys, filter, narrowed ? &m_visible : nullptr);
+    m_visibleFilter = filter;
+    m_visibleOf = submissions.size();
+    const QList<qsizetype>& visible = m_visible;
     QList<bool> accepted(submissions.size(), false);
     for (const qsizetype position : visible)
         accepted[position] = true;
@@ -540,7 +544,7 @@ void FormAnswers::showRows() {
         if (!rows.isEmpty())
             m_model->appendRows(std::move(rows), std::move(heights), accepted.mid(built));
     }
-    fitColumns();
+    fitColumns(visible);
     showFormChoices();
 }
 
@@ -554,13 +558,11 @@ void FormAnswers::applyRowHeights(int first, int last) {
     header->setUpdatesEnabled(updates);
 }
 
-void FormAnswers::fitColumns() {
+void FormAnswers::fitColumns(const QList<qsizetype>& visible) {
     // Each column as wide as its widest cell among the rows shown, up to the wrapping width.
     const int columns = m_model->columnCount();
     QList<int> widths(columns, 0);
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (!m_model->accepted(row))
-            continue;
+    for (const qsizetype row : visible) {
         const QList<int>& cells = m_cellWidths.at(row);
         for (int column = 0; column < columns && column < cells.size(); ++column)
             widths[column] = std::max(widths[column], cells[column]);

@@ -83,7 +83,7 @@ class FormAnswers : public QWidget {
     Measured measureRow(const FormAnswersSheet::Row& row);
     QSize measureText(const QString& preview);
     void applyRowHeights(int first, int last);
-    void fitColumns();
+    void fitColumns(const QList<qsizetype>& visible);
     void fillWidth();
 
     Options m_options;
@@ -99,6 +99,11 @@ class FormAnswers : public QWidget {
     quint64 m_replacements = ~quint64(0);
     QList<SubmissionKeys> m_keys;
     QList<QList<int>> m_cellWidths;
+    // The positions shown, and the filter and count of submissions they were worked out for:
+    // a search that only grows looks again at those alone.
+    QList<qsizetype> m_visible;
+    FormAnswersFilter m_visibleFilter;
+    qsizetype m_visibleOf = -1;
     // Sizes of previews already measured, by their text.
     QHash<QString, QSize> m_measured;
     QList<int> m_columnWidths;

@@ -296,6 +296,41 @@ class FormAnswersModelTest : public QObject {
         QCOMPARE(visibleSubmissions(keys, filter), visibleSubmissions(submissions, filter));
     }
 
+    // A search typed further looks only among the rows the shorter one showed, and finds the same.
+    void longerSearchLooksAmongTheShown_data() {
+        QTest::addColumn<FormAnswersFilter>("wider");
+        QTest::addColumn<FormAnswersFilter>("narrower");
+        QTest::addColumn<bool>("narrows");
+        QTest::newRow("a letter more") << FormAnswersFilter{.search = QStringLiteral("ad")}
+                                       << FormAnswersFilter{.search = QStringLiteral("ADA")} << true;
+        QTest::newRow("from no search") << FormAnswersFilter{} << FormAnswersFilter{.search = QStringLiteral("mail")}
+                                        << true;
+        QTest::newRow("under a form") << FormAnswersFilter{.formTitle = QStringLiteral("Contact"), .search = QStringLiteral("a")}
+                                      << FormAnswersFilter{.formTitle = QStringLiteral("Contact"), .search = QStringLiteral("ma")}
+                                      << true;
+        QTest::newRow("a letter taken back") << FormAnswersFilter{.search = QStringLiteral("em")}
+                                             << FormAnswersFilter{.search = QStringLiteral("e")} << false;
+        QTest::newRow("another form") << FormAnswersFilter{.formTitle = QStringLiteral("Contact")}
+                                      << FormAnswersFilter{.search = QStringLiteral("a")} << false;
+        QTest::newRow("tests shown") << FormAnswersFilter{}
+                                     << FormAnswersFilter{.showTestSubmissions = true, .search = QStringLiteral("a")}
+                                     << false;
+    }
+    void longerSearchLooksAmongTheShown() {
+        QFETCH(FormAnswersFilter, wider);
+        QFETCH(FormAnswersFilter, narrower);
+        QFETCH(bool, narrows);
+        QCOMPARE(narrowsFilter(narrower, wider), narrows);
+        const QList<Json> submissions = formFixture();
+        QList<SubmissionKeys> keys;
+        for (const Json& submission : submissions)
+            keys.append(submissionKeys(submission));
+        if (narrows) {
+            const QList<qsizetype> shown = visibleSubmissions(keys, wider);
+            QCOMPARE(visibleSubmissions(keys, narrower, &shown), visibleSubmissions(submissions, narrower));
+        }
+    }
+
     void emptyMessages_data() {
         QTest::addColumn<bool>("anyLoaded");
         QTest::addColumn<bool>("failed");
