@@ -17,18 +17,26 @@
 #include <QStyleFactory>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <utility>
 
 namespace {
 
-// The application font: the "Ops" family installed in assets/fonts.
-void loadOpsFont() {
-    static bool loaded = false;
-    if (loaded)
-        return;
-    loaded = true;
+// The application font: the "Ops" family installed in assets/fonts. The
+// sign-in gate's first frame only uses the regular face; the other faces are
+// added once it has been painted (`loadOpsFont(false)`).
+void loadOpsFont(bool regularOnly) {
+    static bool regularLoaded = false;
+    static bool othersLoaded = false;
     const QDir fonts(assetPath(QStringLiteral("fonts")));
-    for (const QString& name : fonts.entryList({QStringLiteral("Ops-*.otf")}, QDir::Files, QDir::Name))
-        QFontDatabase::addApplicationFont(fonts.filePath(name));
+    const QString regular = QStringLiteral("Ops-Regular.otf");
+    if (!std::exchange(regularLoaded, true))
+        QFontDatabase::addApplicationFont(fonts.filePath(regular));
+    if (regularOnly || std::exchange(othersLoaded, true))
+        return;
+    for (const QString& name : fonts.entryList({QStringLiteral("Ops-*.otf")}, QDir::Files, QDir::Name)) {
+        if (name != regular)
+            QFontDatabase::addApplicationFont(fonts.filePath(name));
+    }
 }
 
 // A light theme whose font family is "Ops", with the console's style sheet.
@@ -53,7 +61,7 @@ void applyTheme() {
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x8a, 0x94, 0x9c));
     QApplication::setPalette(palette);
 
-    loadOpsFont();
+    loadOpsFont(true);
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Ops")});
     QApplication::setFont(font);
@@ -84,6 +92,9 @@ QWidget* createTarnwickOps(BinaryMessenger* messenger, QWidget* parent) {
     root->setWindowTitle(QStringLiteral("Tarnwick Ops"));
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new OpsSignIn(workspaceFactory(), {}, OpsSignIn::defaultAuth(), root));
+    auto* gate = new OpsSignIn(workspaceFactory(), {}, OpsSignIn::defaultAuth(), root);
+    layout->addWidget(gate);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QObject::connect(gate, &OpsSignIn::firstPainted, gate, [] { loadOpsFont(false); });
     return root;
 }

@@ -155,9 +155,9 @@ OpsSignIn::OpsSignIn(ChildFactory makeChild, SignedInCallback onSignedIn, OpsAut
     setObjectName(QStringLiteral("OpsSignIn"));
     auto* layout = marginFree(new QVBoxLayout(this));
     m_pages = new QStackedWidget(this);
+    // The account bar's page is made when a session first starts: the first
+    // frame shows the form.
     m_pages->addWidget(buildForm());
-    m_signedInPage = buildSignedIn();
-    m_pages->addWidget(m_signedInPage);
     layout->addWidget(m_pages);
     refresh();
 }
@@ -316,12 +316,16 @@ void OpsSignIn::showEvent(QShowEvent* event) {
     m_restoreStarted = true;
     // The restore wakes the keychain, which takes a while to start: the
     // window is drawn first.
+    auto afterPaint = [this] {
+        emit firstPainted();
+        startRestore();
+    };
     QWindow* window = this->window()->windowHandle();
     if (!window || window->isExposed()) {
-        QTimer::singleShot(0, this, [this] { startRestore(); });
+        QTimer::singleShot(0, this, afterPaint);
         return;
     }
-    window->installEventFilter(new AfterFirstExpose([this] { startRestore(); }, this));
+    window->installEventFilter(new AfterFirstExpose(afterPaint, this));
 }
 
 QCoro::Task<> OpsSignIn::run(QPointer<OpsSignIn> self, Action action, bool clearsPassword) {
@@ -413,6 +417,10 @@ void OpsSignIn::setSession(std::optional<OpsSession> session) {
     const bool wasSignedIn = m_session.has_value();
     m_session = std::move(session);
     if (m_session && !wasSignedIn) {
+        if (!m_signedInPage) {
+            m_signedInPage = buildSignedIn();
+            m_pages->addWidget(m_signedInPage);
+        }
         m_child = m_makeChild ? m_makeChild(m_signedInPage) : nullptr;
         if (!m_child)
             m_child = new QWidget(m_signedInPage);

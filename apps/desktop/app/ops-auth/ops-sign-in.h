@@ -47,6 +47,9 @@ class OpsSignIn : public QWidget {
     // Once, when the restore started at first show has ended (a session, none
     // or a failure) and the gate has been updated to show its outcome.
     void restoreEnded();
+    // Once, when the gate's window has first been exposed and painted, just
+    // before the restore starts.
+    void firstPainted();
 
   protected:
     void showEvent(QShowEvent* event) override;
