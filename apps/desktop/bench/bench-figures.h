@@ -10,6 +10,19 @@
 #include <cstdio>
 #include <vector>
 
+// Runs round `round` of the two sides in turns: `first` before `second` in
+// even rounds, after it in odd ones, so that neither side always meets a
+// machine the other has just warmed or loaded.
+template <typename First, typename Second> void inTurns(int round, First&& first, Second&& second) {
+    if (round % 2 == 0) {
+        first();
+        second();
+    } else {
+        second();
+        first();
+    }
+}
+
 struct Figure {
     double median = 0;
     double least = 0;

@@ -157,13 +157,7 @@ int main(int argc, char* argv[]) {
             });
         };
         Run a, b;
-        if (round % 2 == 0) {
-            a = console();
-            b = floor();
-        } else {
-            b = floor();
-            a = console();
-        }
+        inTurns(round, [&] { a = console(); }, [&] { b = floor(); });
         consoleFreeze.push_back(a.freeze);
         consoleTotal.push_back(a.total);
         floorFreeze.push_back(b.freeze);

@@ -254,13 +254,7 @@ Sizes measure(int submissions, int rounds) {
     consoleKeys.clear(), floorKeys.clear(), consolePages.clear(), floorPages.clear();
     sizes.consoleMost = sizes.floorMost = 0;
     for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-            consoleRound();
-            floorRound();
-        } else {
-            floorRound();
-            consoleRound();
-        }
+        inTurns(round, consoleRound, floorRound);
         std::printf("  %5d, round %2d: keystroke %7.2f ms (floor %6.2f), a page %7.2f ms (floor %6.2f)\n", submissions,
                     round + 1, consoleKeys.back(), floorKeys.back(), consolePages.back(), floorPages.back());
     }

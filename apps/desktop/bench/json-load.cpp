@@ -137,17 +137,11 @@ struct Measure {
 // The loopback services' threads, whose time is the remote peer's, not the console's.
 std::vector<const ServiceThread*> services;
 
-double milliseconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 // The processor time the console's work has used, on whichever thread it ran
 // (a store decodes a large reply on Qt's thread pool): the process's, less the
 // services'. Other programs on a busy machine do not stretch it as they stretch the clock.
 double workMilliseconds() {
-    double total = milliseconds(CLOCK_PROCESS_CPUTIME_ID);
+    double total = clockMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
     for (const ServiceThread* service : services)
         total -= service->cpuMilliseconds();
     return total;
@@ -188,13 +182,7 @@ std::pair<Measure, Measure> compare(const Side& first, const Side& second) {
     for (int round = 0; round < 10 || (spent < 6000 && round < 200); ++round) {
         double tookFirst = 0;
         double tookSecond = 0;
-        if (round % 2 == 0) {
-            tookFirst = timedRun(first);
-            tookSecond = timedRun(second);
-        } else {
-            tookSecond = timedRun(second);
-            tookFirst = timedRun(first);
-        }
+        inTurns(round, [&] { tookFirst = timedRun(first); }, [&] { tookSecond = timedRun(second); });
         firstRuns.push_back(tookFirst);
         secondRuns.push_back(tookSecond);
         spent += tookFirst + tookSecond;

@@ -375,13 +375,7 @@ int main(int argc, char** argv) {
                 "windows of 1280 by 860, %d rounds in turns\n",
                 count, plansBody.size() / 1048576.0, tasksBody.size() / 1048576.0, rounds);
     for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-            console();
-            floor();
-        } else {
-            floor();
-            console();
-        }
+        inTurns(round, console, floor);
         std::printf("  round %2d: reply to drawn %7.1f / %7.1f ms, a wheel notch %6.2f / %6.2f ms (tab / bare table), "
                     "longest stretch %5.1f ms loading, %5.1f ms scrolling / %5.1f ms\n",
                     round + 1, consoleLoad.back(), bareLoad.back(), consoleNotch.back(), bareNotch.back(),

@@ -194,15 +194,13 @@ int main(int argc, char* argv[]) {
          ++round) {
         std::optional<double> theirs;
         Ours ours;
-        if (round % 2 == 0) {
-            ours = publish();
-            service.clearRequests();
-            theirs = sendWithCurl();
-        } else {
-            theirs = sendWithCurl();
-            ours = publish();
-            service.clearRequests();
-        }
+        inTurns(
+            round,
+            [&] {
+                ours = publish();
+                service.clearRequests();
+            },
+            [&] { theirs = sendWithCurl(); });
         if (!theirs) {
             std::fprintf(stderr, "publication-upload: curl failed\n");
             return 1;

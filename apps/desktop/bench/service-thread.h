@@ -11,6 +11,13 @@
 #include <pthread.h>
 #include <time.h>
 
+// The time `clock` reads, in milliseconds (a processor-time clock of a thread or the process).
+inline double clockMilliseconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 class ServiceThread {
   public:
     explicit ServiceThread(const std::function<void(FakeHttpService&)>& setUp) {
@@ -34,11 +41,7 @@ class ServiceThread {
 
     QUrl url() const { return m_service->url(); }
     // The processor time the service's thread has used.
-    double cpuMilliseconds() const {
-        timespec now{};
-        clock_gettime(m_clock, &now);
-        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-    }
+    double cpuMilliseconds() const { return clockMilliseconds(m_clock); }
 
   private:
     QThread m_thread;

@@ -121,13 +121,9 @@ int main(int argc, char* argv[]) {
     std::vector<double> console;
     std::vector<double> floor;
     for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-            console.push_back(typeKeystrokes(search, keys).mean);
-            floor.push_back(typeKeystrokes(field, keys).mean);
-        } else {
-            floor.push_back(typeKeystrokes(field, keys).mean);
-            console.push_back(typeKeystrokes(search, keys).mean);
-        }
+        inTurns(
+            round, [&] { console.push_back(typeKeystrokes(search, keys).mean); },
+            [&] { floor.push_back(typeKeystrokes(field, keys).mean); });
         std::printf("  round %2d: TripsPage %7.2f ms, bare proxy %7.2f ms a keystroke\n", round + 1,
                     console.back(), floor.back());
     }

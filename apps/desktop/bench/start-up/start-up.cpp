@@ -301,13 +301,9 @@ int main(int argc, char* argv[]) {
     for (int round = 1; round <= rounds; ++round) {
         // Which goes first changes every round.
         Run ours, small;
-        if (round % 2) {
-            ours = measure(display, {console}, true);
-            small = measure(display, {minimal, sizeArgument}, false);
-        } else {
-            small = measure(display, {minimal, sizeArgument}, false);
-            ours = measure(display, {console}, true);
-        }
+        inTurns(
+            round, [&] { small = measure(display, {minimal, sizeArgument}, false); },
+            [&] { ours = measure(display, {console}, true); });
         std::printf("%5d   %10.0f ms  %8.0f ms %6.1f MB  %10.0f ms %6.1f MB\n", round, ours.firstPaintMs,
                     ours.usableFormMs, ours.peakMemoryMb, small.firstPaintMs, small.peakMemoryMb);
         std::fflush(stdout);

@@ -235,13 +235,7 @@ void runSize(int count, int rounds) {
     console = {};
     floor = {};
     for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-            consoleRound();
-            floorRound();
-        } else {
-            floorRound();
-            consoleRound();
-        }
+        inTurns(round, consoleRound, floorRound);
     }
     const Figure consoleDrawing = figureOf(console.drawing);
     const Figure floorDrawing = figureOf(floor.drawing);

@@ -171,8 +171,8 @@ QList<qsizetype> visibleSubmissions(const QList<SubmissionKeys>& keys, const For
                                     const QList<qsizetype>* among) {
     const QString search = filter.search.toLower();
     QList<qsizetype> visible;
-    visible.reserve(among ? among->size() : keys.size());
     const qsizetype count = among ? among->size() : keys.size();
+    visible.reserve(count);
     for (qsizetype n = 0; n < count; ++n) {
         const qsizetype i = among ? among->at(n) : n;
         const SubmissionKeys& submission = keys[i];

@@ -267,8 +267,11 @@ QList<QWidget*> tabStopsInReadingOrder(QWidget* scope) {
 
 // ---------------------------------------------------------------- successors
 
-QHash<const QWidget*, std::function<QWidget*()>>& successors() {
-    static QHash<const QWidget*, std::function<QWidget*()>> all;
+// The successor each part named, by the part.
+using Successors = QHash<const QWidget*, std::function<QWidget*()>>;
+
+Successors& successors() {
+    static Successors all;
     return all;
 }
 
@@ -280,7 +283,7 @@ struct Successor {
 
 // The successor of the innermost part holding `widget`, up to its scope.
 Successor successorOf(QWidget* widget, const QWidget* scope) {
-    const QHash<const QWidget*, std::function<QWidget*()>>& all = successors();
+    const Successors& all = successors();
     if (all.isEmpty())
         return {};
     for (QWidget* at = widget; at; at = at->parentWidget()) {
@@ -559,7 +562,7 @@ QWidget* focusScopeOf(QWidget* widget) {
 }
 
 void setFocusSuccessor(QWidget* part, std::function<QWidget*()> successor) {
-    QHash<const QWidget*, std::function<QWidget*()>>& all = successors();
+    Successors& all = successors();
     if (!successor) {
         all.remove(part);
         return;
