@@ -39,7 +39,8 @@ void loadOpsFont(bool regularOnly) {
     }
 }
 
-// A light theme whose font family is "Ops", with the console's style sheet.
+// A light theme whose font family is "Ops", with the sign-in gate's part of
+// the console's style sheet (the whole sheet follows the first frame).
 void applyTheme() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette palette;
@@ -65,6 +66,13 @@ void applyTheme() {
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Ops")});
     QApplication::setFont(font);
+    qApp->setStyleSheet(signInStyleSheet());
+}
+
+// What the first frame could do without: the font's other faces and the rules
+// of the console's screens.
+void completeTheme() {
+    loadOpsFont(false);
     qApp->setStyleSheet(opsStyleSheet());
 }
 
@@ -95,6 +103,6 @@ QWidget* createTarnwickOps(BinaryMessenger* messenger, QWidget* parent) {
     auto* gate = new OpsSignIn(workspaceFactory(), {}, OpsSignIn::defaultAuth(), root);
     layout->addWidget(gate);
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QObject::connect(gate, &OpsSignIn::firstPainted, gate, [] { loadOpsFont(false); });
+        QObject::connect(gate, &OpsSignIn::firstPainted, gate, completeTheme);
     return root;
 }

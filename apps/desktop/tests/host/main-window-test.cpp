@@ -2,8 +2,10 @@
 #include "host/home-preview-host.h"
 #include "host/main-window.h"
 #include "support/channel-call.h"
+#include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -75,6 +77,19 @@ class MainWindowTest : public QObject {
         const ChannelOutcome outcome = callChannel(channel, QStringLiteral("close"), QStringLiteral("<html></html>"));
         QVERIFY(outcome.failed);
         QCOMPARE(outcome.code, QStringLiteral("unimplemented"));
+    }
+
+    // The first frame has the sign-in gate's rules and the font's regular face
+    // only; the whole style sheet and the other faces follow it.
+    void theWholeThemeFollowsTheFirstFrame() {
+        MainWindow window;
+        window.awake();
+        QCOMPARE(qApp->styleSheet(), signInStyleSheet());
+        QCOMPARE(QFontDatabase::styles(QStringLiteral("Ops")).size(), 1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(qApp->styleSheet(), opsStyleSheet());
+        QVERIFY(QFontDatabase::styles(QStringLiteral("Ops")).size() > 1);
     }
 
     // Last: it runs the application loop until the window is closed.

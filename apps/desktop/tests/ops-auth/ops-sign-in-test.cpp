@@ -368,6 +368,42 @@ class OpsSignInTest : public QObject {
         QCOMPARE(childrenMade, 2);
     }
 
+    // The first window draws the gate with the start of the style sheet alone;
+    // the whole sheet, which follows, must draw it alike: checking the stored
+    // session, the usable form, and the form with an error.
+    void theSignInSheetDrawsTheGateAsTheWholeSheetDoes_data() {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("checking") << QStringLiteral("checking");
+        QTest::newRow("form") << QStringLiteral("form");
+        QTest::newRow("error") << QStringLiteral("error");
+    }
+
+    void theSignInSheetDrawsTheGateAsTheWholeSheetDoes() {
+        QFETCH(QString, state);
+        const QString whole = opsStyleSheet();
+        const QString signIn = signInStyleSheet();
+        QVERIFY(signIn.size() < whole.size() && whole.startsWith(signIn));
+
+        if (state != QStringLiteral("form"))
+            channel->setToken(QStringLiteral("tok-1"));
+        FakeResponse session = FakeResponse::json(401, "{}");
+        session.silent = state == QStringLiteral("checking");
+        service->route("GET", sessionPath, session);
+        qApp->setStyleSheet(signIn);
+        showGate();
+        const QString buttonText =
+            state == QStringLiteral("checking") ? QStringLiteral("Checking Ops session…") : QStringLiteral("Sign in to Ops");
+        QTRY_VERIFY(buttonNamed(gate.get(), buttonText));
+        if (state == QStringLiteral("checking"))
+            QTRY_COMPARE(service->requests().size(), 1);
+        else if (state == QStringLiteral("error"))
+            QTRY_COMPARE(redTexts(gate.get()), QStringList{unauthorised});
+        const QImage first = gate->grab().toImage();
+
+        qApp->setStyleSheet(whole);
+        QCOMPARE(gate->grab().toImage(), first);
+    }
+
     void resultForAGateThatWentAwayIsDropped() {
         const QByteArray reply = sessionReply(QStringLiteral("tok-new"), QStringLiteral("ops@x.test"));
         FakeResponse slow = FakeResponse::json(200, reply);

@@ -74,6 +74,12 @@ QString opsStyleSheet() {
     return QString::fromUtf8(file.readAll());
 }
 
+QString signInStyleSheet() {
+    const QString sheet = opsStyleSheet();
+    const qsizetype screens = sheet.indexOf(QStringLiteral("/* The console's screens."));
+    return screens < 0 ? sheet : sheet.left(screens);
+}
+
 QString buttonText(const QString& text) {
     QString shown = text;
     return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));

@@ -25,6 +25,11 @@ class QScrollArea;
 // The application style sheet of the console.
 QString opsStyleSheet();
 
+// Its start, up to the rules of the console's screens: what the sign-in gate
+// draws with. The first window applies it alone, as it parses in a fraction of
+// the time; the whole sheet draws the gate alike.
+QString signInStyleSheet();
+
 // `text` as a button or tab shows it: "&" doubled, so that it is not taken for
 // a shortcut mark. The accessible name keeps the text itself.
 QString buttonText(const QString& text);
