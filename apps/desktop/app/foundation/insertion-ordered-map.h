@@ -2,6 +2,7 @@
 
 #include <QtCore/qhashfunctions.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -131,6 +132,15 @@ class InsertionOrderedMap
         m_slots.clear();
     }
 
+    // A hint to the processor, which changes and reads nothing: start bringing
+    // the members and their index into the cache, for members to be looked up
+    // soon. Only the first kibibyte of each is asked for: a large object is not
+    // read whole by a few look-ups.
+    void prefetch() const {
+        prefetchBytes(this->data(), this->size() * sizeof(value_type));
+        prefetchBytes(m_slots.data(), m_slots.size() * sizeof(std::uint32_t));
+    }
+
   private:
     static constexpr size_type npos = size_type(-1);
     // Up to this many members, a scan finds a key; beyond, the index does.
@@ -162,6 +172,13 @@ class InsertionOrderedMap
     }
 
     size_type position(KeyView key) const { return locate(key).at; }
+
+    static void prefetchBytes(const void* from, std::size_t size) {
+        const char* const begin = static_cast<const char*>(from);
+        const char* const end = begin + std::min<std::size_t>(size, 1024);
+        for (const char* line = begin; line < end; line += 64)
+            __builtin_prefetch(line);
+    }
 
     // The key's bytes hashed with the process's seed, the same for every map
     // for as long as the process runs (read once: a later change of Qt's

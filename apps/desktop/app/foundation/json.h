@@ -34,3 +34,20 @@ QString textOf(const Json& value);
 bool textEquals(const Json& value, std::string_view text);
 // The member `key` of an object, or null when absent or when `object` is not an object.
 const Json& member(const Json& object, const char* key);
+
+// For a loop that reads the members of many objects, one after the other,
+// parsed long before and gone from the processor's cache: called at the item
+// `at` of the `count` items from `items`, it asks the processor (a hint,
+// which reads and changes nothing of the items' values) to bring in the
+// members of the next item and the head of the one after, so that they arrive
+// while the loop reads this one. Items that are not objects are passed over.
+inline void prefetchAhead(const Json* items, std::size_t count, std::size_t at) {
+    if (at + 2 < count) {
+        if (const Json::object_t* later = items[at + 2].get_ptr<const Json::object_t*>())
+            __builtin_prefetch(later);
+    }
+    if (at + 1 < count) {
+        if (const Json::object_t* next = items[at + 1].get_ptr<const Json::object_t*>())
+            next->prefetch();
+    }
+}

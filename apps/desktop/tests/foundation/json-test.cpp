@@ -256,6 +256,25 @@ class JsonTest : public QObject {
         QVERIFY(member(parseJson("[1]"), "a").is_null());
         QVERIFY(member(Json(), "a").is_null());
     }
+
+    // Asking ahead for the members of a list's items, at every place of it,
+    // leaves every item as it was: objects small and large (with an index of
+    // their members), empty ones and items that are not objects.
+    void prefetchingLeavesItemsAsTheyWere() {
+        QByteArray large = "{";
+        for (int i = 0; i < 300; ++i)
+            large += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":" + QByteArray::number(i);
+        large += "}";
+        const QByteArray text = "[{\"a\":1},{}," + large + R"(,[1,2],"text",null,3,{"b":{"c":[true]}}])";
+        const Json items = parseJson(text);
+        const auto& list = items.get_ref<const Json::array_t&>();
+        for (std::size_t count : {std::size_t(0), std::size_t(1), std::size_t(2), list.size()}) {
+            for (std::size_t at = 0; at < count; ++at)
+                prefetchAhead(list.data(), count, at);
+        }
+        QCOMPARE(encodeJson(items), text);
+        QVERIFY(member(items[2], "k299") == 299);
+    }
 };
 
 QTEST_GUILESS_MAIN(JsonTest)

@@ -296,8 +296,11 @@ void EditorState::loadImportedListings(Json listings) {
 void EditorState::loadImportedTrips(Json records) {
     const JsonRead read(QStringLiteral("Saved trips"), records);
     QList<TripDraftPtr> drafts;
-    for (std::size_t i = 0; i < read.list().size(); ++i)
+    const std::size_t count = read.list().size();
+    for (std::size_t i = 0; i < count; ++i) {
+        prefetchAhead(records.get_ref<const Json::array_t&>().data(), count, i);
         drafts.append(std::make_shared<TripDraft>(TripDraft::fromWebsiteContent(std::move(records[i]))));
+    }
     m_removedTrips.clear();
     m_trips = std::move(drafts);
     m_selectedTrip.reset();
@@ -310,7 +313,9 @@ void EditorState::loadImportedPages(Json contents) {
     const std::size_t count = read.list().size();
     QList<std::pair<int, PageDraftPtr>> drafts;
     drafts.reserve(qsizetype(count));
+    const Json* const items = contents.get_ref<const Json::array_t&>().data();
     for (std::size_t i = 0; i < count; ++i) {
+        prefetchAhead(items, count, i);
         const std::optional<int> section = pageSectionOf(read[i].map());
         if (!section)
             throw StateError(QStringLiteral("Unsupported supporting page template."));
@@ -318,9 +323,11 @@ void EditorState::loadImportedPages(Json contents) {
     }
     // Every draft is made before any list changes, so a content that cannot be
     // read leaves the page lists as they were.
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
+        prefetchAhead(items, count, i);
         drafts[qsizetype(i)].second =
             std::make_shared<PageDraft>(PageDraft::fromWebsiteContent(std::move(contents[i])));
+    }
 
     QMap<int, QList<PageDraftPtr>> pages = m_pages;
     QList<PageDraftPtr>& textPages = pages[WebsiteSection::menuFooter];

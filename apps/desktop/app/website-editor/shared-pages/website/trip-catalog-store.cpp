@@ -171,6 +171,58 @@ QByteArray sortedKeyText(const Json& value) {
     return QByteArray::fromStdString(text);
 }
 
+// A catalogue record as the service sends it, checked: raises StateError with
+// the sentence of the first rule it breaks.
+const Json& checkedRecord(const Json& value) {
+    if (!value.is_object())
+        fail("Invalid trip record.");
+    if (!hasExactKeys(value,
+                      {"trip_id", "title", "start_date", "end_date", "total_spots", "filled_spots",
+                       "limited_spots_threshold", "expiration_days", "publication", "currency", "spot_types",
+                       "add_ons", "version", "remaining_spots", "sold_out", "availability_label"}))
+        fail("Invalid trip message fields.");
+    const SpotCounts counts = spotCountsOf(value);
+    if (!hasValidSettings(value, counts))
+        fail("Invalid saved trip configuration.");
+    checkProducts(value);
+    const qint64 remaining = remainingOf(counts);
+    const Json& remainingSpots = member(value, "remaining_spots");
+    if (!isWholeNumber(remainingSpots) || integerOf(remainingSpots) != remaining ||
+        member(value, "sold_out") != (remaining == 0) ||
+        !textEquals(member(value, "availability_label"), labelOf(counts).toStdString()))
+        fail("Invalid trip availability.");
+    return value;
+}
+
+// A whole catalogue as load() takes it over.
+struct LoadedCatalog {
+    TripCatalog catalog = Json::object();
+    Json versions = Json::object();
+    QHash<QString, QByteArray> canonical;
+};
+
+// Each record is checked, then its configuration moves out of it while it is
+// still at hand. A record that fails ends the decoding: nothing is taken over.
+LoadedCatalog loadedCatalog(Json reply) {
+    if (!member(reply, "trips").is_array())
+        fail("Invalid trip catalog.");
+    Json& trips = reply["trips"];
+    LoadedCatalog loaded;
+    loaded.canonical.reserve(qsizetype(trips.size()));
+    const std::size_t count = trips.size();
+    for (std::size_t at = 0; at < count; ++at) {
+        prefetchAhead(trips.get_ref<const Json::array_t&>().data(), count, at);
+        Json& record = trips[at];
+        checkedRecord(record);
+        std::string id = record["trip_id"].get<std::string>();
+        loaded.versions[id] = std::move(record["version"]);
+        TripConfiguration config = configurationOf(std::move(record));
+        loaded.canonical.insert(toQString(id), encodeJson(config));
+        loaded.catalog[std::move(id)] = std::move(config);
+    }
+    return loaded;
+}
+
 QString tripPath(const QString& tripId) {
     // The id enters the URL path: only ids of the catalogue's own pattern are allowed.
     if (!isRecordIdentity(jsonText(tripId)))
@@ -200,33 +252,12 @@ TripConfiguration TripCatalogStore::configuration(const TripCatalogRecord& recor
     return result;
 }
 
-const Json& TripCatalogStore::checkRecord(const Json& value) {
-    if (!value.is_object())
-        fail("Invalid trip record.");
-    if (!hasExactKeys(value,
-                      {"trip_id", "title", "start_date", "end_date", "total_spots", "filled_spots",
-                       "limited_spots_threshold", "expiration_days", "publication", "currency", "spot_types",
-                       "add_ons", "version", "remaining_spots", "sold_out", "availability_label"}))
-        fail("Invalid trip message fields.");
-    const SpotCounts counts = spotCountsOf(value);
-    if (!hasValidSettings(value, counts))
-        fail("Invalid saved trip configuration.");
-    checkProducts(value);
-    const qint64 remaining = remainingOf(counts);
-    const Json& remainingSpots = member(value, "remaining_spots");
-    if (!isWholeNumber(remainingSpots) || integerOf(remainingSpots) != remaining ||
-        member(value, "sold_out") != (remaining == 0) ||
-        !textEquals(member(value, "availability_label"), labelOf(counts).toStdString()))
-        fail("Invalid trip availability.");
-    return value;
-}
-
 void TripCatalogStore::validateConfiguration(const TripConfiguration& configuration) {
     if (!isWholeNumber(member(configuration, "total_spots")) ||
         !isWholeNumber(member(configuration, "filled_spots")) ||
         !isWholeNumber(member(configuration, "limited_spots_threshold")))
         fail("Enter whole numbers for total, filled and limited spots.");
-    checkRecord(catalogRecord(configuration, 1));
+    checkedRecord(catalogRecord(configuration, 1));
 }
 
 TripCatalogRecord TripCatalogStore::catalogRecord(const TripConfiguration& configuration,
@@ -244,29 +275,15 @@ TripCatalogRecord TripCatalogStore::catalogRecord(const TripConfiguration& confi
 }
 
 QCoro::Task<TripCatalog> TripCatalogStore::load(QString token) {
-    Json reply = co_await request(token, "GET", QStringLiteral("/sandbox/trips"), std::nullopt);
-    if (!member(reply, "trips").is_array())
-        fail("Invalid trip catalog.");
-    Json& trips = reply["trips"];
-
-    // Each record is checked, then its configuration moves out of it while it
-    // is still at hand. Nothing is taken over before every record has passed:
-    // a record that fails leaves the store as it was.
-    TripCatalog catalog = Json::object();
-    Json versions = Json::object();
-    QHash<QString, QByteArray> canonical;
-    canonical.reserve(qsizetype(trips.size()));
-    for (Json& record : trips) {
-        checkRecord(record);
-        std::string id = record["trip_id"].get<std::string>();
-        versions[id] = std::move(record["version"]);
-        TripConfiguration config = configurationOf(std::move(record));
-        canonical.insert(toQString(id), encodeJson(config));
-        catalog[std::move(id)] = std::move(config);
-    }
-    m_versions = std::move(versions);
-    m_canonicalJson = std::move(canonical);
-    co_return catalog;
+    // A catalogue may be as large as the cap: it is parsed, checked and taken
+    // apart on a worker thread, each record while it is still in that
+    // thread's cache, and what is left of the reply is freed there too.
+    QCoro::Task<LoadedCatalog> decoding =
+        request(token, "GET", QStringLiteral("/sandbox/trips"), std::nullopt, loadedCatalog);
+    LoadedCatalog loaded = co_await std::move(decoding);
+    m_versions = std::move(loaded.versions);
+    m_canonicalJson = std::move(loaded.canonical);
+    co_return std::move(loaded.catalog);
 }
 
 QCoro::Task<void> TripCatalogStore::save(QString token, TripConfiguration configuration) {
@@ -310,7 +327,7 @@ QCoro::Task<void> TripCatalogStore::save(QString token, TripConfiguration config
              "Choose Save & publish again to retry scheduling.");
     }
 
-    const Json& record = checkRecord(member(reply, "trip"));
+    const Json& record = checkedRecord(member(reply, "trip"));
     if (record["trip_id"] != key)
         fail("Saved trip identity mismatch.");
     m_versions[key] = record["version"];
@@ -319,6 +336,13 @@ QCoro::Task<void> TripCatalogStore::save(QString token, TripConfiguration config
 
 QCoro::Task<Json> TripCatalogStore::request(QString token, QByteArray method, QString path,
                                             std::optional<Json> body) {
+    return request(std::move(token), std::move(method), std::move(path), std::move(body),
+                   [](Json reply) { return reply; });
+}
+
+template <typename Decode>
+auto TripCatalogStore::request(QString token, QByteArray method, QString path, std::optional<Json> body,
+                               Decode decode) -> QCoro::Task<std::invoke_result_t<Decode&, Json>> {
     ServiceRequest request{std::move(method), m_settings.apiBaseUrl, std::move(path), std::move(token),
                            std::move(body)};
     QCoro::Task<HttpReply> exchange = storeExchange(std::move(request), tripRecipe());
@@ -348,14 +372,16 @@ QCoro::Task<Json> TripCatalogStore::request(QString token, QByteArray method, QS
         break;
     }
     case 200: {
-        // A catalogue may be as large as the cap: decoded on a worker thread.
-        auto decode = [body = reply.body] { return parseJson(body); };
-        QCoro::Task<Json> decoding = offThread(std::move(decode));
-        Json result = co_await std::move(decoding);
-        if (!result.is_object() || member(result, "contract_version") != contractVersion ||
-            member(result, "mode") != sandboxMode)
-            fail("Invalid trip service response.");
-        co_return result;
+        // A reply may be as large as the cap: decoded on a worker thread.
+        auto decodeReply = [body = reply.body, decode = std::move(decode)] {
+            Json result = parseJson(body);
+            if (!result.is_object() || member(result, "contract_version") != contractVersion ||
+                member(result, "mode") != sandboxMode)
+                fail("Invalid trip service response.");
+            return decode(std::move(result));
+        };
+        QCoro::Task<std::invoke_result_t<Decode&, Json>> decoding = offThread(std::move(decodeReply));
+        co_return co_await std::move(decoding);
     }
     default:
         break;

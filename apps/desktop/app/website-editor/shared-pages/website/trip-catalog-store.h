@@ -8,6 +8,7 @@
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <type_traits>
 
 // The catalogue configuration of one trip as the console edits and sends it: a JSON
 // object with exactly these 12 keys, always in this order (configurations are compared
@@ -59,8 +60,12 @@ class TripCatalogStore {
     const QHash<QString, QByteArray>& canonicalJson() const { return m_canonicalJson; }
 
   private:
-    static const Json& checkRecord(const Json& value);
     QCoro::Task<Json> request(QString token, QByteArray method, QString path, std::optional<Json> body);
+    // The same, the reply of a success being parsed, checked against the
+    // contract and handed to `decode` on a worker thread.
+    template <typename Decode>
+    auto request(QString token, QByteArray method, QString path, std::optional<Json> body, Decode decode)
+        -> QCoro::Task<std::invoke_result_t<Decode&, Json>>;
 
     Settings m_settings;
     Json m_versions = Json::object();

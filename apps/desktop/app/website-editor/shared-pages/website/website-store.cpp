@@ -59,7 +59,10 @@ qint64 versionOf(const Json& value) {
 QHash<QString, qint64> versionsOf(const Json& documents) {
     QHash<QString, qint64> versions;
     versions.reserve(qsizetype(documents.size()));
-    for (const Json& document : documents) {
+    const std::size_t count = documents.size();
+    for (std::size_t at = 0; at < count; ++at) {
+        prefetchAhead(documents.get_ref<const Json::array_t&>().data(), count, at);
+        const Json& document = documents[at];
         const Json& id = member(document, "document_id");
         const Json& version = member(document, "content_version");
         if (!id.is_string() || !version.is_number())

@@ -85,7 +85,9 @@ Json savedWebsiteSnapshot(QList<Json> documents) {
     Listed pages{"page"};
     Listed listings{"listing"};
     qsizetype live = 0;
-    for (Json& document : documents) {
+    for (qsizetype at = 0; at < documents.size(); ++at) {
+        prefetchAhead(documents.constData(), std::size_t(documents.size()), std::size_t(at));
+        Json& document = documents[at];
         if (isLive(document)) {
             ++live;
             const Json& type = member(document, "document_type");
