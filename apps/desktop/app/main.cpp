@@ -87,7 +87,8 @@ QWidget* createTarnwickOps(BinaryMessenger* messenger, QWidget* parent) {
     // The logo decodes while the theme loads.
     OpsSignIn::prepareLogo();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (widgets) {
         applyTheme();
         // The keyboard stays in its screen, and Tab follows the screen.
         installFocusGuard();
@@ -102,7 +103,7 @@ QWidget* createTarnwickOps(BinaryMessenger* messenger, QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* gate = new OpsSignIn(workspaceFactory(), {}, OpsSignIn::defaultAuth(), root);
     layout->addWidget(gate);
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (widgets)
         QObject::connect(gate, &OpsSignIn::firstPainted, gate, completeTheme);
     return root;
 }

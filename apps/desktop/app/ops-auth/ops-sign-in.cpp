@@ -78,13 +78,16 @@ LogoCache& logoCache() {
     return cache;
 }
 
+// The logo decoded for `ratio`, on a worker thread (std::launch::async) or by
+// whoever first asks for the image (std::launch::deferred).
+LogoCache decodingLogo(std::launch how, qreal ratio) {
+    return {ratio, std::async(how, decodeLogo, assetPath(QStringLiteral("ops-login.png")), ratio).share()};
+}
+
 QPixmap logoPixmap(qreal ratio) {
     LogoCache& cache = logoCache();
-    if (!cache.image.valid() || cache.ratio != ratio) {
-        std::promise<QImage> decoded;
-        decoded.set_value(decodeLogo(assetPath(QStringLiteral("ops-login.png")), ratio));
-        cache = {ratio, decoded.get_future().share()};
-    }
+    if (!cache.image.valid() || cache.ratio != ratio)
+        cache = decodingLogo(std::launch::deferred, ratio);
     QPixmap pixmap = QPixmap::fromImage(cache.image.get());
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
@@ -141,8 +144,7 @@ void OpsSignIn::prepareLogo() {
     if (cache.image.valid())
         return;
     const qreal ratio = qMax<qreal>(1.0, qApp ? qApp->devicePixelRatio() : 1.0);
-    cache = {ratio, std::async(std::launch::async, decodeLogo, assetPath(QStringLiteral("ops-login.png")), ratio)
-                        .share()};
+    cache = decodingLogo(std::launch::async, ratio);
 }
 
 OpsAuth OpsSignIn::defaultAuth() {

@@ -372,32 +372,35 @@ class OpsSignInTest : public QObject {
     // the whole sheet, which follows, must draw it alike: checking the stored
     // session, the usable form, and the form with an error.
     void theSignInSheetDrawsTheGateAsTheWholeSheetDoes_data() {
-        QTest::addColumn<QString>("state");
-        QTest::newRow("checking") << QStringLiteral("checking");
-        QTest::newRow("form") << QStringLiteral("form");
-        QTest::newRow("error") << QStringLiteral("error");
+        QTest::addColumn<bool>("tokenStored");
+        QTest::addColumn<bool>("serviceSilent");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("red");
+        QTest::newRow("checking") << true << true << QStringLiteral("Checking Ops session…") << QStringList();
+        QTest::newRow("form") << false << false << QStringLiteral("Sign in to Ops") << QStringList();
+        QTest::newRow("error") << true << false << QStringLiteral("Sign in to Ops") << QStringList{unauthorised};
     }
 
     void theSignInSheetDrawsTheGateAsTheWholeSheetDoes() {
-        QFETCH(QString, state);
+        QFETCH(bool, tokenStored);
+        QFETCH(bool, serviceSilent);
+        QFETCH(QString, button);
+        QFETCH(QStringList, red);
         const QString whole = opsStyleSheet();
         const QString signIn = signInStyleSheet();
         QVERIFY(signIn.size() < whole.size() && whole.startsWith(signIn));
 
-        if (state != QStringLiteral("form"))
+        if (tokenStored)
             channel->setToken(QStringLiteral("tok-1"));
         FakeResponse session = FakeResponse::json(401, "{}");
-        session.silent = state == QStringLiteral("checking");
+        session.silent = serviceSilent;
         service->route("GET", sessionPath, session);
         qApp->setStyleSheet(signIn);
         showGate();
-        const QString buttonText =
-            state == QStringLiteral("checking") ? QStringLiteral("Checking Ops session…") : QStringLiteral("Sign in to Ops");
-        QTRY_VERIFY(buttonNamed(gate.get(), buttonText));
-        if (state == QStringLiteral("checking"))
+        QTRY_VERIFY(buttonNamed(gate.get(), button));
+        if (serviceSilent)
             QTRY_COMPARE(service->requests().size(), 1);
-        else if (state == QStringLiteral("error"))
-            QTRY_COMPARE(redTexts(gate.get()), QStringList{unauthorised});
+        QTRY_COMPARE(redTexts(gate.get()), red);
         const QImage first = gate->grab().toImage();
 
         qApp->setStyleSheet(whole);

@@ -264,6 +264,7 @@ TripCatalogRecord TripCatalogStore::catalogRecord(const TripConfiguration& confi
                                                   const Json& version) {
     TripCatalogRecord record = configuration;
     record["version"] = version;
+    // Everything is worked out before the record grows: its members may move then.
     const SpotCounts counts = spotCountsOf(record);
     const qint64 remaining = remainingOf(counts);
     const bool soldOut = integerOf(counts.filled) == integerOf(counts.total);
