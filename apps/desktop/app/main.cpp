@@ -84,8 +84,8 @@ WorkspaceFactory workspaceFactory() {
 
 QWidget* createTarnwickOps(BinaryMessenger* messenger, QWidget* parent) {
     setHostMessenger(messenger);
-    // The logo decodes while the theme loads.
-    OpsSignIn::prepareLogo();
+    // The gate's images are made while the theme loads.
+    OpsSignIn::prepareImages();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     if (widgets) {

@@ -7,7 +7,8 @@ class QIODevice;
 
 // SHA-256 through OpenSSL's libcrypto (EVP), in lower-case hexadecimal: 64
 // characters. Every digest of a medium or a site file is made here; it runs
-// several times faster than QCryptographicHash.
+// several times faster than QCryptographicHash. The library is loaded by the
+// first digest, not with the console.
 
 // The digest of `bytes`.
 QString sha256Hex(QByteArrayView bytes);

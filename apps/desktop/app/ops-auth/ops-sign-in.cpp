@@ -54,10 +54,13 @@ class AfterFirstExpose : public QObject {
 constexpr int columnWidth = 420;
 
 // The logo asset decoded at the width it is shown, at most the column's width
-// in pixels of `ratio`. The format is named and never guessed, so that no image
-// plug-in is looked for or loaded (Qt reads PNG itself).
-QImage decodeLogo(const QString& path, qreal ratio) {
-    QImageReader reader(path, "png");
+// in pixels of `ratio`: the plain asset where a point is one device pixel, its
+// "@2x" variant where it is more (scaled down when it is still wider). The format is
+// named and never guessed, so that no image plug-in is looked for or loaded
+// (Qt reads PNG itself).
+QImage decodeLogo(qreal ratio) {
+    QImageReader reader(assetPath(ratio > 1 ? QStringLiteral("ops-login@2x.png") : QStringLiteral("ops-login.png")),
+                        "png");
     reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     const int width = qRound(columnWidth * ratio);
@@ -66,42 +69,57 @@ QImage decodeLogo(const QString& path, qreal ratio) {
     return reader.read();
 }
 
-// The logo of the process's gates: decoded once for a pixel ratio, first on a
-// worker thread while the console starts (see OpsSignIn::prepareLogo).
-struct LogoCache {
-    qreal ratio = 0;
-    std::shared_future<QImage> image;
+// An image asset drawn at `size` logical pixels of `ratio`, sharp on
+// high-density screens (an image, so that a worker thread may draw it).
+QImage svgImage(const QString& asset, QSize size, qreal ratio) {
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(assetPath(asset));
+    if (renderer.isValid()) {
+        QPainter painter(&image);
+        renderer.render(&painter);
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+// The gate's images for one pixel ratio: the logo and the Google icon.
+struct GateImages {
+    QImage logo;
+    QImage googleIcon;
 };
 
-LogoCache& logoCache() {
-    static LogoCache cache;
+GateImages drawGateImages(qreal ratio) {
+    return {decodeLogo(ratio), svgImage(QStringLiteral("google-color.svg"), QSize(22, 22), ratio)};
+}
+
+// The images of the process's gates: made once for a pixel ratio, first on a
+// worker thread while the console starts (see OpsSignIn::prepareImages).
+struct GateImagesCache {
+    qreal ratio = 0;
+    std::shared_future<GateImages> images;
+};
+
+GateImagesCache& gateImagesCache() {
+    static GateImagesCache cache;
     return cache;
 }
 
-// The logo decoded for `ratio`, on a worker thread (std::launch::async) or by
-// whoever first asks for the image (std::launch::deferred).
-LogoCache decodingLogo(std::launch how, qreal ratio) {
-    return {ratio, std::async(how, decodeLogo, assetPath(QStringLiteral("ops-login.png")), ratio).share()};
+// The images made for `ratio`, on a worker thread (std::launch::async) or by
+// whoever first asks for them (std::launch::deferred).
+GateImagesCache drawingGateImages(std::launch how, qreal ratio) {
+    return {ratio, std::async(how, drawGateImages, ratio).share()};
 }
 
-QPixmap logoPixmap(qreal ratio) {
-    LogoCache& cache = logoCache();
-    if (!cache.image.valid() || cache.ratio != ratio)
-        cache = decodingLogo(std::launch::deferred, ratio);
-    QPixmap pixmap = QPixmap::fromImage(cache.image.get());
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
+const GateImages& gateImages(qreal ratio) {
+    GateImagesCache& cache = gateImagesCache();
+    if (!cache.images.valid() || cache.ratio != ratio)
+        cache = drawingGateImages(std::launch::deferred, ratio);
+    return cache.images.get();
 }
 
-// An image asset drawn at `size` logical pixels, sharp on high-density screens.
-QPixmap svgPixmap(const QString& asset, QSize size, qreal ratio) {
-    QPixmap pixmap(size * ratio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(assetPath(asset));
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-    }
+QPixmap pixmapOf(const QImage& image, qreal ratio) {
+    QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }
@@ -139,12 +157,12 @@ QPushButton* makeButton(const QString& text, QWidget* parent) {
 
 } // namespace
 
-void OpsSignIn::prepareLogo() {
-    LogoCache& cache = logoCache();
-    if (cache.image.valid())
+void OpsSignIn::prepareImages() {
+    GateImagesCache& cache = gateImagesCache();
+    if (cache.images.valid())
         return;
     const qreal ratio = qMax<qreal>(1.0, qApp ? qApp->devicePixelRatio() : 1.0);
-    cache = decodingLogo(std::launch::async, ratio);
+    cache = drawingGateImages(std::launch::async, ratio);
 }
 
 OpsAuth OpsSignIn::defaultAuth() {
@@ -189,10 +207,12 @@ QWidget* OpsSignIn::buildForm() {
     form->setSpacing(12);
     form->addStretch(1);
 
+    const qreal ratio = qMax<qreal>(1.0, devicePixelRatioF());
+    const GateImages images = gateImages(ratio);
     auto* logo = new QLabel(column);
     logo->setObjectName(QStringLiteral("OpsLogo"));
-    if (const QPixmap image = logoPixmap(qMax<qreal>(1.0, devicePixelRatioF())); !image.isNull())
-        logo->setPixmap(image);
+    if (!images.logo.isNull())
+        logo->setPixmap(pixmapOf(images.logo, ratio));
     logo->setAlignment(Qt::AlignCenter);
     logo->setAccessibleName(QStringLiteral("Tarnwick Ops"));
     form->addWidget(logo);
@@ -262,8 +282,7 @@ QWidget* OpsSignIn::buildForm() {
     m_googleButton = makeButton(QStringLiteral("Sign in with Google"), column);
     m_googleButton->setObjectName(QStringLiteral("GoogleButton"));
     m_googleButton->setIconSize(QSize(22, 22));
-    m_googleButton->setIcon(QIcon(
-        svgPixmap(QStringLiteral("google-color.svg"), QSize(22, 22), qMax<qreal>(1.0, devicePixelRatioF()))));
+    m_googleButton->setIcon(QIcon(pixmapOf(images.googleIcon, ratio)));
     connect(m_googleButton, &QPushButton::clicked, this, [this] {
         if (!m_busy)
             startGoogle();

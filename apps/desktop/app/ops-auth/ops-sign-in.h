@@ -31,9 +31,10 @@ class OpsSignIn : public QWidget {
                        QWidget* parent = nullptr);
     ~OpsSignIn() override;
 
-    // Starts decoding the logo on a worker thread, for the first gate to show
-    // it without waiting; any gate decodes it itself when this was not called.
-    static void prepareLogo();
+    // Starts making the gate's images (the logo and the Google icon) on a
+    // worker thread, for the first gate to show them without waiting; any gate
+    // makes them itself when this was not called.
+    static void prepareImages();
 
     // The authentication service of the build, with the process's Google sign-in.
     static OpsAuth defaultAuth();

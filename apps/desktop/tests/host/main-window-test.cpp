@@ -1,10 +1,12 @@
 #include "channel/binary-messenger.h"
+#include "foundation/sha256.h"
 #include "host/home-preview-host.h"
 #include "host/main-window.h"
 #include "support/channel-call.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QScreen>
 #include <QTest>
@@ -13,6 +15,24 @@
 class MainWindowTest : public QObject {
     Q_OBJECT
   private slots:
+    // The digest library costs every start its loading; the first window needs
+    // no digest, so it is loaded later, by the first one made. (First: a later
+    // test may make one.)
+    void theFirstWindowLoadsNoDigestLibrary() {
+        const auto digestLibraryLoaded = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcrypto.so");
+        };
+        QVERIFY(!digestLibraryLoaded());
+        MainWindow window;
+        window.awake();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!digestLibraryLoaded());
+        QCOMPARE(sha256Hex("abc"), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        QVERIFY(digestLibraryLoaded());
+    }
+
     void contentSize_data() {
         QTest::addColumn<std::optional<QRect>>("visibleFrame");
         QTest::addColumn<QSize>("contentSize");

@@ -1,3 +1,4 @@
+#include "foundation/assets.h"
 #include "ops-auth/google-sign-in.h"
 #include "ops-auth/ops-sign-in.h"
 #include "support/fake-browser-path.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -405,6 +407,36 @@ class OpsSignInTest : public QObject {
 
         qApp->setStyleSheet(whole);
         QCOMPARE(gate->grab().toImage(), first);
+    }
+
+    // The logo fills the column's width and the Google icon its 22 pixels,
+    // drawn for the screen's pixels (here one a point: the plain logo asset);
+    // the high-density logo asset is the same drawing at twice the size.
+    void theGateShowsItsImagesAtTheirSize() {
+        showGate();
+        const QPixmap logo = gate->findChild<QLabel*>(QStringLiteral("OpsLogo"))->pixmap();
+        QCOMPARE(logo.size(), QSize(420, 120));
+        QCOMPARE(logo.devicePixelRatio(), 1.0);
+
+        const QImage icon = buttonNamed(gate.get(), QStringLiteral("Sign in with Google"))
+                                ->icon()
+                                .pixmap(QSize(22, 22))
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(icon.size(), QSize(22, 22));
+        int drawn = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x)
+                drawn += qAlpha(icon.pixel(x, y)) > 0 ? 1 : 0;
+        }
+        QVERIFY2(drawn > 22 * 22 / 4, qPrintable(QString::number(drawn)));
+
+        QImageReader twice(assetPath(QStringLiteral("ops-login@2x.png")), "png");
+        QCOMPARE(twice.size(), QSize(840, 240));
+        twice.setScaledSize(QSize(420, 120));
+        QImage halved = twice.read().convertToFormat(QImage::Format_ARGB32);
+        halved.setDevicePixelRatio(1); // read as drawn for two pixels a point, by its name
+        QCOMPARE(halved, QImage(assetPath(QStringLiteral("ops-login.png"))).convertToFormat(QImage::Format_ARGB32));
     }
 
     void resultForAGateThatWentAwayIsDropped() {
