@@ -227,25 +227,27 @@ bool EditorState::websiteContentLoaded() const {
     return m_home && m_home->canonicalContent() && m_tripsLoaded && m_pagesLoaded && m_listings && m_frame;
 }
 
-QList<Json> EditorState::websitePages() const {
+QList<std::pair<QString, const PageDraft*>> EditorState::pagesById() const {
     // Each id is read once, not at every comparison.
-    QList<std::pair<QString, Json>> byId;
+    QList<std::pair<QString, const PageDraft*>> byId;
     for (const QList<PageDraftPtr>& section : m_pages) {
         for (const PageDraftPtr& page : section) {
-            if (page->websiteRecord) {
-                Json content = page->toWebsiteContent();
-                QString id = textOf(member(content, "id"));
-                byId.append({std::move(id), std::move(content)});
-            }
+            if (page->websiteRecord)
+                byId.append({textOf(member(*page->websiteRecord, "id")), page.get()});
         }
     }
     std::stable_sort(byId.begin(), byId.end(), [](const auto& a, const auto& b) {
         return QString::compare(a.first, b.first, Qt::CaseSensitive) < 0;
     });
+    return byId;
+}
+
+QList<Json> EditorState::websitePages() const {
+    const QList<std::pair<QString, const PageDraft*>> byId = pagesById();
     QList<Json> contents;
     contents.reserve(byId.size());
-    for (auto& [id, content] : byId)
-        contents.append(std::move(content));
+    for (const auto& [id, page] : byId)
+        contents.append(page->toWebsiteContent());
     return contents;
 }
 

@@ -243,6 +243,8 @@ class EditorState : public QObject {
     // The trip passes the status and activity filters.
     bool matchesTripCategory(const TripListIndex::Keys& keys, const TripListFilter& filter) const;
     void dropYearWhenNotOffered();
+    // The supporting pages with content, each with its "id", sorted by it.
+    QList<std::pair<QString, const PageDraft*>> pagesById() const;
 
     Clock m_today;
     MicrosecondClock m_now;

@@ -78,8 +78,14 @@ DocumentTitles EditorState::websiteDocuments() const {
             put(id, title);
         }
     }
-    for (const Json& page : websitePages()) {
-        const auto [id, title] = idAndTitle(QStringLiteral("Page content"), page);
+    // A page's title is its "Browser title", which its saved form is given;
+    // only a page without one has its saved form made, to fail as it would.
+    for (const auto& [sortId, page] : pagesById()) {
+        const std::optional<QString> browserTitle = page->field(PageDraft::browserTitleField);
+        const auto [id, title] =
+            browserTitle ? std::pair{JsonRead(QStringLiteral("Page content"), *page->websiteRecord)["id"].text(),
+                                     *browserTitle}
+                         : idAndTitle(QStringLiteral("Page content"), page->toWebsiteContent());
         put(id, title);
     }
     for (const TripDraftPtr& trip : m_trips) {
