@@ -40,10 +40,6 @@ QString shown(const QString& text) {
     return text.isEmpty() ? emptyCell : text;
 }
 
-bool passesTestFilter(const Json& submission, const FormAnswersFilter& filter) {
-    return filter.waitlist || filter.showTestSubmissions || !isTestSubmission(submission);
-}
-
 // The answers of the waitlist that name its trip: never a column of their own.
 bool isWaitlistTripAnswer(const Json& answer) {
     const Json& id = member(answer, "id");
@@ -132,16 +128,15 @@ QString consentText(const Json& consents) {
     return lines.join(QLatin1Char('\n'));
 }
 
-QStringList formChoices(const QList<Json>& submissions, const FormAnswersFilter& filter) {
+QStringList formChoices(const QList<SubmissionKeys>& keys, const FormAnswersFilter& filter) {
     QSet<QString> seen;
     QStringList titles;
-    for (const Json& submission : submissions) {
-        if (!passesTestFilter(submission, filter))
+    for (const SubmissionKeys& submission : keys) {
+        if (submission.test && !filter.waitlist && !filter.showTestSubmissions)
             continue;
-        const QString title = textOf(member(submission, "form_title"));
-        if (!seen.contains(title)) {
-            seen.insert(title);
-            titles.append(title);
+        if (!seen.contains(submission.formTitle)) {
+            seen.insert(submission.formTitle);
+            titles.append(submission.formTitle);
         }
     }
     // QString compares UTF-16 code units, as the characters' codes are ordered.

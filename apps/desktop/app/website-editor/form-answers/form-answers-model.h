@@ -50,10 +50,6 @@ struct FormAnswersFilter {
     QString search{};
 };
 
-// The entries of the "Form" drop-down after "All forms": the distinct form
-// titles of the submissions that pass the test filter, in ascending order of
-// their characters' codes.
-QStringList formChoices(const QList<Json>& submissions, const FormAnswersFilter& filter);
 
 // The positions in `submissions`, in order, of the rows shown: those passing
 // the test filter and, outside waitlist mode, of the chosen form and whose
@@ -115,6 +111,11 @@ struct SubmissionKeys {
     bool test = false;
 };
 SubmissionKeys submissionKeys(const Json& submission);
+
+// The entries of the "Form" drop-down after "All forms": the distinct form
+// titles of the submissions (by their keys) that pass the test filter, in
+// ascending order of their characters' codes.
+QStringList formChoices(const QList<SubmissionKeys>& keys, const FormAnswersFilter& filter);
 
 // The positions of the rows shown, as visibleSubmissions gives them, from the
 // keys of the submissions. Given `among` (ascending positions), only those are

@@ -654,7 +654,7 @@ void FormAnswers::showFormChoices() {
                                                      m_state->filter().showTestSubmissions};
     if (from != m_formChoicesOf || (chosen && !m_formChoices.contains(*chosen))) {
         m_formChoicesOf = from;
-        QStringList choices = formChoices(m_state->submissions(), m_state->filter());
+        QStringList choices = formChoices(m_keys, m_state->filter());
         // A chosen form whose answers are all hidden keeps its entry, so that the filter shows.
         if (chosen && !choices.contains(*chosen))
             choices.append(*chosen);

@@ -254,8 +254,11 @@ class FormAnswersModelTest : public QObject {
                                 submission("3", "\u00C1", Json::array()), submission("4", "a", Json::array()),
                                 submission("5", "b", Json::array()),
                                 submission("6", "Tests only", Json::array({emailAnswer("q@x.invalid")}))};
-        QCOMPARE(formChoices(submissions, {}), (QStringList{"B", "a", "b", "\u00C1"}));
-        QCOMPARE(formChoices(submissions, {.showTestSubmissions = true}),
+        QList<SubmissionKeys> keys;
+        for (const Json& each : submissions)
+            keys.append(submissionKeys(each));
+        QCOMPARE(formChoices(keys, {}), (QStringList{"B", "a", "b", "\u00C1"}));
+        QCOMPARE(formChoices(keys, {.showTestSubmissions = true}),
                  (QStringList{"B", "Tests only", "a", "b", "\u00C1"}));
     }
 
