@@ -40,6 +40,11 @@ QString shown(const QString& text) {
     return text.isEmpty() ? emptyCell : text;
 }
 
+// Test submissions show only in waitlist mode or when asked for.
+bool passesTestFilter(const SubmissionKeys& submission, const FormAnswersFilter& filter) {
+    return filter.waitlist || filter.showTestSubmissions || !submission.test;
+}
+
 // The answers of the waitlist that name its trip: never a column of their own.
 bool isWaitlistTripAnswer(const Json& answer) {
     const Json& id = member(answer, "id");
@@ -132,7 +137,7 @@ QStringList formChoices(const QList<SubmissionKeys>& keys, const FormAnswersFilt
     QSet<QString> seen;
     QStringList titles;
     for (const SubmissionKeys& submission : keys) {
-        if (submission.test && !filter.waitlist && !filter.showTestSubmissions)
+        if (!passesTestFilter(submission, filter))
             continue;
         if (!seen.contains(submission.formTitle)) {
             seen.insert(submission.formTitle);
@@ -171,7 +176,7 @@ QList<qsizetype> visibleSubmissions(const QList<SubmissionKeys>& keys, const For
     for (qsizetype n = 0; n < count; ++n) {
         const qsizetype i = among ? among->at(n) : n;
         const SubmissionKeys& submission = keys[i];
-        if (submission.test && !filter.waitlist && !filter.showTestSubmissions)
+        if (!passesTestFilter(submission, filter))
             continue;
         if (!filter.waitlist) {
             if (filter.formTitle && submission.formTitle != *filter.formTitle)

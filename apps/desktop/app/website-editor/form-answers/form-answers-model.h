@@ -50,7 +50,6 @@ struct FormAnswersFilter {
     QString search{};
 };
 
-
 // The positions in `submissions`, in order, of the rows shown: those passing
 // the test filter and, outside waitlist mode, of the chosen form and whose
 // search text contains the search (both lower-cased).
