@@ -7,7 +7,6 @@
 #include "website-editor/shared-pages/controls/preview-images.h"
 #include "website-editor/shared-pages/web/site-preview.h"
 #include "website-editor/shared-pages/website/editor-state.h"
-#include "website-editor/shared-pages/workspace/trip-store-callbacks.h"
 #include "website-editor/trips/trip-booking-editor.h"
 #include "website-editor/trips/trip-content-editor.h"
 #include "website-editor/trips/trip-details-tab.h"

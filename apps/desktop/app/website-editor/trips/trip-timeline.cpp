@@ -549,3 +549,17 @@ void TripTimeline::showEditor(const QString& kind, const QString& id) {
     }
     m_editor->refresh();
 }
+
+TimelineLoaders timelineLoaders(const TripEditorBindings& bindings) {
+    return {{QStringLiteral("payment"), bindings.loadTripPaymentSchedule},
+            {QStringLiteral("form"), bindings.loadTripIntake},
+            {QStringLiteral("note"), bindings.loadTripPreparation},
+            {QStringLiteral("email"), bindings.loadTripEmails}};
+}
+
+TimelineSavers timelineSavers(const TripEditorBindings& bindings) {
+    return {{QStringLiteral("payment"), bindings.saveTripPaymentSchedule},
+            {QStringLiteral("form"), bindings.saveTripIntake},
+            {QStringLiteral("note"), bindings.saveTripPreparation},
+            {QStringLiteral("email"), bindings.saveTripEmails}};
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "website-editor/trips/trip-editor-bindings.h"
 #include "website-editor/trips/trip-timeline-drafts.h"
 #include "website-editor/trips/trip-timeline-event-editor.h"
 
@@ -137,3 +138,9 @@ class TripTimeline : public QWidget {
     std::optional<QPair<QString, QString>> m_lastOpened;
     bool m_choosing = false;
 };
+
+// The tab's loads and saves by kind, in the order "payment", "form", "note",
+// "email", made from a trip editor's bound callbacks: the payment schedule, the
+// intake forms, the preparation notes and the e-mails.
+TimelineLoaders timelineLoaders(const TripEditorBindings& bindings);
+TimelineSavers timelineSavers(const TripEditorBindings& bindings);

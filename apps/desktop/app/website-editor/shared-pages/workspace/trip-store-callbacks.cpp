@@ -179,20 +179,6 @@ void bindTripStores(TripEditorBindings& bindings, OpsConnection* connection, con
     };
 }
 
-TimelineLoaders timelineLoaders(const TripEditorBindings& bindings) {
-    return {{QStringLiteral("payment"), bindings.loadTripPaymentSchedule},
-            {QStringLiteral("form"), bindings.loadTripIntake},
-            {QStringLiteral("note"), bindings.loadTripPreparation},
-            {QStringLiteral("email"), bindings.loadTripEmails}};
-}
-
-TimelineSavers timelineSavers(const TripEditorBindings& bindings) {
-    return {{QStringLiteral("payment"), bindings.saveTripPaymentSchedule},
-            {QStringLiteral("form"), bindings.saveTripIntake},
-            {QStringLiteral("note"), bindings.saveTripPreparation},
-            {QStringLiteral("email"), bindings.saveTripEmails}};
-}
-
 TripEditorBindings boundTripEditorBindings(EditorWorkspace& workspace, const QString& tripId) {
     TripEditorBindings bindings = workspace.tripEditorBindings(tripId);
     bindTripStores(bindings, &workspace.connection(), workspace.settings(), attachmentSaveDialog(&workspace));

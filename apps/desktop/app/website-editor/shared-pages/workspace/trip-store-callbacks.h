@@ -3,7 +3,6 @@
 #include "foundation/settings.h"
 #include "website-editor/form-answers/form-answers-store.h"
 #include "website-editor/trips/trip-email-store.h"
-#include "website-editor/trips/trip-timeline-drafts.h"
 
 #include <QPointer>
 
@@ -63,12 +62,6 @@ void bindTripStores(TripEditorBindings& bindings, OpsConnection* connection, con
 // through which the four e-mail callbacks above make theirs. Without a
 // connection (or once it has gone), "An Ops connection is required.".
 QCoro::Task<TripEmailStore> tripEmailStore(QPointer<OpsConnection> connection, Settings settings);
-
-// The Timeline & Automation tab's loads and saves by kind, in the order
-// "payment", "form", "note", "email", made from the bound callbacks: the
-// payment schedule, the intake forms, the preparation notes and the e-mails.
-TimelineLoaders timelineLoaders(const TripEditorBindings& bindings);
-TimelineSavers timelineSavers(const TripEditorBindings& bindings);
 
 // The workspace's bindings for the trip `tripId` (EditorWorkspace::tripEditorBindings)
 // with its stores bound as above, through the workspace's connection and settings,

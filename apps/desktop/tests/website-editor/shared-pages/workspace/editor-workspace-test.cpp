@@ -23,6 +23,7 @@
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
 #include "website-editor/shared-pages/workspace/section-editor.h"
 #include "website-editor/shared-pages/workspace/trip-store-callbacks.h"
+#include "website-editor/trips/trip-timeline.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,0 +1,5 @@
+// Checked by shared-layer-planted-include-test as a file of the shared layer's
+// controls/, which passes only when this include of publishing is refused.
+#pragma once
+
+#include "website-editor/shared-pages/publishing/website-publishing.h"
