@@ -5,7 +5,7 @@
 #include "ops-auth/ops-sign-in.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/focus-rules.h"
-#include "website-editor/shared-pages/editing/website-media-picker.h"
+#include "media/website-media-picker.h"
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
 
 #include <QApplication>

@@ -18,7 +18,7 @@
 
 #include "bench-figures.h"
 #include "foundation/sha256.h"
-#include "media/media-store.h"
+#include "website-editor/shared-pages/media/media-store.h"
 
 #include <QCoreApplication>
 #include <QDir>

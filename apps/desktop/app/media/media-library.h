@@ -4,7 +4,7 @@
 #include "foundation/json.h"
 #include "foundation/settings.h"
 #include "media/media-library-dialogs.h"
-#include "media/media-store.h"
+#include "website-editor/shared-pages/media/media-store.h"
 
 #include <QList>
 #include <QPointer>
@@ -85,7 +85,7 @@ MediaFileGroup mediaUploadGroup(bool photosOnly);
 class MediaLibrary : public QWidget {
     Q_OBJECT
   public:
-    using StoreGetter = std::function<QCoro::Task<MediaStore>()>;
+    using StoreGetter = MediaStoreGetter;
     using OnSelect = std::function<void(const QString& reference)>;
 
     // With `onSelect`, rows offer "Use photo" instead of "Copy link" and the

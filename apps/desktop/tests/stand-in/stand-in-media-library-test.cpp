@@ -1,6 +1,6 @@
 #include "foundation/errors.h"
 #include "foundation/sha256.h"
-#include "media/media-store.h"
+#include "website-editor/shared-pages/media/media-store.h"
 #include "support/json-compare.h"
 #include "support/run-task.h"
 #include "support/stand-in-sample.h"

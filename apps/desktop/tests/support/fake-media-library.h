@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
-#include "media/media-store.h"
+#include "website-editor/shared-pages/media/media-store.h"
 #include "support/fake-http-service.h"
 
 #include <QByteArray>

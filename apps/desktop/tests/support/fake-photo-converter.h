@@ -1,6 +1,6 @@
 #pragma once
 
-#include "website-editor/shared-pages/publishing/photo-converter.h"
+#include "website-editor/shared-pages/media/photo-converter.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "website-editor/shared-pages/editing/photo-preview.h"
 
-#include "website-editor/shared-pages/editing/website-media-picker.h"
+#include "website-editor/shared-pages/editing/media-library-scope.h"
 
 #include <QPixmap>
 #include <QStyle>

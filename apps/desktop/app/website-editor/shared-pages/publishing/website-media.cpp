@@ -2,8 +2,8 @@
 
 #include "foundation/errors.h"
 #include "foundation/regular-file.h"
-#include "media/media-files.h"
-#include "media/media-store.h"
+#include "website-editor/shared-pages/media/media-files.h"
+#include "website-editor/shared-pages/media/media-store.h"
 #include "website-editor/shared-pages/publishing/website-renderer.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "media/working-media.h"
-#include "website-editor/shared-pages/publishing/photo-converter.h"
+#include "website-editor/shared-pages/media/working-media.h"
+#include "website-editor/shared-pages/media/photo-converter.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
-#include "media/working-media.h"
+#include "website-editor/shared-pages/media/working-media.h"
 #include "website-editor/shared-pages/website/trip-catalog-store.h"
 
 #include <QString>

@@ -12,7 +12,7 @@
 #include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/controls/progress-strip.h"
-#include "website-editor/shared-pages/editing/website-media-picker.h"
+#include "website-editor/shared-pages/editing/media-library-scope.h"
 #include "website-editor/shared-pages/web/home-preview.h"
 #include "website-editor/shared-pages/web/site-preview.h"
 #include "website-editor/shared-pages/website/editor-state.h"

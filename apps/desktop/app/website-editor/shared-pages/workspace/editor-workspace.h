@@ -2,7 +2,7 @@
 
 #include "foundation/json.h"
 #include "foundation/settings.h"
-#include "media/media-store.h"
+#include "website-editor/shared-pages/media/media-store.h"
 #include "website-editor/shared-pages/publishing/website-media.h"
 #include "website-editor/shared-pages/publishing/website-renderer.h"
 #include "website-editor/shared-pages/workspace/workspace-header.h"

@@ -15,7 +15,7 @@
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "website-editor/shared-pages/editing/website-media-picker.h"
+#include "website-editor/shared-pages/editing/media-library-scope.h"
 #include "website-editor/shared-pages/web/site-preview.h"
 
 #include <QComboBox>

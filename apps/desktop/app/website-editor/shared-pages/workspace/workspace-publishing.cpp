@@ -3,7 +3,7 @@
 #include "foundation/browser-launcher.h"
 #include "foundation/errors.h"
 #include "foundation/request-id.h"
-#include "media/media-store.h"
+#include "website-editor/shared-pages/media/media-store.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/editing/photo-file-dialog.h"

@@ -17,7 +17,7 @@
 #include "support/workspace-fixtures.h"
 #include "website-editor/favicon-links/favicon-links-page.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "website-editor/shared-pages/editing/website-media-picker.h"
+#include "website-editor/shared-pages/editing/media-library-scope.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/website/trip-catalog-store.h"
 #include "website-editor/shared-pages/workspace/editor-workspace.h"

@@ -11,7 +11,7 @@
 #include "support/workspace-fixtures.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "website-editor/shared-pages/editing/website-media-picker.h"
+#include "media/website-media-picker.h"
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
 
 #include <QAbstractItemModel>

@@ -1,6 +1,6 @@
 #include "foundation/errors.h"
 #include "foundation/sha256.h"
-#include "media/media-store.h"
+#include "website-editor/shared-pages/media/media-store.h"
 #include "support/fake-http-service.h"
 #include "support/fake-photo-converter.h"
 #include "support/json-compare.h"

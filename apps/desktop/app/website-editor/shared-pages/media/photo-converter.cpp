@@ -1,8 +1,8 @@
-#include "website-editor/shared-pages/publishing/photo-converter.h"
+#include "website-editor/shared-pages/media/photo-converter.h"
 
 #include "foundation/child-process.h"
 #include "foundation/errors.h"
-#include "media/media-files.h"
+#include "website-editor/shared-pages/media/media-files.h"
 
 #include <QDir>
 #include <QFile>

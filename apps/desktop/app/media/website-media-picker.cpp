@@ -1,4 +1,4 @@
-#include "website-editor/shared-pages/editing/website-media-picker.h"
+#include "media/website-media-picker.h"
 
 #include "website-editor/shared-pages/editing/photo-file-dialog.h"
 
@@ -6,27 +6,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <memory>
-
-MediaLibraryScope::MediaLibraryScope(MediaLibrary::StoreGetter store, QWidget* screen,
-                                     WebsiteMediaFolders folders)
-    : QObject(screen), m_store(std::move(store)), m_folders(std::move(folders)) {
-    setObjectName(QStringLiteral("MediaLibraryScope"));
-}
-
-MediaLibraryScope* MediaLibraryScope::of(QWidget* context) {
-    for (QWidget* widget = context; widget; widget = widget->parentWidget()) {
-        if (auto* scope = widget->findChild<MediaLibraryScope*>(QString(), Qt::FindDirectChildrenOnly))
-            return scope;
-        if (widget->isWindow())
-            break;
-    }
-    return nullptr;
-}
-
-WebsiteMediaFolders MediaLibraryScope::foldersOf(QWidget* context) {
-    const MediaLibraryScope* scope = of(context);
-    return scope ? scope->folders() : defaultWebsiteMediaFolders();
-}
 
 QCoro::Task<std::optional<QString>> choosePhotoFromLibrary(QWidget* context, MediaLibrary::StoreGetter store,
                                                            MediaLibraryDialogs dialogs) {

@@ -1,4 +1,4 @@
-#include "media/media-files.h"
+#include "website-editor/shared-pages/media/media-files.h"
 
 #include "foundation/errors.h"
 #include "foundation/off-thread.h"

@@ -1,4 +1,4 @@
-#include "media/working-media.h"
+#include "website-editor/shared-pages/media/working-media.h"
 
 #include "foundation/contract.h"
 

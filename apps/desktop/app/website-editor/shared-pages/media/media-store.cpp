@@ -1,9 +1,9 @@
-#include "media/media-store.h"
+#include "website-editor/shared-pages/media/media-store.h"
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
 #include "foundation/service-request.h"
-#include "media/media-files.h"
+#include "website-editor/shared-pages/media/media-files.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "foundation/errors.h"
 #include "support/fake-photo-converter.h"
 #include "support/run-task.h"
-#include "website-editor/shared-pages/publishing/photo-converter.h"
+#include "website-editor/shared-pages/media/photo-converter.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -4,14 +4,15 @@
 #include "foundation/json.h"
 #include "foundation/progress.h"
 #include "foundation/settings.h"
-#include "media/working-media.h"
-#include "website-editor/shared-pages/publishing/photo-converter.h"
+#include "website-editor/shared-pages/media/working-media.h"
+#include "website-editor/shared-pages/media/photo-converter.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QRegularExpression>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -116,3 +117,7 @@ class MediaStore {
     QString m_workingMedia;
     PhotoConverter m_converter;
 };
+
+// Gives a MediaStore for one operation: the workspace makes each with the
+// session's token (asking the user to sign in when needed).
+using MediaStoreGetter = std::function<QCoro::Task<MediaStore>()>;
