@@ -17,7 +17,8 @@ const QString templatesPath = QStringLiteral("/email-templates");
 constexpr qint64 largestInteger = std::numeric_limits<qint64>::max();
 
 StoreRecipe templateRecipe() {
-    return {emailTemplateLimits(),
+    return {HttpLimits{.connectTimeout = std::chrono::seconds(20), .overallTimeout = std::chrono::seconds(45),
+                       .replyCap = 16777216},
             {QStringLiteral("The email template service address is not secure, so the session was not sent."),
              QStringLiteral("Template response is too large.")},
             {},
@@ -103,14 +104,6 @@ const Json& validateHtmlPreview(const Json& value) {
         !isTextOfLength(value["subject"], 0, 200) || !isTextOfLength(value["html"], 1, 1000000))
         fail("Invalid HTML preview.");
     return value;
-}
-
-HttpLimits emailTemplateLimits() {
-    HttpLimits limits;
-    limits.connectTimeout = std::chrono::seconds(20);
-    limits.overallTimeout = std::chrono::seconds(45);
-    limits.replyCap = 16777216;
-    return limits;
 }
 
 EmailTemplatesStore::EmailTemplatesStore(QString token, Settings settings)

@@ -28,10 +28,6 @@ const Json& validateEmailCatalog(const Json& value);
 // "Invalid HTML preview.".
 const Json& validateHtmlPreview(const Json& value);
 
-// This client's limits: 20 s to connect, 45 s for the whole exchange, replies
-// of at most 16 MiB (counted on every status).
-HttpLimits emailTemplateLimits();
-
 // The client of the e-mail template catalogue: reads the whole catalogue,
 // saves one template against its version and the catalogue's selection
 // version, and has a draft rendered as the recipient would see it. It holds

@@ -13,7 +13,8 @@ const QString senderPath = QStringLiteral("/email-sender");
 
 // Reads no reply but a 200.
 StoreRecipe senderRecipe() {
-    return {googleSenderLimits(),
+    return {HttpLimits{.connectTimeout = std::chrono::seconds(20), .overallTimeout = std::chrono::seconds(45),
+                       .replyCap = 32768},
             {QStringLiteral("The Google sender service address is not secure, so the session was not sent."),
              QStringLiteral("Google sender response exceeds the size limit.")},
             {200},
@@ -25,14 +26,6 @@ Json optionalText(const std::optional<QString>& text) {
 }
 
 } // namespace
-
-HttpLimits googleSenderLimits() {
-    HttpLimits limits;
-    limits.connectTimeout = std::chrono::seconds(20);
-    limits.overallTimeout = std::chrono::seconds(45);
-    limits.replyCap = 32768;
-    return limits;
-}
 
 GoogleSenderStore::GoogleSenderStore(QString token, Settings settings)
     : m_token(std::move(token)), m_settings(std::move(settings)) {}

@@ -9,10 +9,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-// This client's limits: 20 s to connect, 45 s for the whole exchange, a
-// 200 reply of at most 32,768 bytes (no other reply is read).
-HttpLimits googleSenderLimits();
-
 // The client of the API service's sending account: reads which Google
 // accounts are connected and which one sends, has the service hand out a
 // Google authorization link and opens it in the browser, chooses the sending

@@ -4,7 +4,7 @@
 #include "foundation/errors.h"
 #include "foundation/off-thread.h"
 #include "foundation/service-request.h"
-#include "media/media-files.h"
+#include "website-editor/shared-pages/media/media-files.h"
 
 #include <QList>
 #include <QPair>
@@ -16,18 +16,10 @@ namespace {
 const char* const contractVersion = "website-forms-v1";
 const QString submissionsPath = QStringLiteral("/website/submissions");
 
-// This client's own limits: 16 MiB is still read, one byte more is refused.
-HttpLimits answerLimits() {
-    HttpLimits limits;
-    limits.connectTimeout = std::chrono::seconds(20);
-    limits.overallTimeout = std::chrono::seconds(45);
-    limits.replyCap = 16777216;
-    return limits;
-}
-
 // The status decides first: only the body of a 200 is read (and counted against the cap).
 StoreRecipe answerRecipe() {
-    return {answerLimits(),
+    return {HttpLimits{.connectTimeout = std::chrono::seconds(20), .overallTimeout = std::chrono::seconds(45),
+                       .replyCap = 16777216}, // 16 MiB is still read, one byte more is refused
             {QStringLiteral("The form service address is not secure, so the session was not sent."),
              QStringLiteral("The answer response was too large.")},
             {200},

@@ -16,16 +16,9 @@ const char* const emailsContract = "tarnwick-trip-emails-v1";
 const char* const templatesContract = "tarnwick-trip-email-templates-v1";
 const char* const schedulingCode = "emails_saved_scheduling_needs_attention";
 
-HttpLimits emailLimits() {
-    HttpLimits limits;
-    limits.connectTimeout = std::chrono::seconds(20);
-    limits.overallTimeout = std::chrono::seconds(45);
-    limits.replyCap = tripEmailReplyCap;
-    return limits;
-}
-
 StoreRecipe emailRecipe() {
-    return {emailLimits(),
+    return {HttpLimits{.connectTimeout = std::chrono::seconds(20), .overallTimeout = std::chrono::seconds(45),
+                       .replyCap = tripEmailReplyCap},
             {QStringLiteral("The email service address is not secure, so the session was not sent."),
              QStringLiteral("Email response too large.")},
             {},

@@ -13,18 +13,10 @@
 
 namespace {
 
-// This client's own limits.
-HttpLimits financeLimits() {
-    HttpLimits limits;
-    limits.connectTimeout = std::chrono::seconds(20);
-    limits.overallTimeout = std::chrono::seconds(45);
-    limits.replyCap = 8388608;
-    return limits;
-}
-
 // Only the reply of `expectedStatus` is read.
 StoreRecipe financeRecipe(int expectedStatus) {
-    return {financeLimits(),
+    return {HttpLimits{.connectTimeout = std::chrono::seconds(20), .overallTimeout = std::chrono::seconds(45),
+                       .replyCap = 8388608},
             {QStringLiteral("The trip finance service address is not secure, so the session was not sent."),
              QStringLiteral("The participant response is too large.")},
             {expectedStatus},

@@ -5,18 +5,6 @@
 #include "foundation/off-thread.h"
 #include "foundation/service-request.h"
 
-namespace {
-
-HttpLimits recordLimits() {
-    HttpLimits limits;
-    limits.connectTimeout = std::chrono::seconds(20);
-    limits.overallTimeout = std::chrono::seconds(45);
-    limits.replyCap = tripRecordMessageCap;
-    return limits;
-}
-
-} // namespace
-
 QString tripRecordPath(const QString& tripId, const QString& record) {
     if (!isRecordIdentity(jsonText(tripId)))
         throw StateError(QStringLiteral("Invalid trip identity."));
@@ -34,7 +22,11 @@ QCoro::Task<Json> tripRecordRequest(Settings settings, QString token, QByteArray
     }
     request.userAgent.clear();
     // Only the body of a 200 is read.
-    StoreRecipe recipe{recordLimits(), {sentences.insecure, sentences.replyTooLarge}, {200},
+    StoreRecipe recipe{HttpLimits{.connectTimeout = std::chrono::seconds(20),
+                                  .overallTimeout = std::chrono::seconds(45),
+                                  .replyCap = tripRecordMessageCap},
+                       {sentences.insecure, sentences.replyTooLarge},
+                       {200},
                        QStringLiteral("An active Ops connection is required.")};
     QCoro::Task<HttpReply> exchange = storeExchange(std::move(request), std::move(recipe));
     const HttpReply reply = co_await std::move(exchange);

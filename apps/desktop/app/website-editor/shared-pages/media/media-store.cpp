@@ -87,11 +87,8 @@ void collectNames(const Json& value, QStringList& names, QSet<QString>& seen) {
 } // namespace
 
 HttpLimits mediaStoreLimits() {
-    HttpLimits limits;
-    limits.connectTimeout = std::chrono::seconds(20);
-    limits.overallTimeout = std::chrono::seconds(120);
-    limits.replyCap = MediaStore::largestMedia;
-    return limits;
+    return {.connectTimeout = std::chrono::seconds(20), .overallTimeout = std::chrono::seconds(120),
+            .replyCap = MediaStore::largestMedia};
 }
 
 QString encodeUriComponent(const QString& text) {

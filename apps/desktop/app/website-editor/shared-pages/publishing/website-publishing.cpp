@@ -4,7 +4,7 @@
 #include "foundation/http-exchange.h"
 #include "foundation/service-request.h"
 #include "foundation/sha256.h"
-#include "media/media-store.h"
+#include "website-editor/shared-pages/media/media-store.h"
 #include "website-editor/shared-pages/website/trip-catalog-store.h"
 #include "website-editor/shared-pages/website/website-store.h"
 #include "website-editor/shared-pages/website/workspace-saving.h"
@@ -31,12 +31,8 @@ constexpr qsizetype hashBatch = 256;
 // The limits of every exchange of a publication: replies are as long as they
 // are, and a peer that goes quiet for two minutes has stopped.
 HttpLimits publicationLimits() {
-    HttpLimits limits;
-    limits.connectTimeout = std::chrono::seconds(20);
-    limits.overallTimeout = std::chrono::milliseconds(-1);
-    limits.replyCap = -1;
-    limits.inactivityTimeout = std::chrono::seconds(120);
-    return limits;
+    return {.connectTimeout = std::chrono::seconds(20), .overallTimeout = std::chrono::milliseconds(-1),
+            .replyCap = -1, .inactivityTimeout = std::chrono::seconds(120)};
 }
 
 [[noreturn]] void fail(const char* sentence) {

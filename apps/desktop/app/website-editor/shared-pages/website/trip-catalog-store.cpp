@@ -13,15 +13,6 @@ namespace {
 const char* const contractVersion = "tarnwick-trips-v1";
 const char* const sandboxMode = "sandbox";
 
-// This client's own limits.
-HttpLimits tripLimits() {
-    HttpLimits limits;
-    limits.connectTimeout = std::chrono::seconds(20);
-    limits.overallTimeout = std::chrono::seconds(45);
-    limits.replyCap = 4194304;
-    return limits;
-}
-
 // The keys of a trip configuration, in their order.
 const char* const configurationKeys[] = {"trip_id",
                                          "title",
@@ -44,7 +35,8 @@ class TripSchedulingPending : public std::exception {
 
 // Every reply's body is read; a rejected session is one more failed status.
 StoreRecipe tripRecipe() {
-    return {tripLimits(),
+    return {HttpLimits{.connectTimeout = std::chrono::seconds(20), .overallTimeout = std::chrono::seconds(45),
+                       .replyCap = 4194304},
             {QStringLiteral("The trip service address is not secure, so the session was not sent."),
              QStringLiteral("Trip response too large.")}};
 }

@@ -10,17 +10,9 @@ namespace {
 
 const char* const contractVersion = "website-edit-v1";
 
-// This client's own limits: 16 MiB is still read, one byte more is refused.
-HttpLimits websiteLimits() {
-    HttpLimits limits;
-    limits.connectTimeout = std::chrono::seconds(20);
-    limits.overallTimeout = std::chrono::seconds(45);
-    limits.replyCap = 16777216;
-    return limits;
-}
-
 StoreRecipe websiteRecipe() {
-    return {websiteLimits(),
+    return {HttpLimits{.connectTimeout = std::chrono::seconds(20), .overallTimeout = std::chrono::seconds(45),
+                       .replyCap = 16777216}, // 16 MiB is still read, one byte more is refused
             {QStringLiteral("The website service address is not secure, so the session was not sent."),
              QStringLiteral("The saved website response is too large.")},
             {},
