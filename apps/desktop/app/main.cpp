@@ -2,10 +2,11 @@
 
 #include "foundation/assets.h"
 #include "foundation/host-channels.h"
-#include "ops-auth/ops-sign-in.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
-#include "website-editor/shared-pages/controls/focus-rules.h"
 #include "media/website-media-picker.h"
+#include "ops-auth/ops-sign-in.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
+#include "website-editor/shared-pages/controls/photo-choice.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
 
 #include <QApplication>
@@ -93,12 +94,13 @@ QWidget* createTarnwickOps(BinaryMessenger* messenger, QWidget* parent) {
         // The keyboard stays in its screen, and Tab follows the screen.
         installFocusGuard();
     }
-    // "Choose photo" and "Add photo" pick from the media library inside the workspace, else from disk.
-    setWebsitePhotoSelector(websitePhotoPicker());
-
     auto* root = new QWidget(parent);
     root->setObjectName(QStringLiteral("TarnwickOps"));
     root->setWindowTitle(QStringLiteral("Tarnwick Ops"));
+    // "Choose photo" and "Add photo" pick from the media library inside the
+    // workspace, else from disk: the chooser of the console's window and of the
+    // dialogs it opens.
+    new PhotoChooser(websitePhotoPicker(), root->window());
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* gate = new OpsSignIn(workspaceFactory(), {}, OpsSignIn::defaultAuth(), root);

@@ -3,13 +3,14 @@
 // What the benchmarks of screens share: the console's look (its font and
 // style sheet) and keystrokes timed until what they caused is drawn.
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QList>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>

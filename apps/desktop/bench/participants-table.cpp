@@ -28,7 +28,6 @@
 #include "bench-screens.h"
 #include "foundation/json.h"
 #include "support/fake-http-service.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/row-widget-table.h"
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
 #include "website-editor/shared-pages/workspace/trip-store-callbacks.h"
@@ -41,20 +40,24 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QHeaderView>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QStandardItemModel>
-#include <QTableView>
-#include <QWheelEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QHeaderView>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QString>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace {
 

@@ -4,11 +4,14 @@
 #include "emails/message-field.h"
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/focus-rules.h"
+#include "website-editor/shared-pages/controls/labels.h"
+#include "website-editor/shared-pages/controls/panels.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -16,8 +19,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -26,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <functional>
+#include <qcoro/qcorotask.h>
 
 namespace {
 

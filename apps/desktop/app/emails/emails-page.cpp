@@ -5,23 +5,30 @@
 #include "emails/email-templates-model.h"
 #include "emails/email-templates-table.h"
 #include "foundation/errors.h"
+#include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
-#include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/panels.h"
+#include "website-editor/shared-pages/controls/record-table.h"
 #include "website-editor/shared-pages/controls/search-field.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace {
 

@@ -2,18 +2,24 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
-#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/focus-rules.h"
+#include "website-editor/shared-pages/controls/labels.h"
+#include "website-editor/shared-pages/controls/panels.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace {
 

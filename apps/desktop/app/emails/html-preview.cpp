@@ -1,14 +1,15 @@
 #include "emails/html-preview.h"
 
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/web/email-preview-engine.h"
 #include "website-editor/shared-pages/web/web-views-plugin.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QWidget>
 
 EmailHtmlPreview::EmailHtmlPreview(QString html, QWidget* parent) : QWidget(parent), m_html(std::move(html)) {
     setObjectName(QStringLiteral("EmailHtmlPreview"));

@@ -1,6 +1,7 @@
 #include "media/media-library-dialogs.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/preview-images.h"
 #include "website-editor/shared-pages/editing/photo-file-dialog.h"
 
@@ -14,6 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
 
 namespace {
 

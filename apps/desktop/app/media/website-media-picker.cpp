@@ -1,5 +1,7 @@
 #include "media/website-media-picker.h"
 
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/editing/photo-file-dialog.h"
 
 #include <QDialog>

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "media/media-library.h"
+#include "website-editor/shared-pages/controls/photo-choice.h"
 #include "website-editor/shared-pages/editing/media-library-scope.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/publishing/website-media.h"
 
+#include <QDialog>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -28,7 +31,7 @@ struct WebsitePhotoPickerParts {
     QString workingMedia = websiteWorkingMedia();
 };
 
-// The console's photo chooser, installed with setWebsitePhotoSelector: with a
+// The console's photo chooser, placed on its window as a PhotoChooser: with a
 // MediaLibraryScope above the caller, the photo dialog on the scope's store;
 // otherwise importWebsitePhoto from a file on disk.
 WebsitePhotoSelector websitePhotoPicker(WebsitePhotoPickerParts parts = {});

@@ -2,10 +2,10 @@
 
 #include "foundation/assets.h"
 #include "foundation/errors.h"
-#include "ops-auth/google-sign-in.h"
-#include "website-editor/shared-pages/controls/bounded-label.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "foundation/plain-text.h"
+#include "ops-auth/google-sign-in.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -16,14 +16,19 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <QWindow>
+#include <functional>
 #include <future>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace {
 

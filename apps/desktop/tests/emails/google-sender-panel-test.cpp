@@ -8,14 +8,20 @@
 #include "support/json-patch.h"
 #include "support/manual-gate.h"
 #include "support/tab-walk.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QList>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 #include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "host/home-preview-host.h"
 #include "host/main-window.h"
 #include "support/channel-call.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
+#include <optional>
 
 class MainWindowTest : public QObject {
     Q_OBJECT

@@ -3,15 +3,16 @@
 // "Choose photo" of a draft field through both.
 #include "foundation/errors.h"
 #include "media/media-library.h"
+#include "media/website-media-picker.h"
 #include "support/fake-http-service.h"
 #include "support/fake-media-library.h"
 #include "support/find-widgets.h"
 #include "support/run-task.h"
 #include "support/sample-website.h"
 #include "support/workspace-fixtures.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/draft-field.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "media/website-media-picker.h"
+#include "website-editor/shared-pages/controls/photo-choice.h"
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
 
 #include <QAbstractItemModel>
@@ -97,10 +98,7 @@ class WebsiteMediaPickerTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void cleanup() {
-        rejectShownDialogs();
-        setWebsitePhotoSelector({});
-    }
+    void cleanup() { rejectShownDialogs(); }
 
     void scopeIsFoundUpToTheWindow() {
         Library library;
@@ -194,7 +192,7 @@ class WebsiteMediaPickerTest : public QObject {
             co_return OpsSession(QStringLiteral("workspace-token"), QStringLiteral("ops.admin@tarnwick.test"));
         };
         auto workspace = openWorkspace(services);
-        setWebsitePhotoSelector(websitePhotoPicker());
+        new PhotoChooser(websitePhotoPicker(), workspace.get());
         QStringList reported;
         auto* field = new DraftField(
             QStringLiteral("Hero image URL"), QStringLiteral("/media/uploads/old.jpg"),
@@ -228,9 +226,9 @@ class WebsiteMediaPickerTest : public QObject {
         WebsitePhotoPickerParts parts;
         parts.importChooser = [file](QWidget*) -> PhotoFileChooser { return [file] { return chosen(file); }; };
         parts.workingMedia = folder.filePath(QStringLiteral("working"));
-        setWebsitePhotoSelector(websitePhotoPicker(parts));
 
         QDialog window;
+        new PhotoChooser(websitePhotoPicker(parts), &window);
         QStringList reported;
         auto* field = new DraftField(
             QStringLiteral("Logo URL"), QStringLiteral("/logo.png"), [&reported](const QString& t) { reported << t; },

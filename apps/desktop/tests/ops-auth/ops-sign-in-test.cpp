@@ -6,17 +6,22 @@
 #include "support/find-widgets.h"
 #include "support/ops-auth-fixtures.h"
 #include "support/session-host-fixture.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QWidget>
 #include <QWindow>
+#include <functional>
+#include <optional>
 
 namespace {
 

@@ -1,22 +1,26 @@
 // The Ops Users screen driven as a user would, with fake store calls that the
 // test answers, fails or holds back.
 #include "foundation/errors.h"
+#include "foundation/plain-text.h"
 #include "settings/ops-users-page.h"
 #include "support/find-widgets.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
-#include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QAbstractItemModel>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
-#include <QDialog>
 #include <QProgressBar>
 #include <QPromise>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QWidget>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
 #include <time.h>
 
 namespace {

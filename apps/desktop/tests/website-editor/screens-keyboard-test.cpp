@@ -9,7 +9,7 @@
 #include "support/sample-website.h"
 #include "support/tab-walk.h"
 #include "support/trip-record-fixtures.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/workspace/section-editor.h"
 #include "website-editor/trips/trip-intake-questions.h"
@@ -17,8 +17,11 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include "website-editor/about-us/book-club-editor.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/panels.h"
 
 #include <QCheckBox>
+#include <QList>
 #include <QVBoxLayout>
 
 namespace {

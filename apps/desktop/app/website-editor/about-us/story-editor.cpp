@@ -1,9 +1,10 @@
 #include "website-editor/about-us/story-editor.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/panels.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QList>
 #include <QVBoxLayout>
 
 namespace {

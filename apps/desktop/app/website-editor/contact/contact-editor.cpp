@@ -1,11 +1,12 @@
 #include "website-editor/contact/contact-editor.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/panels.h"
 #include "website-editor/shared-pages/editing/application-fields-editor.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 FormPageEditor::FormPageEditor(const FormPageLayout& layout, EditorState& state, PageDraftPtr page,
                                Settings settings, QWidget* parent)

@@ -1,7 +1,9 @@
 #include "website-editor/favicon-links/favicon-links-page.h"
 
 #include "foundation/assets.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/labels.h"
+#include "website-editor/shared-pages/controls/panels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

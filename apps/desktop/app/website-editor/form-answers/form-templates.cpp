@@ -1,13 +1,15 @@
 #include "website-editor/form-answers/form-templates.h"
 
 #include "foundation/errors.h"
+#include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/editor-buttons.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/flow-layout.h"
 #include "website-editor/shared-pages/controls/keyed-blocks.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/panels.h"
+#include "website-editor/shared-pages/controls/record-table.h"
 #include "website-editor/shared-pages/controls/row-controls.h"
 #include "website-editor/shared-pages/controls/search-field.h"
 #include "website-editor/shared-pages/editing/application-fields-editor.h"
@@ -22,11 +24,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace {
 

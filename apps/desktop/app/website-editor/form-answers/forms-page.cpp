@@ -1,12 +1,15 @@
 #include "website-editor/form-answers/forms-page.h"
 
 #include "website-editor/form-answers/form-answers.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWidget>
 
 FormsPage::FormsPage(EditorState& state, FormAnswersState::Load load, FormAnswersState::Download download,
                      FormTemplates::ViewLiveForm viewLiveForm, QWidget* parent)

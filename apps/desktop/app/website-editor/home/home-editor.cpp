@@ -1,12 +1,15 @@
 #include "website-editor/home/home-editor.h"
 
 #include "foundation/errors.h"
+#include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
+#include "website-editor/shared-pages/controls/choice-box.h"
+#include "website-editor/shared-pages/controls/draft-field.h"
 #include "website-editor/shared-pages/controls/editor-buttons.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/panels.h"
 #include "website-editor/shared-pages/web/home-preview.h"
 #include "website-editor/shared-pages/web/rich-text-editor.h"
 #include "website-editor/shared-pages/web/site-preview.h"
@@ -17,11 +20,13 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QList>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <optional>
 #include <qcoro/qcorofuture.h>
 
 namespace {

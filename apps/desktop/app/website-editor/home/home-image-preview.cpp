@@ -2,17 +2,19 @@
 
 #include "foundation/assets.h"
 #include "foundation/http-exchange.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/panels.h"
 #include "website-editor/shared-pages/controls/preview-images.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
+#include <qcoro/qcorotask.h>
 
 namespace {
 

@@ -1,9 +1,10 @@
 #include "website-editor/menu-footer/menu-footer-editor.h"
 
 #include "foundation/contract.h"
-#include "foundation/request-id.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "foundation/plain-text.h"
+#include "foundation/request-id.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/panels.h"
 #include "website-editor/shared-pages/web/site-preview.h"
 
 #include <QApplication>
@@ -12,12 +13,16 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QList>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
+#include <optional>
 #include <utility>
 
 namespace {

@@ -1,10 +1,12 @@
 #include "website-editor/opportunities/advertising-editor.h"
 
 #include "foundation/contract.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/panels.h"
 
 #include <QCheckBox>
+#include <QList>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 

@@ -1,11 +1,14 @@
 #include "website-editor/opportunities/scholarship-editor.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/panels.h"
 #include "website-editor/shared-pages/editing/application-fields-editor.h"
 #include "website-editor/shared-pages/website/home-draft.h"
 
 #include <QCheckBox>
+#include <QList>
 #include <QVBoxLayout>
+#include <functional>
+#include <optional>
 
 namespace {
 

@@ -1,11 +1,14 @@
 #include "website-editor/trips/participants-cell-look.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QWidget>
 
 namespace {
 

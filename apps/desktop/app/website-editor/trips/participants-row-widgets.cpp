@@ -1,17 +1,19 @@
 #include "website-editor/trips/participants-row-widgets.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/elided-address-label.h"
 #include "website-editor/shared-pages/controls/row-widget-table.h"
 #include "website-editor/trips/participants-cell-look.h"
 #include "website-editor/trips/participants-table-model.h"
 #include "website-editor/trips/participants-tasks-cell.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWidget>
 
 namespace {
 

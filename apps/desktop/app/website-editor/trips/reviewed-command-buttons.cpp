@@ -1,10 +1,11 @@
 #include "website-editor/trips/reviewed-command-buttons.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/trips/trip-payment-commands.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QWidget>
 
 ReviewedCommandButtons::ReviewedCommandButtons(const QString& confirmName, const QString& backText,
                                                QWidget* parent)

@@ -1,11 +1,11 @@
 #include "website-editor/trips/template-picker.h"
 
 #include "foundation/errors.h"
+#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/labels.h"
-#include "foundation/plain-text.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -18,7 +18,9 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 

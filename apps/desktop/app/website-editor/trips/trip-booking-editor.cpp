@@ -2,9 +2,11 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/draft-field.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/panels.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QCheckBox>
@@ -15,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QtNumeric>
 #include <algorithm>
+#include <optional>
 
 namespace {
 

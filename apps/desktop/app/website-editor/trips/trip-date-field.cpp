@@ -1,7 +1,9 @@
 #include "website-editor/trips/trip-date-field.h"
 
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
+#include "website-editor/shared-pages/controls/draft-field.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/website/trip-dates.h"
@@ -13,9 +15,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -68,13 +72,8 @@ TripDateField::TripDateField(EditorState& state, std::shared_ptr<TripDraft> trip
                              bool start, EditorState::Clock today, QWidget* parent)
     : QWidget(parent), m_state(state), m_trip(std::move(trip)), m_label(label), m_start(start),
       m_today(std::move(today)) {
-    setObjectName(QStringLiteral("DraftField"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 16);
-    layout->setSpacing(6);
-    auto* caption = plainLabel(label, QStringLiteral("DraftFieldLabel"), this);
-    layout->addWidget(caption);
+    // A draft field's frame round a read-only line.
+    const auto [layout, caption] = draftFieldFrame(this, label);
     m_line = new QLineEdit(this);
     m_line->setObjectName(QStringLiteral("TripDateLine"));
     m_line->setReadOnly(true);

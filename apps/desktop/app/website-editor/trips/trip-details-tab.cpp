@@ -1,10 +1,13 @@
 #include "website-editor/trips/trip-details-tab.h"
 
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/choice-box.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
+#include "website-editor/shared-pages/controls/draft-field.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-date-field.h"
 

@@ -1,7 +1,8 @@
 #include "website-editor/trips/trip-dispute-evidence.h"
 
+#include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/keep-in-view.h"
 #include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/trips/reviewed-command-buttons.h"
@@ -9,11 +10,13 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 

@@ -1,10 +1,13 @@
 #include "website-editor/trips/trip-editor.h"
 
 #include "website-editor/form-answers/form-answers.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/panels.h"
 #include "website-editor/shared-pages/controls/preview-images.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 #include "website-editor/shared-pages/web/site-preview.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/trips/trip-booking-editor.h"
@@ -17,9 +20,12 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <functional>
+#include <optional>
 
 namespace {
 

@@ -2,10 +2,12 @@
 
 #include "foundation/errors.h"
 #include "foundation/money.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/panels.h"
 #include "website-editor/shared-pages/controls/row-widget-table.h"
 #include "website-editor/trips/participants-cell-delegate.h"
 #include "website-editor/trips/participants-cell-look.h"
@@ -18,11 +20,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "website-editor/trips/trip-task-detail.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/trips/trip-finance-display.h"
 

@@ -2,7 +2,9 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
+#include "website-editor/shared-pages/controls/draft-field.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/trips/intake-template-actions.h"
@@ -13,15 +15,16 @@
 #include "website-editor/trips/trip-timeline-rules.h"
 
 #include <QCalendarWidget>
-#include <QStyle>
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
 
 namespace {
 

@@ -1,9 +1,12 @@
 #include "website-editor/trips/trips-page.h"
 
 #include "foundation/contract.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/choice-box.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/panels.h"
 #include "website-editor/shared-pages/controls/preview-images.h"
 #include "website-editor/shared-pages/controls/search-field.h"
 #include "website-editor/shared-pages/website/editor-state.h"
@@ -18,9 +21,11 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 

@@ -9,13 +9,17 @@
 #include "support/json-compare.h"
 #include "website-editor/about-us/book-club-editor.h"
 #include "website-editor/about-us/story-editor.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QList>
+#include <QPushButton>
+#include <QString>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <memory>
 
 namespace {

@@ -6,13 +6,18 @@
 #include "support/json-compare.h"
 #include "support/json-patch.h"
 #include "website-editor/about-us/team-editor.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QString>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWidget>
 
 namespace {
 

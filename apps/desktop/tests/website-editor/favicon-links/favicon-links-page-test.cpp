@@ -2,12 +2,13 @@
 // its layout in a narrow window.
 #include "foundation/assets.h"
 #include "website-editor/favicon-links/favicon-links-page.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QTest>
+#include <QWidget>
 
 namespace {
 

@@ -4,13 +4,15 @@
 // and an X server refuses a new owner whose time is older than the last
 // change, which test events (never from the server) cannot advance.
 #include "website-editor/form-answers/form-answers.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 class FormAnswersCopyTest : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 // and boxes, edits that show in the page editors of the same page, rich texts
 // answered by a fake rich-text editor, the open form following the editor
 // state, and the live form opened in a fake browser.
+#include "foundation/plain-text.h"
 #include "support/fake-browser-path.h"
 #include "support/fake-rich-editor.h"
 #include "support/find-widgets.h"
@@ -13,19 +14,24 @@
 #include "website-editor/contact/contact-editor.h"
 #include "website-editor/form-answers/form-templates.h"
 #include "website-editor/form-answers/forms-page.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 #include "website-editor/shared-pages/editing/application-fields-editor.h"
 #include "website-editor/shared-pages/website/home-draft.h"
 #include "website-editor/shared-pages/workspace/workspace-publishing.h"
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QTableView>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTest>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace {
 

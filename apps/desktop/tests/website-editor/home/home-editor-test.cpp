@@ -11,14 +11,16 @@
 #include "support/sample-website.h"
 #include "support/website-fixtures.h"
 #include "website-editor/home/home-editor.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/draft-field.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/web/site-preview.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/workspace/section-editor.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>

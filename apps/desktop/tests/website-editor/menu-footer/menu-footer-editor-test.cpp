@@ -7,15 +7,19 @@
 #include "support/json-patch.h"
 #include "support/sample-website.h"
 #include "website-editor/menu-footer/menu-footer-editor.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidget>
+#include <optional>
 
 namespace {
 

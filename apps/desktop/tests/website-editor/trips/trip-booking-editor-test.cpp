@@ -5,12 +5,14 @@
 #include "support/json-compare.h"
 #include "support/trip-fixtures.h"
 #include "support/workspace-fixtures.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/website/workspace-saving.h"
 #include "website-editor/trips/trip-booking-editor.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QList>
+#include <QString>
 #include <QTest>
 
 namespace {

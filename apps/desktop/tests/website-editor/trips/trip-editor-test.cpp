@@ -6,7 +6,7 @@
 #include "support/trip-fixtures.h"
 #include "support/workspace-fixtures.h"
 #include "website-editor/form-answers/form-answers.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/trips/trip-booking-editor.h"
 #include "website-editor/trips/trip-editor.h"
@@ -14,10 +14,14 @@
 #include "website-editor/trips/trip-photos-tab.h"
 #include "website-editor/trips/trip-timeline.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 namespace {
 

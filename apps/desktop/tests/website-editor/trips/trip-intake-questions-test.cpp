@@ -2,11 +2,16 @@
 #include "support/json-compare.h"
 #include "support/tab-walk.h"
 #include "support/trip-record-fixtures.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/draft-field.h"
 #include "website-editor/trips/trip-intake-questions.h"
 
 #include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>

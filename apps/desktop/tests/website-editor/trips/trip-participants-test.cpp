@@ -9,9 +9,9 @@
 #include "support/trip-finance-screen.h"
 #include "support/trip-fixtures.h"
 #include "support/website-fixtures.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/controls/row-widget-table.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
 #include "website-editor/shared-pages/workspace/trip-store-callbacks.h"
@@ -21,13 +21,22 @@
 #include "website-editor/trips/trip-editor.h"
 #include "website-editor/trips/trip-participants.h"
 
+#include <QAbstractItemModel>
 #include <QAccessible>
+#include <QDialog>
+#include <QLabel>
+#include <QList>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWidget>
 #include <ctime>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 using namespace tripFinance;
 

@@ -8,8 +8,10 @@
 #include "support/tab-walk.h"
 #include "support/trip-finance-fixtures.h"
 #include "support/trip-finance-screen.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/choice-box.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/focus-rules.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
 #include "website-editor/shared-pages/workspace/trip-store-callbacks.h"
 #include "website-editor/shared-pages/workspace/workspace-session.h"
@@ -19,16 +21,20 @@
 
 #include <QAccessible>
 #include <QGuiApplication>
-#include <QTimer>
-#include <QtGui/qguiapplication_platform.h>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtGui/qguiapplication_platform.h>
 #include <ctime>
+#include <optional>
 #include <xcb/xcb.h>
 
 using namespace tripFinance;

@@ -1,21 +1,24 @@
 // The Photos tab of the trip editor, used as a user would: the gallery cards,
 // their order and removal, and "Add photo" through the shared photo chooser.
 #include "foundation/errors.h"
+#include "foundation/plain-text.h"
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
 #include "support/large-photo.h"
 #include "support/trip-fixtures.h"
 #include "support/workspace-fixtures.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/photo-choice.h"
 #include "website-editor/shared-pages/publishing/website-media.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-photos-tab.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QList>
 #include <QTest>
+#include <QWidget>
 #include <algorithm>
 
 namespace {
@@ -66,13 +69,16 @@ struct FakePhotoChooser {
     bool fails = false;
     int calls = 0;
 
-    void install() {
-        setWebsitePhotoSelector([this](QWidget*) -> QCoro::Task<std::optional<QString>> {
-            ++calls;
-            if (fails)
-                throw StateError("Choose a photo smaller than 30 MB.");
-            co_return answer;
-        });
+    // Placed on `screen`, the chooser of the photo buttons inside it.
+    void install(QWidget* screen) {
+        new PhotoChooser(
+            [this](QWidget*) -> QCoro::Task<std::optional<QString>> {
+                ++calls;
+                if (fails)
+                    throw StateError("Choose a photo smaller than 30 MB.");
+                co_return answer;
+            },
+            screen);
     }
 };
 
@@ -81,8 +87,6 @@ struct FakePhotoChooser {
 class TripPhotosTabTest : public QObject {
     Q_OBJECT
   private slots:
-    void cleanup() { setWebsitePhotoSelector({}); }
-
     void cardsInOrderAndTheFirstComesFirst() {
         Fixture fixture({'a', 'b', 'c', 'd'});
         QList<QWidget*> cards = fixture.cards();
@@ -112,7 +116,7 @@ class TripPhotosTabTest : public QObject {
         Fixture fixture({'a'});
         FakePhotoChooser chooser;
         chooser.answer = reference;
-        chooser.install();
+        chooser.install(fixture.tab.get());
         QTest::mouseClick(buttonNamed(fixture.tab.get(), QStringLiteral("Add photo")), Qt::LeftButton);
         QTRY_COMPARE(fixture.cards().size(), 2);
         auto* picture = fixture.cards()[1]->findChild<QLabel*>("PhotoCardPicture");
@@ -188,9 +192,9 @@ class TripPhotosTabTest : public QObject {
         chooser.fails = fails;
         if (!answer.isEmpty())
             chooser.answer = answer;
-        if (installed)
-            chooser.install();
         Fixture fixture({'a', 'b'}, bare);
+        if (installed)
+            chooser.install(fixture.tab.get());
         const Json before = fixture.trip->websiteRecord;
         QTest::mouseClick(buttonNamed(fixture.tab.get(), "Add photo"), Qt::LeftButton);
         if (!notice.isEmpty()) {

@@ -1,7 +1,7 @@
 #include "website-editor/shared-pages/controls/bounded-label.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 
 #include <QDialog>
 #include <QEvent>

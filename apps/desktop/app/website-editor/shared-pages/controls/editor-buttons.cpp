@@ -1,10 +1,12 @@
 #include "website-editor/shared-pages/controls/editor-buttons.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWidget>
+#include <functional>
 
 QPushButton* previewButton(const QString& text, QWidget* parent) {
     auto* button = actionButton(text, QStringLiteral("outlined"), parent);

@@ -10,7 +10,7 @@ class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
-// The buttons editors share, besides actionButton (editor-controls.h).
+// The buttons editors share, besides actionButton (basic-controls.h).
 
 // The preview button of a page editor: outlined, with the open-in-new icon.
 QPushButton* previewButton(const QString& text, QWidget* parent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QString>
 
 class QLabel;
@@ -16,3 +17,14 @@ QLabel* wrappedLabel(const QString& text, const QString& objectName, QWidget* pa
 // The same, selectable by mouse and keyboard, for a text staff copy: a
 // reference, an error. It is a Tab stop, read out as its text.
 QLabel* selectableTextLabel(const QString& text, const QString& objectName, QWidget* parent);
+
+// A one-line label that shows its text as plain text, cut with an ellipsis
+// when it is too long for its width.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+  public:
+    ElidedLabel(const QString& text, const QString& objectName, QWidget* parent);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};

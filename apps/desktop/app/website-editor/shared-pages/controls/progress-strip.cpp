@@ -1,11 +1,13 @@
 #include "website-editor/shared-pages/controls/progress-strip.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
+#include <QWidget>
 
 ProgressStrip::ProgressStrip(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("ProgressStrip"));

@@ -1,17 +1,19 @@
 #include "website-editor/shared-pages/controls/row-controls.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
-#include <QItemSelectionModel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableView>
+#include <QWidget>
 
 namespace {
 

@@ -1,9 +1,11 @@
 #include "website-editor/shared-pages/editing/application-fields-editor.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>
+#include <QWidget>
+#include <functional>
 
 namespace {
 

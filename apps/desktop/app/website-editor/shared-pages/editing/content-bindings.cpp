@@ -1,13 +1,15 @@
 #include "website-editor/shared-pages/editing/content-bindings.h"
 
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
-#include "website-editor/shared-pages/controls/notice.h"
 #include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/draft-field.h"
+#include "website-editor/shared-pages/controls/notice.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 void markPresent(QWidget* control, bool present, const QString& tip) {
     control->setEnabled(present);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
+#include "website-editor/shared-pages/controls/draft-field.h"
 #include "website-editor/shared-pages/controls/keyed-blocks.h"
 #include "website-editor/shared-pages/editing/page-editing.h"
 #include "website-editor/shared-pages/editing/photo-preview.h"
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class DraftField;
 class QCheckBox;
 class QPushButton;
 class QVBoxLayout;

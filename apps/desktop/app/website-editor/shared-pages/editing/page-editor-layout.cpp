@@ -1,13 +1,17 @@
 #include "website-editor/shared-pages/editing/page-editor-layout.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/choice-box.h"
 #include "website-editor/shared-pages/controls/flow-layout.h"
+#include "website-editor/shared-pages/controls/panels.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 QVBoxLayout* panelColumn(QWidget* view) {
     auto* body = new QWidget();

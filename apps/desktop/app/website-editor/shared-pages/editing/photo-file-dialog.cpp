@@ -1,9 +1,10 @@
 #include "website-editor/shared-pages/editing/photo-file-dialog.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 
 #include <QFileDialog>
 #include <QPointer>
+#include <optional>
 
 namespace {
 

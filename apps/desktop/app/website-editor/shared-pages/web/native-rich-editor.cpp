@@ -1,8 +1,8 @@
 #include "website-editor/shared-pages/web/native-rich-editor.h"
 
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/web/rich-editor-engine.h"
 #include "website-editor/shared-pages/web/rich-text-editor.h"
 #include "website-editor/shared-pages/web/web-views-plugin.h"
@@ -12,7 +12,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <exception>
+#include <functional>
+#include <optional>
 
 NativeRichEditor::NativeRichEditor(Json document, bool inlineEditing,
                                    std::function<void(std::optional<Json>)> onAnswer, QWidget* parent)

@@ -4,7 +4,7 @@
 #include "foundation/contract.h"
 #include "foundation/errors.h"
 #include "foundation/http-exchange.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/web/native-rich-editor.h"
 
 #include <QDialog>
@@ -17,7 +17,9 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {

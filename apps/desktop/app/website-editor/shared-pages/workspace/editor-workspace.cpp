@@ -7,8 +7,9 @@
 #include "settings/ops-users-store.h"
 #include "website-editor/form-answers/attachment-save-dialog.h"
 #include "website-editor/form-answers/form-answers-store.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/controls/progress-strip.h"
@@ -21,13 +22,17 @@
 #include "website-editor/shared-pages/workspace/workspace-publishing.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <functional>
+#include <optional>
 
 EditorWorkspace::EditorWorkspace(WorkspaceServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_editorState(std::make_unique<EditorState>()) {

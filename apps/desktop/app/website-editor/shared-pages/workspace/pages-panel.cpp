@@ -1,13 +1,17 @@
 #include "website-editor/shared-pages/workspace/pages-panel.h"
 
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 #include "website-editor/shared-pages/website/page-draft.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWidget>
+#include <optional>
 
 namespace {
 

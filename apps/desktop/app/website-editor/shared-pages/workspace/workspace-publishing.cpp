@@ -3,10 +3,11 @@
 #include "foundation/browser-launcher.h"
 #include "foundation/errors.h"
 #include "foundation/request-id.h"
-#include "website-editor/shared-pages/media/media-store.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/editing/photo-file-dialog.h"
+#include "website-editor/shared-pages/media/media-store.h"
 #include "website-editor/shared-pages/publishing/website-publishing.h"
 #include "website-editor/shared-pages/publishing/website-renderer.h"
 #include "website-editor/shared-pages/website/editor-state.h"
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
+#include <optional>
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "website-editor/favicon-links/favicon-links-page.h"
 #include "website-editor/form-answers/form-answers-store.h"
 #include "website-editor/form-answers/forms-page.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
 #include "website-editor/shared-pages/workspace/section-editor.h"
@@ -21,6 +21,9 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWidget>
+#include <functional>
+#include <optional>
 #include <utility>
 
 namespace {

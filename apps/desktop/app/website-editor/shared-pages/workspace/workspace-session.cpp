@@ -2,11 +2,13 @@
 
 #include "ops-auth/google-sign-in.h"
 #include "ops-auth/ops-sign-in.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/notice.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <optional>
 #include <qcoro/qcorofuture.h>
 
 namespace {

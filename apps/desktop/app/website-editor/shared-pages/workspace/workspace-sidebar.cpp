@@ -1,8 +1,10 @@
 #include "website-editor/shared-pages/workspace/workspace-sidebar.h"
 
 #include "foundation/assets.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
+#include "website-editor/shared-pages/controls/panels.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 #include "website-editor/shared-pages/website/page-draft.h"
 
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "support/website-fixtures.h"
 #include "website-editor/about-us/team-editor.h"
 #include "website-editor/menu-footer/menu-footer-editor.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/choice-box.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/trips/trip-details-tab.h"
 #include "website-editor/trips/trips-page.h"

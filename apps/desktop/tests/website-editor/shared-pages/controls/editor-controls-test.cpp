@@ -1,8 +1,14 @@
 // The shared editor controls and notices, used as a user would: typing,
 // clicking, and watching what the screen shows.
 #include "foundation/errors.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/choice-box.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
+#include "website-editor/shared-pages/controls/draft-field.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/panels.h"
+#include "website-editor/shared-pages/controls/photo-choice.h"
+#include "website-editor/shared-pages/controls/status-pill.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -28,13 +34,14 @@ struct FakePhotoChooser {
     std::shared_ptr<std::exception> failure;
     int calls = 0;
 
-    void install() {
-        setWebsitePhotoSelector([this](QWidget*) -> QCoro::Task<std::optional<QString>> {
+    // Placed on `screen`, the chooser of the fields inside it.
+    void install(QWidget* screen) {
+        new PhotoChooser([this](QWidget*) -> QCoro::Task<std::optional<QString>> {
             ++calls;
             if (failure)
                 throw StateError(failure->what());
             co_return answer;
-        });
+        }, screen);
     }
 };
 
@@ -44,8 +51,6 @@ class EditorControlsTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void cleanup() { setWebsitePhotoSelector({}); }
-
     void photoChoiceIsOfferedForPhotoFields_data() {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("value");
@@ -183,8 +188,8 @@ class EditorControlsTest : public QObject {
     void chosenPhotoGoesToTheFieldAndTheCaller() {
         FakePhotoChooser chooser;
         chooser.answer = QStringLiteral("/media/uploads/0f3c.jpg");
-        chooser.install();
         QWidget window;
+        chooser.install(&window);
         QStringList reported;
         auto* field = new DraftField(
             QStringLiteral("Hero image URL"), {}, [&](const QString& t) { reported.append(t); }, 1, {}, {},
@@ -198,8 +203,8 @@ class EditorControlsTest : public QObject {
 
     void cancelledPhotoChoiceChangesNothing() {
         FakePhotoChooser chooser;
-        chooser.install();
         QWidget window;
+        chooser.install(&window);
         QStringList reported;
         auto* field = new DraftField(
             QStringLiteral("Link URL"), QStringLiteral("/media/uploads/1.png"),
@@ -216,8 +221,8 @@ class EditorControlsTest : public QObject {
     void failedPhotoChoiceShowsANotice() {
         FakePhotoChooser chooser;
         chooser.failure = std::make_shared<std::runtime_error>("Choose a photo smaller than 30 MB.");
-        chooser.install();
         QWidget window;
+        chooser.install(&window);
         QStringList reported;
         auto* field = new DraftField(
             QStringLiteral("Logo URL"), QStringLiteral("old"), [&](const QString& t) { reported.append(t); },

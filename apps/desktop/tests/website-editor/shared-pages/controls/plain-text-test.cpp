@@ -2,11 +2,11 @@
 // written, never as markup, and bounded, with the whole text one press away.
 #include "emails/emails-page.h"
 #include "foundation/errors.h"
+#include "foundation/plain-text.h"
 #include "support/email-fixtures.h"
 #include "support/find-widgets.h"
+#include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
-#include "foundation/plain-text.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,7 +17,10 @@
 #include <QTextDocument>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWidget>
+#include <functional>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 namespace {
 

@@ -11,23 +11,25 @@
 #include "support/tab-walk.h"
 #include "support/website-fixtures.h"
 #include "support/workspace-fixtures.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/controls/row-widget-table.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
 #include "website-editor/trips/trip-editor.h"
 #include "website-editor/trips/trip-participants.h"
 #include "website-editor/trips/trip-payment-review.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
-#include <QAbstractItemView>
 #include <QTest>
+#include <QWidget>
 #include <memory>
 
 namespace {

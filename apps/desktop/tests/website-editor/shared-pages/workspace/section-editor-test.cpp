@@ -8,19 +8,23 @@
 #include "support/sample-website.h"
 #include "support/workspace-fixtures.h"
 #include "website-editor/menu-footer/menu-footer-editor.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/status-pill.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/workspace/section-editor.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
 
 namespace {
 
