@@ -8,6 +8,7 @@
 #include "website-editor/trips/trip-payment-schedule.h"
 #include "website-editor/trips/trip-preparation.h"
 
+#include <QHash>
 #include <QSet>
 #include <limits>
 #include <vector>
@@ -167,9 +168,6 @@ struct TripTimelineDrafts::Shared : QObject {
     QList<QPointer<TripTimelineDrafts>> openings;
     // "<trip id>\n<kind>" of every save and removal in flight.
     QSet<QString> running;
-    // Grows each time the drafts are dropped: a reply of an earlier generation
-    // belongs to drafts that are gone.
-    quint64 generation = 0;
 
     static QString key(const QString& tripId, const QString& kind) { return tripId + u'\n' + kind; }
 
@@ -198,15 +196,50 @@ TripTimelineDrafts::Shared& TripTimelineDrafts::sharedOf(EditorState& state) {
     auto* shared = new Shared;
     shared->setObjectName(name);
     shared->setParent(&state);
-    QObject::connect(&state, &EditorState::timelineDraftsDropped, shared, [shared] {
-        ++shared->generation;
-        const QList<QPointer<TripTimelineDrafts>> now = shared->openings;
-        for (const QPointer<TripTimelineDrafts>& opening : now) {
-            if (opening)
-                opening->startAfresh();
-        }
-    });
     return *shared;
+}
+
+QList<TripTimelineKind> TripTimelineDrafts::unsavedKinds(EditorState& state) {
+    const Shared& shared = sharedOf(state);
+    QList<TripTimelineKind> unsaved;
+    for (const auto& [trip, timeline] : state.timelineDrafts().items()) {
+        const QString tripId = toQString(trip);
+        for (const TimelineKind& kind : timelineKinds()) {
+            const Json& draft = member(timeline, kind.kind.toUtf8().constData());
+            if (member(draft, "changed") == true && !shared.running.contains(Shared::key(tripId, kind.kind)))
+                unsaved.append({tripId, kind.kind});
+        }
+    }
+    return unsaved;
+}
+
+void TripTimelineDrafts::dropSavedKinds(EditorState& state, const QList<TripTimelineKind>& alsoUnsaved) {
+    Shared& shared = sharedOf(state);
+    // Trip id → the kinds dropped that held something (loaded, or edited).
+    QHash<QString, QSet<QString>> dropped;
+    Json& drafts = state.timelineDrafts();
+    for (auto entry = drafts.begin(); entry != drafts.end(); ++entry) {
+        Json& timeline = entry.value();
+        if (!timeline.is_object())
+            continue;
+        const QString tripId = toQString(entry.key());
+        for (const TimelineKind& kind : timelineKinds()) {
+            const auto found = timeline.find(kind.kind.toStdString());
+            if (found == timeline.end() || shared.running.contains(Shared::key(tripId, kind.kind)))
+                continue;
+            const bool changed = member(*found, "changed") == true;
+            if (changed && !alsoUnsaved.contains(TripTimelineKind{tripId, kind.kind}))
+                continue;
+            if (changed || member(*found, "loaded") == true)
+                dropped[tripId].insert(kind.kind);
+            *found = emptyKindDraft(kind);
+        }
+    }
+    const QList<QPointer<TripTimelineDrafts>> now = shared.openings;
+    for (const QPointer<TripTimelineDrafts>& opening : now) {
+        if (opening && dropped.contains(opening->m_tripId))
+            opening->fetchAgain(dropped[opening->m_tripId]);
+    }
 }
 
 TripTimelineDrafts::TripTimelineDrafts(EditorState& state, QString tripId, QString startDate,
@@ -234,13 +267,13 @@ void TripTimelineDrafts::notifyTrip() {
         emit changed();
 }
 
-void TripTimelineDrafts::startAfresh() {
-    m_errors.clear();
-    m_status.reset();
-    m_selectedKind.reset();
-    m_selectedId.reset();
+void TripTimelineDrafts::fetchAgain(const QSet<QString>& dropped) {
+    m_errors.removeIf([&](const QPair<QString, QString>& entry) { return dropped.contains(entry.first); });
+    if (m_selectedKind && dropped.contains(*m_selectedKind)) {
+        m_selectedKind.reset();
+        m_selectedId.reset();
+    }
     m_loading = true;
-    kindDraftIn(*m_state, m_tripId, timelineKinds().front());
     emit changed();
     load();
 }
@@ -329,15 +362,12 @@ QCoro::Task<> TripTimelineDrafts::loadKind(QPointer<EditorState> state, QPointer
                                            QString tripId, TimelineKind kind, TimelineLoader loader) {
     if (!state || kindDraftIn(*state, tripId, kind)["loaded"] == true)
         co_return;
-    const QPointer<Shared> shared(&sharedOf(*state));
-    const quint64 generation = shared->generation;
     try {
         if (!loader)
             fail("This event service is not connected.");
         QCoro::Task<Json> loading = loader();
         Json reply = co_await std::move(loading);
-        // The drafts were dropped meanwhile: the opening loads them again itself.
-        if (!shared || shared->generation != generation)
+        if (!state)
             co_return;
         checkReply(reply, tripId, kind, "Invalid timeline response.");
         checkRule(kind, reply[kind.dataKey]);
@@ -351,8 +381,6 @@ QCoro::Task<> TripTimelineDrafts::loadKind(QPointer<EditorState> state, QPointer
         if (self)
             self->clearError(kind.kind);
     } catch (...) {
-        if (!shared || shared->generation != generation)
-            co_return;
         if (self)
             self->setError(kind.kind, errorText(std::current_exception()));
     }
@@ -476,12 +504,11 @@ QCoro::Task<bool> TripTimelineDrafts::sending(QPointer<EditorState> state, QPoin
                                               TimelineKind kind, TimelineSaver saver, std::optional<Json> before) {
     const QPointer<Shared> shared = self->m_shared;
     const QString tripId = self->m_tripId;
-    const quint64 generation = shared->generation;
     // The kind draft the save starts from: only this one takes the reply.
     const Json sent = kindDraftIn(*state, tripId, kind);
-    // Still the draft this save started from (not one made anew after the drafts were dropped).
+    // Still the draft this save started from: nothing edits or drops a kind while it is sent.
     const auto startedFrom = [&]() -> Json* {
-        if (!state || !shared || shared->generation != generation)
+        if (!state || !shared)
             return nullptr;
         Json& draft = kindDraftIn(*state, tripId, kind);
         return draft == sent ? &draft : nullptr;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -46,6 +47,14 @@ using TimelineSavers = QList<QPair<QString, TimelineSaver>>;
 // none for anything else (letters, nothing, "5.0", a number past 64 bits).
 std::optional<qint64> timelineDayCount(const Json& value);
 
+// One kind of one trip's timeline.
+struct TripTimelineKind {
+    QString tripId;
+    // "payment", "form", "email" or "note".
+    QString kind;
+    bool operator==(const TripTimelineKind&) const = default;
+};
+
 // The timeline of one trip for one opening of its tab: the trip's drafts of
 // the four kinds, kept in the editor state's timelineDrafts() so that unsaved
 // edits outlive the tab, with what this opening shows besides (errors by kind,
@@ -61,9 +70,8 @@ std::optional<qint64> timelineDayCount(const Json& value);
 // opening that started it: while one runs for any kind of the trip, every
 // opening of that trip takes no edit, addition or other save, and when it
 // lands every opening of the trip is told. Its reply (or a failed removal's
-// earlier copy) goes only into the kind draft it started from: not into one
-// made anew after EditorState::dropTimelineDrafts(). When the drafts are
-// dropped, every opening starts afresh and loads its trip's kinds again.
+// earlier copy) goes into the kind draft it started from, which nothing
+// drops meanwhile (dropSavedKinds() keeps it).
 //
 // A load or save that ends after this object has gone still goes into the
 // shared draft; only this opening's errors, notice and flags are dropped.
@@ -139,13 +147,24 @@ class TripTimelineDrafts : public QObject {
     // event stays open.
     QCoro::Task<bool> remove();
 
+    // The kinds of every trip's timeline with edits not saved yet, trip by
+    // trip in kind order; a kind whose save or removal is under way is not
+    // among them (its reply decides).
+    static QList<TripTimelineKind> unsavedKinds(EditorState& state);
+    // Forgets every trip's timeline kinds that hold no unsaved edit, and the
+    // unsaved ones named in `alsoUnsaved`: each goes back to not loaded (its
+    // error and open event with it), so that its trip's timeline fetches it
+    // again, at once where one is shown. A kind whose save or removal is under
+    // way is kept: it takes the service's version and data when the reply lands.
+    static void dropSavedKinds(EditorState& state, const QList<TripTimelineKind>& alsoUnsaved = {});
+
   signals:
     // Anything shown changed: a draft, an error, the notice, the selection or a flag.
     void changed();
 
   private:
-    // What every opening over one editor state shares: the openings, the
-    // saves in flight by trip and kind, and how often the drafts were dropped.
+    // What every opening over one editor state shares: the openings and the
+    // saves in flight by trip and kind.
     struct Shared;
     static Shared& sharedOf(EditorState& state);
 
@@ -162,8 +181,9 @@ class TripTimelineDrafts : public QObject {
     void applyChange(const QString& kind, const std::function<void(Json& data)>& edit);
     // Tells every opening of this trip (this one too) that its drafts changed.
     void notifyTrip();
-    // The drafts were dropped: starts as a new opening would, and loads again.
-    void startAfresh();
+    // The kinds `dropped` of this trip were dropped: their errors and open
+    // event go, and they load again.
+    void fetchAgain(const QSet<QString>& dropped);
 
     Json& draftOf(const QString& kind);
     void setError(const QString& kind, const QString& text);

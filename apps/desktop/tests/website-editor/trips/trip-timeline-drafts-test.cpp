@@ -390,8 +390,8 @@ class TripTimelineDraftsTest : public QObject {
         QVERIFY(first->isChanged(email));
     }
 
-    // After a version conflict the drafts are dropped (a reload of the saved
-    // website): the opening still shown and the next one fetch every kind
+    // After a version conflict, a reload whose loss the user agreed to drops
+    // every kind: the opening still shown and the next one fetch every kind
     // again, and the next save sends the version fetched.
     void droppedDraftsAreFetchedAgain() {
         const QString email = QStringLiteral("email");
@@ -403,7 +403,9 @@ class TripTimelineDraftsTest : public QObject {
         m_services.stored[email]["version"] = 9;
         m_services.loads.clear();
 
-        m_state->dropTimelineDrafts();
+        const QList<TripTimelineKind> unsaved = TripTimelineDrafts::unsavedKinds(*m_state);
+        QVERIFY(unsaved == QList<TripTimelineKind>({{tripId, email}}));
+        TripTimelineDrafts::dropSavedKinds(*m_state, unsaved);
         QTRY_VERIFY(!timeline->loading());
         QCOMPARE(m_services.loads, (QStringList{"payment", "form", "email", "note"}));
         QVERIFY(timeline->errors().isEmpty());
@@ -417,23 +419,83 @@ class TripTimelineDraftsTest : public QObject {
         QCOMPARE(std::get<1>(m_services.saves.last()), 9);
     }
 
-    // A save still in flight when the drafts are dropped lands in nothing: the
-    // drafts fetched anew keep what the service gave them.
+    // Dropping keeps every kind with unsaved edits that it is not told to
+    // lose, with its error and open event; the other kinds of every trip are
+    // fetched again, at once by an opening still shown, later by the next one.
+    void dropKeepsUnsavedKinds() {
+        const QString note = QStringLiteral("note");
+        const QString form = QStringLiteral("form");
+        auto timeline = opened();
+        m_services.tripId = "trip-other";
+        auto other = std::make_unique<TripTimelineDrafts>(*m_state, QStringLiteral("trip-other"), startDate,
+                                                          m_services.loaders(), m_services.savers(), &fixedClock);
+        runTask(other->load());
+        other.reset();
+        m_services.tripId = trip;
+        QVERIFY(timeline->changeEvent(note, QStringLiteral("note-2"), [](Json& event) { event["title"] = "Typed"; }));
+        m_services.saveFailures[note] = QStringLiteral("These notes changed elsewhere.");
+        QVERIFY(!runTask(timeline->saveKind(note)));
+        timeline->select(note, QStringLiteral("note-2"));
+        QVERIFY(TripTimelineDrafts::unsavedKinds(*m_state) == QList<TripTimelineKind>({{tripId, note}}));
+        m_services.loads.clear();
+        m_services.stored[form]["version"] = 8;
+
+        TripTimelineDrafts::dropSavedKinds(*m_state);
+        QTRY_VERIFY(!timeline->loading());
+        QCOMPARE(m_services.loads, (QStringList{"payment", "form", "email"}));
+        QCOMPARE_JSON(kindDraft("form")["version"], 8);
+        QVERIFY(timeline->isChanged(note));
+        QCOMPARE_JSON(kindDraft("note")["version"], 5);
+        QCOMPARE_JSON(kindDraft("note")["notes"][1]["title"], "Typed");
+        QCOMPARE(timeline->errors(), (QList<QPair<QString, QString>>{
+                                         {note, "Bad state: These notes changed elsewhere."}}));
+        QCOMPARE(timeline->selectedId(), QStringLiteral("note-2"));
+        // The other trip's kinds wait, not loaded, for its next opening.
+        for (const TimelineKind& kind : timelineKinds())
+            QCOMPARE_JSON(m_state->timelineDrafts()["trip-other"][kind.kind.toStdString()]["loaded"], false);
+        QCOMPARE(m_services.loads.size(), 3);
+    }
+
+    // A save or removal under way when the drafts are dropped keeps its kind:
+    // when it lands, the kind holds the version the service now holds, so
+    // that its next save is not refused as changed elsewhere.
+    void dropWhileSaving_data() {
+        QTest::addColumn<bool>("removal");
+        QTest::newRow("save") << false;
+        QTest::newRow("removal") << true;
+    }
     void dropWhileSaving() {
+        QFETCH(bool, removal);
         ManualGate gate;
         m_services.saveGate = &gate;
         const QString email = QStringLiteral("email");
         auto timeline = opened();
         timeline->changeEvent(email, QStringLiteral("email-1"), [](Json& event) { event["subject"] = "Sent"; });
-        QCoro::Task<bool> running = timeline->saveKind(email);
-        m_state->dropTimelineDrafts();
+        QCoro::Task<bool> running = [&] {
+            if (!removal)
+                return timeline->saveKind(email);
+            timeline->select(email, QStringLiteral("email-1"));
+            return timeline->remove();
+        }();
+        QVERIFY(TripTimelineDrafts::unsavedKinds(*m_state).isEmpty()); // the reply decides
+        m_services.loads.clear();
+        TripTimelineDrafts::dropSavedKinds(*m_state);
         QTRY_VERIFY(!timeline->loading());
-        const Json fetched = kindDraft("email");
-        QCOMPARE_JSON(fetched["version"], 4);
+        QCOMPARE(m_services.loads, (QStringList{"payment", "form", "note"}));
+        QVERIFY(timeline->saving());
+
         gate.open();
         QVERIFY(runTask(std::move(running)));
-        QCOMPARE_JSON(kindDraft("email"), fetched);
         QVERIFY(!timeline->saving());
+        QCOMPARE_JSON(kindDraft("email")["version"], 5);
+        QCOMPARE_JSON(m_services.stored[email]["version"], 5);
+        QCOMPARE_JSON(kindDraft("email")["changed"], false);
+        QCOMPARE_JSON(kindDraft("email")["emails"], m_services.stored[email]["emails"]);
+        QCOMPARE(timeline->status(), QStringLiteral("Email saved."));
+
+        m_services.saveGate = nullptr;
+        QVERIFY(runTask(timeline->saveKind(email)));
+        QCOMPARE(std::get<1>(m_services.saves.last()), 5);
     }
 
     // A load that ends after the tab was left is kept too.

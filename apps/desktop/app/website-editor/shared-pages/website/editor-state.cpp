@@ -43,11 +43,6 @@ EditorState::EditorState(Clock today, MicrosecondClock now, RandomBytes random, 
 
 EditorState::~EditorState() = default;
 
-void EditorState::dropTimelineDrafts() {
-    m_timelineDrafts = Json::object();
-    emit timelineDraftsDropped();
-}
-
 // ---------------------------------------------------------------- edit operations
 
 void EditorState::editSupportingPage(PageDraft& page, const std::function<void()>& change) {

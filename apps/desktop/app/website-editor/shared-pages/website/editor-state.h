@@ -59,11 +59,9 @@ class EditorState : public QObject {
 
     // ---- fields
 
-    // Trip id → timeline drafts of that trip (a JSON object); emptied only by dropTimelineDrafts().
+    // Trip id → timeline drafts of that trip (a JSON object), kept and changed
+    // by the trips' timelines (TripTimelineDrafts); a load leaves them alone.
     Json& timelineDrafts() { return m_timelineDrafts; }
-    // Forgets every trip's timeline drafts, so that a trip's timeline fetches
-    // its records again when it next opens; announced by timelineDraftsDropped.
-    void dropTimelineDrafts();
     // Trip id → catalogue configuration (a JSON object); emptied when a saved
     // snapshot is loaded, filled by the workspace, edited in place by the
     // spots-and-payments tab and the save.
@@ -227,8 +225,6 @@ class EditorState : public QObject {
 
   signals:
     void changed();
-    // dropTimelineDrafts() emptied the timeline drafts.
-    void timelineDraftsDropped();
 
   private:
     // The trips-list filters of one pass over the trips: today's date, and the

@@ -107,7 +107,7 @@ WorkspaceSyncHooks EditorWorkspace::syncHooks() {
     WorkspaceSyncHooks hooks;
     hooks.connectOps = [connection = m_connection](bool automatic) { return connection->connectOps(automatic); };
     hooks.forgetSession = [connection = m_connection] { connection->forgetSession(); };
-    hooks.confirmReload = [this] { return askToLoadSavedWebsite(this); };
+    hooks.confirmReload = [this](const QString& text) { return askToLoadSavedWebsite(this, text); };
     hooks.notify = [this](const QString& text) { showNotice(this, text); };
     hooks.saveFailed = [this](const QString& title, const QString& text) {
         QDialog* dialog = messageDialog(this, title, text, true, {{QStringLiteral("Close"), false, 0}});
@@ -119,12 +119,10 @@ WorkspaceSyncHooks EditorWorkspace::syncHooks() {
     return hooks;
 }
 
-QCoro::Task<bool> EditorWorkspace::askToLoadSavedWebsite(QWidget* parent) {
+QCoro::Task<bool> EditorWorkspace::askToLoadSavedWebsite(QWidget* parent, QString text) {
     QDialog* dialog = messageDialog(
-        parent, QStringLiteral("Load the saved website?"),
-        QStringLiteral("This replaces unsaved working edits with the database draft. Preview or save your "
-                       "edits first if you want to keep them."),
-        false, {{QStringLiteral("Keep editing"), false, 0}, {QStringLiteral("Load saved website"), true, 1}});
+        parent, QStringLiteral("Load the saved website?"), text, false,
+        {{QStringLiteral("Keep editing"), false, 0}, {QStringLiteral("Load saved website"), true, 1}});
     dialog->setObjectName(QStringLiteral("LoadSavedWebsiteDialog"));
     co_return co_await dialogResult(dialog) == 1;
 }

@@ -158,7 +158,7 @@ class EditorWorkspace : public QWidget {
 
   private:
     static QCoro::Task<> openTool(QPointer<EditorWorkspace> self, WorkspaceTool tool);
-    static QCoro::Task<bool> askToLoadSavedWebsite(QWidget* parent);
+    static QCoro::Task<bool> askToLoadSavedWebsite(QWidget* parent, QString text);
     WorkspaceSyncHooks syncHooks();
 
     QWidget* buildErrorView();

@@ -6,6 +6,38 @@
 #include "website-editor/shared-pages/website/website-store.h"
 #include "website-editor/shared-pages/website/workspace-saving.h"
 
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+
+QString reloadQuestion(bool websiteEdits, const QList<TripTimelineKind>& timelineEdits) {
+    const QString website = QStringLiteral("This replaces unsaved working edits with the database draft");
+    const QString keep = QStringLiteral("Preview or save your edits first if you want to keep them.");
+    if (timelineEdits.isEmpty())
+        return website + QStringLiteral(". ") + keep;
+    QSet<QString> trips;
+    QStringList labels;
+    for (const TripTimelineKind& edit : timelineEdits)
+        trips.insert(edit.tripId);
+    for (const TimelineKind& kind : timelineKinds()) {
+        const bool edited = std::any_of(timelineEdits.begin(), timelineEdits.end(),
+                                        [&](const TripTimelineKind& edit) { return edit.kind == kind.kind; });
+        if (edited)
+            labels.append(kind.label);
+    }
+    const auto counted = [](qsizetype count, const char* one, const char* many) {
+        return QString::number(count) + u' ' + QString::fromUtf8(count == 1 ? one : many);
+    };
+    const QString lost = counted(labels.size(), "event type", "event types") + QStringLiteral(" (") +
+                         labels.join(QStringLiteral(", ")) + QStringLiteral(") in ") +
+                         counted(trips.size(), "trip", "trips");
+    if (websiteEdits)
+        return website + QStringLiteral(", and the unsaved timeline edits of ") + lost +
+               QStringLiteral(" will be lost. ") + keep;
+    return QStringLiteral("This replaces unsaved timeline edits with the saved events: the edits of ") + lost +
+           QStringLiteral(" will be lost. Save those events first if you want to keep them.");
+}
+
 WorkspaceSync::WorkspaceSync(EditorState& state, Settings settings, WorkspaceSyncHooks hooks, QObject* parent)
     : QObject(parent), m_state(state), m_settings(std::move(settings)), m_hooks(std::move(hooks)),
       m_websiteStore(std::make_shared<WebsiteStore>(m_settings)),
@@ -16,7 +48,7 @@ WorkspaceSync::WorkspaceSync(EditorState& state, Settings settings, WorkspaceSyn
     if (!m_hooks.forgetSession)
         m_hooks.forgetSession = [] {};
     if (!m_hooks.confirmReload)
-        m_hooks.confirmReload = []() -> QCoro::Task<bool> { co_return false; };
+        m_hooks.confirmReload = [](const QString&) -> QCoro::Task<bool> { co_return false; };
     if (!m_hooks.notify)
         m_hooks.notify = [](const QString&) {};
     if (!m_hooks.saveFailed)
@@ -78,11 +110,16 @@ QCoro::Task<> WorkspaceSync::runLoad(QPointer<WorkspaceSync> self, bool automati
     self->m_starting = false;
     if (!token || (automatic && self->m_state.pendingCount() > 0))
         co_return;
-    if (!automatic && self->m_state.pendingCount() > 0) {
+    // The timeline kinds with unsaved edits that the user agrees to lose.
+    QList<TripTimelineKind> timelineEdits;
+    if (!automatic)
+        timelineEdits = TripTimelineDrafts::unsavedKinds(self->m_state);
+    const bool websiteEdits = self->m_state.pendingCount() > 0;
+    if (!automatic && (websiteEdits || !timelineEdits.isEmpty())) {
         self->m_starting = true;
         bool confirmed = false;
         try {
-            confirmed = co_await self->m_hooks.confirmReload();
+            confirmed = co_await self->m_hooks.confirmReload(reloadQuestion(websiteEdits, timelineEdits));
         } catch (...) {
         }
         if (!self)
@@ -107,9 +144,10 @@ QCoro::Task<> WorkspaceSync::runLoad(QPointer<WorkspaceSync> self, bool automati
             EditorState& state = self->m_state;
             state.loadSavedSnapshot(std::move(snapshot));
             // Asked for by the user: the trips' timelines fetch their records
-            // again too, the only way out after one changed elsewhere.
+            // again too, the only way out after one changed elsewhere; edits
+            // the user was not asked about stay.
             if (!automatic)
-                state.dropTimelineDrafts();
+                TripTimelineDrafts::dropSavedKinds(state, timelineEdits);
             applyTripCatalog(state, std::move(catalog));
             emit state.changed();
             self->m_websiteLoaded = true;

@@ -3,6 +3,7 @@
 #include "foundation/json.h"
 #include "foundation/settings.h"
 #include "website-editor/shared-pages/publishing/website-publishing.h"
+#include "website-editor/trips/trip-timeline-drafts.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,8 +29,9 @@ struct WorkspaceSyncHooks {
     std::function<QCoro::Task<std::optional<QString>>(bool automatic)> connectOps;
     // Forgets the cached session after the service refused it.
     std::function<void()> forgetSession;
-    // "Load the saved website?" while edits are pending: true replaces them.
-    std::function<QCoro::Task<bool>()> confirmReload;
+    // "Load the saved website?" with the question's text (reloadQuestion), while
+    // edits are pending: true replaces them.
+    std::function<QCoro::Task<bool>(const QString& text)> confirmReload;
     // Shows a notice.
     std::function<void(const QString& text)> notify;
     // Shows why a Save & publish did not end as published: a title and the error's text.
@@ -38,6 +40,11 @@ struct WorkspaceSyncHooks {
     // Shows the current step of a publication.
     ProgressSink progress;
 };
+
+// The text of "Load the saved website?": what a reload replaces, when the
+// website has edits pending (`websiteEdits`) and when timeline kinds hold
+// unsaved edits (`timelineEdits`, of any trips; empty for none).
+QString reloadQuestion(bool websiteEdits, const QList<TripTimelineKind>& timelineEdits);
 
 // The workspace's work with the services, without any widget: it owns the
 // website document store and the trip catalogue store, loads the saved website
@@ -75,8 +82,10 @@ class WorkspaceSync : public QObject {
     // it ends without a loaded website. Again ("Try again") after a failure.
     QCoro::Task<> loadInitialWebsite();
     // Loads the saved website. `automatic` loads never ask for sign-in and keep
-    // pending edits; otherwise pending edits are replaced only when the user confirms,
-    // and once loaded every trip's timeline drafts are dropped (fetched again at the next opening).
+    // pending edits. Otherwise, when the website or a trip's timeline holds
+    // unsaved edits, the user is asked first and declining keeps them all; once
+    // loaded, the timeline kinds with no unsaved edit (and those the user agreed
+    // to lose) are dropped, so that the next opening fetches them again.
     // Nothing happens while a load, a save or a publication runs.
     QCoro::Task<> loadSavedWebsite(bool automatic = false);
     // Save & publish: the documents, the changed catalogue rows, then the

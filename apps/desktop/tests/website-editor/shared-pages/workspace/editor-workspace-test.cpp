@@ -239,6 +239,9 @@ class EditorWorkspaceTest : public QObject {
         QDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = shownDialog(QStringLiteral("LoadSavedWebsiteDialog"))));
         QCOMPARE(labelText(dialog, "DialogTitle"), QStringLiteral("Load the saved website?"));
+        QCOMPARE(labelText(dialog, "DialogText"),
+                 QStringLiteral("This replaces unsaved working edits with the database draft. Preview or save "
+                                "your edits first if you want to keep them."));
         QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Keep editing")), Qt::LeftButton);
         QTRY_VERIFY(!shownDialog(QStringLiteral("LoadSavedWebsiteDialog")));
         QCoreApplication::processEvents();

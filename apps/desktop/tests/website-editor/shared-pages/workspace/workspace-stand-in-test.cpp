@@ -16,6 +16,7 @@
 #include "website-editor/trips/trip-editor.h"
 #include "website-editor/trips/trip-participants.h"
 #include "website-editor/trips/trip-payment-review.h"
+#include "website-editor/trips/trip-timeline.h"
 
 #include <QPlainTextEdit>
 
@@ -27,6 +28,35 @@ namespace {
 
 QString saveStatusShown(EditorWorkspace& workspace) {
     return workspace.findChild<QLabel*>(QStringLiteral("SaveStatus"))->text();
+}
+
+// The Timeline & Automation tab of the trip `tripId`, opened from the trips
+// list and loaded; null when it does not show.
+TripTimeline* openTimeline(EditorWorkspace& workspace, const char* tripId) {
+    EditorState& state = workspace.editorState();
+    workspace.showTrips();
+    state.openTrip(tripWithId(state, tripId));
+    // The trip editor shown (the one closed before may wait for its deletion).
+    TripEditor* editor = nullptr;
+    QTest::qWaitFor([&] { return (editor = shownChild<TripEditor>(&workspace)) != nullptr; }, 20000);
+    QPushButton* tab = editor ? buttonNamed(editor, QStringLiteral("Timeline & Automation")) : nullptr;
+    if (!tab)
+        return nullptr;
+    QTest::mouseClick(tab, Qt::LeftButton);
+    auto* timeline = qobject_cast<TripTimeline*>(editor->tabView());
+    if (!timeline || !QTest::qWaitFor([timeline] { return !timeline->drafts().loading(); }, 20000))
+        return nullptr;
+    QCoreApplication::processEvents(); // the tiles laid out
+    return timeline;
+}
+
+// The names of the timeline's tiles, as assistive technology reads them.
+QStringList tileNames(TripTimeline* timeline) {
+    QStringList names;
+    const QAbstractItemModel* tiles = timeline->tileList()->model();
+    for (int row = 0; row < tiles->rowCount(); ++row)
+        names << tiles->index(row, 0).data(Qt::AccessibleTextRole).toString();
+    return names;
 }
 
 } // namespace
@@ -130,6 +160,58 @@ class WorkspaceStandInTest : public QObject {
         QCOMPARE(fieldLabelled(templates, QStringLiteral("Question: email"))->text(),
                  QStringLiteral("Your e-mail address"));
         QCOMPARE(workspace->editorState().pendingCount(), 0);
+    }
+
+    // A note's title typed in a trip's timeline, and no website edit: Reload
+    // saved changes asks first and says the note's edits will be lost; "Keep
+    // editing" keeps the text, "Load saved website" drops it, and the timeline
+    // opened next fetches the saved note.
+    void timelineEditAskedAboutBeforeAReload() {
+        SignedInStandIn run;
+        QVERIFY2(run.start(), run.standIn.output().constData());
+        auto workspace = openConsoleWorkspace(run.settings);
+        QVERIFY(workspace->websiteLoaded());
+        TripTimeline* timeline = openTimeline(*workspace, "trip-alpine-medicine-2026");
+        QVERIFY(timeline);
+        const int row = tileNames(timeline).indexOf(QStringLiteral("Check your kit list, Note · 2027-05-20"));
+        QVERIFY2(row >= 0, qPrintable(tileNames(timeline).join(u'\n')));
+        TimelineTileList* tiles = timeline->tileList();
+        QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {},
+                          tiles->visualRect(tiles->model()->index(row, 0)).center());
+        QLineEdit* title = fieldLabelled(timeline, QStringLiteral("Note title"));
+        QVERIFY(title);
+        giveKeyboard(title);
+        title->end(false);
+        QTest::keyClicks(title, QStringLiteral(" and boots"));
+        QCOMPARE(workspace->editorState().pendingCount(), 0);
+        const QString question = QStringLiteral(
+            "This replaces unsaved timeline edits with the saved events: the edits of 1 event type (Note) in 1 trip "
+            "will be lost. Save those events first if you want to keep them.");
+
+        triggerMenu(workspace.get(), "MoreMenu", QStringLiteral("Reload saved changes"));
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = shownDialog(QStringLiteral("LoadSavedWebsiteDialog"))));
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("DialogText"))->text(), question);
+        QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Keep editing")), Qt::LeftButton);
+        QTRY_VERIFY(!shownDialog(QStringLiteral("LoadSavedWebsiteDialog")));
+        QVERIFY(!workspace->busy());
+        QCOMPARE(title->text(), QStringLiteral("Check your kit list and boots"));
+        timeline = openTimeline(*workspace, "trip-alpine-medicine-2026");
+        QVERIFY(timeline);
+        QVERIFY2(tileNames(timeline).contains(QStringLiteral("Check your kit list and boots, Note · 2027-05-20 · Unsaved")),
+                 qPrintable(tileNames(timeline).join(u'\n')));
+
+        triggerMenu(workspace.get(), "MoreMenu", QStringLiteral("Reload saved changes"));
+        QTRY_VERIFY((dialog = shownDialog(QStringLiteral("LoadSavedWebsiteDialog"))));
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("DialogText"))->text(), question);
+        QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Load saved website")), Qt::LeftButton);
+        QTRY_VERIFY(!workspace->editorState().selectedTrip()); // the saved trips are loaded
+        QTRY_VERIFY_WITH_TIMEOUT(workspace->websiteLoaded() && !workspace->busy(), 20000);
+        timeline = openTimeline(*workspace, "trip-alpine-medicine-2026");
+        QVERIFY(timeline);
+        QVERIFY2(tileNames(timeline).contains(QStringLiteral("Check your kit list, Note · 2027-05-20")),
+                 qPrintable(tileNames(timeline).join(u'\n')));
+        QVERIFY(!timeline->drafts().isChanged(QStringLiteral("note")));
     }
 
     void pricedProductsAndARemovalSavedAndReadBack() {

@@ -3,7 +3,9 @@
 // notices through recording hooks.
 #include "foundation/errors.h"
 #include "support/json-compare.h"
+#include "support/manual-gate.h"
 #include "support/run-task.h"
+#include "support/timeline-fixtures.h"
 #include "support/website-fixtures.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/website/workspace-saving.h"
@@ -26,6 +28,7 @@ struct SyncFixture {
     bool publicationWorks = false;
     QList<bool> sessionAsks; // `automatic` of each ask
     int confirmations = 0;
+    QStringList questions; // the text of each "Load the saved website?"
     int forgotten = 0;
     QStringList notices;
     QList<QStringList> failures; // title, text
@@ -40,8 +43,9 @@ struct SyncFixture {
             co_return std::optional<QString>(token); // a copy: the fixture keeps its token
         };
         hooks.forgetSession = [this] { ++forgotten; };
-        hooks.confirmReload = [this]() -> QCoro::Task<bool> {
+        hooks.confirmReload = [this](const QString& text) -> QCoro::Task<bool> {
             ++confirmations;
+            questions.append(text);
             co_return confirms;
         };
         hooks.notify = [this](const QString& text) { notices.append(text); };
@@ -69,6 +73,15 @@ struct SyncFixture {
     void editTeamPage(const QString& title = QStringLiteral("Team")) {
         state.editPage(*pageTitled(state, QStringLiteral("Our Team")), PageDraft::browserTitleField, title);
     }
+
+    // An opening of the trip's timeline over the fake timeline services, loaded.
+    std::unique_ptr<TripTimelineDrafts> openTimeline(FakeTimelineServices& services) {
+        auto timeline = std::make_unique<TripTimelineDrafts>(state, toQString(services.tripId),
+                                                             QStringLiteral("2027-06-12"), services.loaders(),
+                                                             services.savers());
+        runTask(timeline->load());
+        return timeline;
+    }
 };
 
 QCoro::Task<Json> receipt() {
@@ -87,6 +100,9 @@ QCoro::Task<> saveThenMark(WorkspaceSync& sync, bool& done) {
 }
 
 const QString loadedNotice = QStringLiteral("Saved website loaded. Preview opens the approved design.");
+const QString websiteQuestion = QStringLiteral(
+    "This replaces unsaved working edits with the database draft. Preview or save your edits first if you want "
+    "to keep them.");
 
 } // namespace
 
@@ -166,18 +182,129 @@ class WorkspaceSyncTest : public QObject {
         fixture.confirms = confirms;
         if (pending)
             fixture.editTeamPage();
-        // A trip's timeline drafts, fetched once: a reload drops them, so the trip's timeline fetches them again.
-        fixture.state.timelineDrafts()["trip-a"] = {{"email", {{"version", 4}, {"loaded", true}}}};
-        QSignalSpy dropped(&fixture.state, &EditorState::timelineDraftsDropped);
+        // A trip's timeline kind, fetched once and not edited: a reload drops
+        // it without asking, so the trip's timeline fetches it again.
+        fixture.state.timelineDrafts()["trip-a"] = {
+            {"email", {{"version", 4}, {"loaded", true}, {"changed", false}, {"emails", Json::array()}}}};
         runTask(fixture.sync->loadSavedWebsite());
         QCOMPARE(fixture.sessionAsks, QList<bool>{false}); // a reload may ask for sign-in
-        QCOMPARE(fixture.state.timelineDrafts().empty(), loads);
-        QCOMPARE(dropped.size(), loads ? 1 : 0);
+        QCOMPARE_JSON(fixture.state.timelineDrafts()["trip-a"]["email"]["loaded"], !loads);
         QCOMPARE(fixture.confirmations, confirmations);
+        QCOMPARE(fixture.questions, QStringList(confirmations, websiteQuestion));
         QCOMPARE(fixture.fake.count("GET", "/website/documents"), loads ? 2 : 1);
         QCOMPARE(fixture.state.pendingCount(), loads ? 0 : 1);
         QCOMPARE(fixture.notices, loads ? QStringList{loadedNotice} : QStringList{});
         QVERIFY(fixture.sync->websiteLoaded());
+    }
+
+    // A reload with unsaved timeline edits asks first, saying how many event
+    // types will be lost; declining keeps them all (and loads nothing), and
+    // confirming drops them, so that the next opening fetches the saved events.
+    void reloadAsksBeforeTimelineEditsAreLost_data() {
+        QTest::addColumn<bool>("websiteEdit");
+        QTest::addColumn<bool>("confirms");
+        QTest::addColumn<QString>("question");
+        const QString timelineOnly = QStringLiteral(
+            "This replaces unsaved timeline edits with the saved events: the edits of 1 event type (Note) in 1 "
+            "trip will be lost. Save those events first if you want to keep them.");
+        QTest::newRow("timeline edit, kept") << false << false << timelineOnly;
+        QTest::newRow("timeline edit, lost") << false << true << timelineOnly;
+        QTest::newRow("website and timeline edits, lost")
+            << true << true
+            << QStringLiteral("This replaces unsaved working edits with the database draft, and the unsaved "
+                              "timeline edits of 1 event type (Note) in 1 trip will be lost. Preview or save your "
+                              "edits first if you want to keep them.");
+    }
+
+    void reloadAsksBeforeTimelineEditsAreLost() {
+        QFETCH(bool, websiteEdit);
+        QFETCH(bool, confirms);
+        QFETCH(QString, question);
+        SyncFixture fixture;
+        fixture.load();
+        fixture.confirms = confirms;
+        FakeTimelineServices services;
+        services.tripId = "trip-alpine-medicine-2026";
+        const QString note = QStringLiteral("note");
+        const QString saved = textOf(services.stored[note]["notes"][0]["title"]);
+        auto timeline = fixture.openTimeline(services);
+        QVERIFY(timeline->changeEvent(note, QStringLiteral("note-1"), [&](Json& event) {
+            event["title"] = jsonText(saved + QStringLiteral(" and the gear list"));
+        }));
+        if (websiteEdit)
+            fixture.editTeamPage();
+        timeline.reset(); // the trip editor closes with the reload
+        services.loads.clear();
+
+        runTask(fixture.sync->loadSavedWebsite());
+        QCOMPARE(fixture.questions, QStringList{question});
+        QCOMPARE(fixture.fake.count("GET", "/website/documents"), confirms ? 2 : 1);
+        timeline = fixture.openTimeline(services);
+        QCOMPARE(services.loads, confirms ? QStringList({"payment", "form", "email", "note"}) : QStringList());
+        QCOMPARE(timeline->isChanged(note), !confirms);
+        QCOMPARE(textOf(timeline->values(note)[0]["title"]),
+                 confirms ? saved : saved + QStringLiteral(" and the gear list"));
+        QCOMPARE(fixture.state.pendingCount(), websiteEdit && !confirms ? 1 : 0);
+    }
+
+    // The question counts the event types with unsaved edits and the trips they are in.
+    void reloadQuestion_data() {
+        QTest::addColumn<bool>("websiteEdits");
+        QTest::addColumn<QStringList>("edits"); // "<trip> <kind>"
+        QTest::addColumn<QString>("question");
+        QTest::newRow("website only") << true << QStringList{} << websiteQuestion;
+        QTest::newRow("three kinds of two trips")
+            << false << QStringList{"trip-a note", "trip-b email", "trip-b note", "trip-b payment"}
+            << QStringLiteral("This replaces unsaved timeline edits with the saved events: the edits of 3 event "
+                              "types (Payment Due Date, Email, Note) in 2 trips will be lost. Save those events "
+                              "first if you want to keep them.");
+        QTest::newRow("website and one kind of two trips")
+            << true << QStringList{"trip-a form", "trip-b form"}
+            << QStringLiteral("This replaces unsaved working edits with the database draft, and the unsaved "
+                              "timeline edits of 1 event type (Form) in 2 trips will be lost. Preview or save your "
+                              "edits first if you want to keep them.");
+    }
+
+    void reloadQuestion() {
+        QFETCH(bool, websiteEdits);
+        QFETCH(QStringList, edits);
+        QFETCH(QString, question);
+        QList<TripTimelineKind> kinds;
+        for (const QString& edit : edits)
+            kinds.append({edit.section(u' ', 0, 0), edit.section(u' ', 1, 1)});
+        QCOMPARE(::reloadQuestion(websiteEdits, kinds), question);
+    }
+
+    // A reload while a timeline kind is being saved does not ask about it: the
+    // save lands, and the kind holds the version the service now holds, so its
+    // next save is not refused as changed elsewhere.
+    void reloadDuringATimelineSave() {
+        SyncFixture fixture;
+        fixture.load();
+        ManualGate gate;
+        FakeTimelineServices services;
+        services.tripId = "trip-alpine-medicine-2026";
+        services.saveGate = &gate;
+        const QString email = QStringLiteral("email");
+        auto timeline = fixture.openTimeline(services);
+        timeline->changeEvent(email, QStringLiteral("email-1"), [](Json& event) { event["subject"] = "Soon"; });
+        QCoro::Task<bool> saving = timeline->saveKind(email);
+        services.loads.clear();
+
+        runTask(fixture.sync->loadSavedWebsite());
+        QCOMPARE(fixture.confirmations, 0);
+        QCOMPARE(fixture.fake.count("GET", "/website/documents"), 2);
+        QTRY_VERIFY(!timeline->loading());
+        QCOMPARE(services.loads, (QStringList{"payment", "form", "note"}));
+        gate.open();
+        QVERIFY(runTask(std::move(saving)));
+        QCOMPARE_JSON(timeline->part(email)["version"], services.stored[email]["version"]);
+        QVERIFY(!timeline->isChanged(email));
+
+        services.saveGate = nullptr;
+        timeline->changeEvent(email, QStringLiteral("email-1"), [](Json& event) { event["subject"] = "Sooner"; });
+        QVERIFY(runTask(timeline->saveKind(email)));
+        QCOMPARE(std::get<1>(services.saves.last()), 5);
     }
 
     // An automatic load keeps pending edits: it asks nothing and loads nothing.
