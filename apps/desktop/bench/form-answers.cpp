@@ -9,14 +9,16 @@
 // one to several sentences, consents and attachments), sent as pages of 50 in
 // the service's reply bytes. The console's side is the real FormAnswers screen
 // in forms mode in a window of 1280 by 860, whose load parses each page's
-// bytes. The floor is a bare QTableView over a QStandardItemModel of the same
-// cell texts behind a QSortFilterProxyModel (matching the search in every
-// column, ignoring case), fed after a parse of the same bytes, with a search
-// field and a "Load more" button, in a window of the same size; both have the
-// console's style sheet and font. Each action is timed from the key press or
-// click until the events it caused, the repaint of the window included, have
-// been handled. Per round, each side types fifty keystrokes (words typed and
-// taken back) and takes one more page; the sides take turns, which goes first
+// bytes, with the console's style sheet. The floor is the least a table of the
+// same cell texts does: a bare QTableView over a QStandardItemModel of them
+// behind a QSortFilterProxyModel (matching the search in every column,
+// ignoring case), fed after a parse of the same bytes, with a search field and
+// a "Load more" button, in a window of the same size, with the console's font
+// and palette and no rule of its style sheet. Each action is timed from the
+// key press or click until its window is idle: the events it caused, the
+// repaint included, handled and nothing its views put off left pending. Per
+// round, each side types fifty keystrokes (words typed and taken back) and
+// takes one more page; the sides take turns, which goes first
 // alternating, for at least ten rounds. A page's time is taken with the same
 // number of submissions loaded before it in every round: the table is read
 // back to that count, untimed, between rounds. Printed: each side's mean
@@ -120,11 +122,11 @@ const QByteArray& pageBytes(int page) {
 }
 
 double timedClick(QPushButton* button) {
-    settle();
+    untilIdle(*button->window());
     QElapsedTimer timer;
     timer.start();
     QTest::mouseClick(button, Qt::LeftButton);
-    settle();
+    untilIdle(*button->window());
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -138,6 +140,7 @@ struct Console {
         };
         auto download = [](QString, Json) -> QCoro::Task<> { co_return; };
         screen = std::make_unique<FormAnswers>(FormAnswers::Options{.embedded = true}, load, download);
+        useConsoleStyleSheet(*screen);
         screen->resize(windowSize);
         screen->show();
     }
@@ -168,7 +171,6 @@ struct Floor {
         auto* layout = new QVBoxLayout(&window);
         field = new QLineEdit(&window);
         auto* table = new QTableView(&window);
-        table->setObjectName(QStringLiteral("FormAnswersTable"));
         more = new QPushButton(QStringLiteral("Load more responses"), &window);
         model.setHorizontalHeaderLabels(sheetHeadings({QStringLiteral("Name"), QStringLiteral("Email"),
                                                        QStringLiteral("Phone")}, {}));
@@ -234,7 +236,7 @@ Sizes measure(int submissions, int rounds) {
         if (console.loaded() != submissions)
             std::abort();
         consolePages.push_back(page);
-        const KeystrokeTimes typed = typeKeystrokes(console.search(), keys);
+        const KeystrokeTimes typed = typeKeystrokes(console.search(), keys, true);
         consoleKeys.push_back(typed.mean);
         sizes.consoleMost = std::max({sizes.consoleMost, typed.most, page});
     };
@@ -244,7 +246,7 @@ Sizes measure(int submissions, int rounds) {
         if (floor.loaded() != submissions)
             std::abort();
         floorPages.push_back(page);
-        const KeystrokeTimes typed = typeKeystrokes(floor.field, keys);
+        const KeystrokeTimes typed = typeKeystrokes(floor.field, keys, true);
         floorKeys.push_back(typed.mean);
         sizes.floorMost = std::max({sizes.floorMost, typed.most, page});
     };
@@ -271,7 +273,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const int rounds = std::max(10, argc > 1 ? std::atoi(argv[1]) : 12);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    useConsoleLook(app);
+    useConsoleFontAndPalette();
 
     std::printf("Forms → Submissions, pages of %d, %d rounds each side, in turns\n", pageSize, rounds);
     const Sizes small = measure(500, rounds);

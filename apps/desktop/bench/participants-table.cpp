@@ -7,15 +7,19 @@
 // (each with ten payments) and their tasks (ten a booking). The console's side
 // is the real tab, loading them through the trip editor's finance binding (the
 // client, its contract checks, the merging of the tasks) in a window of 1280
-// by 860. The floor is a bare QTableView over a QStandardItemModel of the
-// same cell texts, fed after a plain QNetworkAccessManager fetched the same two
-// replies from the same service and parseJson read them, with the console's
-// style sheet and font, in a window of the same size and rows of the same height.
+// by 860, with the console's style sheet. The floor is the least a table of
+// the same cell texts does: a bare QTableView over a QStandardItemModel of
+// them, fed after a plain QNetworkAccessManager fetched the same two replies
+// from the same service and parseJson read them, in a window of the same size
+// with columns of the same widths and rows of the same fixed height, with the
+// console's font and palette and no rule of its style sheet. Its cells hold
+// only the lines of their texts that a row can show, each cell drawn with one
+// QPainter::drawText (no word wrap, no eliding), and no grid (the tab draws none).
 // Each round times, on each side in turns (which side goes first alternates):
 // - reply to drawn: from asking for the plans until the table is painted and
-//   the event loop idle;
+//   the window idle (nothing left pending, nothing a view put off);
 // - a wheel notch: a QWheelEvent of one notch posted to the table's viewport
-//   (the pointer resting over it), timed until the event loop is idle and the
+//   (the pointer resting over it), timed until the window is idle and the
 //   viewport repainted; thirty notches a round, 16 ms apart, the round's
 //   figure their mean.
 // Printed: each figure's median over the rounds with its spread and the
@@ -39,13 +43,19 @@
 #include "website-editor/trips/trip-finance-display.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QString>
@@ -175,10 +185,11 @@ void finish(QCoro::Task<> task) {
         timedProcessEvents(QEventLoop::AllEvents);
 }
 
-// Handles every event waiting, and those they post (layouts, repaints), until none is left.
-void untilIdle() {
-    for (int quiet = 0; quiet < 2;)
-        quiet = timedProcessEvents(QEventLoop::AllEvents) ? 0 : quiet + 1;
+// Handles every event waiting for `window`, and those they post (layouts,
+// repaints), until none is left and its views put nothing off (untilIdle),
+// each call in the freeze watch; a wait for a view's timer is no freeze.
+void untilIdleWatched(const QWidget& window) {
+    untilIdle(window, [](bool) { return timedProcessEvents(QEventLoop::AllEvents); });
 }
 
 // Lets the event loop run for `ms` (timers fire), as between a user's actions.
@@ -201,14 +212,14 @@ double wheelNotch(QAbstractScrollArea* view, int direction) {
     timer.start();
     QCoreApplication::postEvent(viewport, new QWheelEvent(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * direction),
                                                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
-    untilIdle();
+    untilIdleWatched(*view->window());
     return msSince(timer);
 }
 
 // Thirty notches down (up when at the bottom), 16 ms apart; their mean time.
 double notches(QAbstractScrollArea* view) {
     QTest::mouseMove(view->viewport(), view->viewport()->rect().center());
-    untilIdle();
+    untilIdleWatched(*view->window());
     const int direction = view->verticalScrollBar()->value() >= view->verticalScrollBar()->maximum() / 2 ? 1 : -1;
     double total = 0;
     constexpr int count = 30;
@@ -220,6 +231,23 @@ double notches(QAbstractScrollArea* view) {
     return total / count;
 }
 
+// The least a cell of text costs to draw: its text in one QPainter::drawText,
+// from its top left corner, cut where the cell ends (Qt's own item drawing
+// would fill a style option from ten roles and lay the text out again to
+// check it for eliding, at every paint).
+class PlainTextCells : public QAbstractItemDelegate {
+  public:
+    using QAbstractItemDelegate::QAbstractItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->drawText(option.rect.adjusted(12, 10, -12, -10), Qt::AlignLeft | Qt::AlignTop,
+                          index.data().toString());
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {}; }
+};
+
 // The bare table: the same cells' texts in a QStandardItemModel, after the same replies were fetched and parsed.
 struct BareTable {
     QWidget window;
@@ -228,6 +256,8 @@ struct BareTable {
     QNetworkAccessManager network;
     QUrl plans;
     QUrl tasks;
+    int rowLines = 1; // the most lines of text a row shows
+    QList<int> columnWidths; // the tab's
 
     BareTable(const QUrl& base, const QString& path) {
         plans = base.resolved(QUrl(path + QStringLiteral("/trip-plans")));
@@ -235,15 +265,30 @@ struct BareTable {
         window.resize(1280, 860);
         auto* layout = new QVBoxLayout(&window);
         view = new QTableView(&window);
-        view->setObjectName(QStringLiteral("ParticipantsTable"));
         view->setModel(&model);
-        view->setWordWrap(true);
+        view->setWordWrap(false);
+        view->setShowGrid(false);
+        view->setItemDelegate(new PlainTextCells(view));
         view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         view->verticalHeader()->hide();
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->verticalHeader()->setDefaultSectionSize(TripParticipants::maximumRowHeight);
         layout->addWidget(view);
+        const int lineHeight = std::max(1, QFontMetrics(view->font()).lineSpacing());
+        rowLines = (TripParticipants::maximumRowHeight + lineHeight - 1) / lineHeight;
+    }
+
+    // The lines of `text` that a row can show: Qt's item drawing would lay out
+    // the rest only to cut it off.
+    QString shown(const QString& text) const {
+        qsizetype at = -1;
+        for (int line = 0; line < rowLines; ++line) {
+            at = text.indexOf(QLatin1Char('\n'), at + 1);
+            if (at < 0)
+                return text;
+        }
+        return text.left(at);
     }
 
     QByteArray fetch(const QUrl& url) {
@@ -276,6 +321,8 @@ struct BareTable {
                                          "Saved payment terms", "Saved card", "Payments / dates",
                                          "Intake / preparation tasks"});
         model.setRowCount(int(plans.size()));
+        for (int column = 0; column < columnWidths.size(); ++column)
+            view->horizontalHeader()->resizeSection(column, columnWidths[column]);
         int row = 0;
         for (const Json& plan : plans) {
             const Json& booking = plan["booking"];
@@ -291,7 +338,7 @@ struct BareTable {
                 savedTermsText(plan["final_payment"]), savedCardText(booking["card_preview"]),
                 payments.join(QLatin1Char('\n')), taskLines.value(id).join(QLatin1Char('\n'))};
             for (int column = 0; column < cells.size(); ++column)
-                model.setItem(row, column, new QStandardItem(cells[column]));
+                model.setItem(row, column, new QStandardItem(shown(cells[column])));
             ++row;
         }
         longestFreeze = std::max(longestFreeze, double(held.nsecsElapsed()) / 1e6);
@@ -308,7 +355,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: participants-table [plans from 1 to 1000] [rounds, at least 10]\n");
         return 2;
     }
-    useConsoleLook(app);
+    useConsoleFontAndPalette();
 
     const auto [plans, tasks] = replies(count);
     const QByteArray plansBody = encodeJson(plans);
@@ -319,6 +366,7 @@ int main(int argc, char** argv) {
     api.route("GET", tripPath + QStringLiteral("/tasks"), FakeResponse::json(200, tasksBody));
 
     QWidget window;
+    useConsoleStyleSheet(window);
     window.resize(1280, 860);
     auto* layout = new QVBoxLayout(&window);
     auto* connection = new OpsConnection(&window, &storedSession, &noSignIn);
@@ -335,6 +383,8 @@ int main(int argc, char** argv) {
     layout->addWidget(tab);
     window.show();
     BareTable bare(QUrl(api.url()), tripPath);
+    for (int column = 0; column < tab->table()->model()->columnCount(); ++column)
+        bare.columnWidths << tab->table()->horizontalHeader()->sectionSize(column);
     bare.window.show();
     if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowExposed(&bare.window)) {
         std::fprintf(stderr, "participants-table: no window shown (run it on an X display, e.g. under xvfb-run)\n");
@@ -342,7 +392,8 @@ int main(int argc, char** argv) {
     }
     finish(tab->refresh());
     bare.load();
-    untilIdle();
+    untilIdleWatched(window);
+    untilIdleWatched(bare.window);
     if (tab->table()->model()->rowCount() != count || bare.model.rowCount() != count)
         qFatal("the tables show %d and %d rows", tab->table()->model()->rowCount(), bare.model.rowCount());
 
@@ -356,7 +407,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         finish(tab->refresh());
-        untilIdle();
+        untilIdleWatched(window);
         consoleLoad.push_back(msSince(timer));
         consoleLoadFreeze.push_back(longestFreeze);
         longestFreeze = 0;
@@ -369,7 +420,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         bare.load();
-        untilIdle();
+        untilIdleWatched(bare.window);
         bareLoad.push_back(msSince(timer));
         bareNotch.push_back(notches(bare.view));
         bareFreezes.push_back(longestFreeze);

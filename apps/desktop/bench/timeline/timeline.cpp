@@ -8,15 +8,19 @@
 // kinds are loaded already (the payment date, then forms, e-mails and notes in
 // turn, on dates spread over a year), inside a scroll area in a window of 1280
 // by 860 with the console's style sheet and font, as the trip editor shows it.
-// - drawing: from making the timeline to its window laid out and painted;
+// - drawing: from making the timeline until its window is laid out, painted
+//   and idle (nothing left pending, nothing its list put off: a list lays
+//   itself out again a moment after it was resized);
 // - one change: the title of a note in view edited through the drafts (as a keystroke in
-//   its editor hands it on), from the edit until the events it caused, the
-//   repaint of what it changed included, have been handled; beside it, what
+//   its editor hands it on), from the edit until the window is idle again,
+//   the repaint of what it changed included; beside it, what
 //   the change repainted of the list: the tiles it touched and its pixels,
 //   and in how many rounds that was the changed tile alone.
-// The floor: a bare QListView over a QStandardItemModel of the same tiles'
-// texts (title and subtitle on two lines), in a window of the same size with
-// the same style sheet and font: made and painted, and one item's text set.
+// The floor: the least a list of the same tiles' texts (title and subtitle on
+// two lines) does: a bare QListView over a QStandardItemModel of them, its
+// items declared of one size as the console's list declares its tiles, in a
+// window of the same size with the console's font and palette and no rule of
+// its style sheet; made and drawn to idle, and one item's text set.
 // The sides run in turns, alternating which goes first, for at least ten
 // rounds; each prints its median with its spread (least to most) and the
 // slowest drawing (a freeze is any over 100 ms). Targets: drawing at most 2
@@ -50,12 +54,6 @@ const QSize windowSize(1280, 860);
 
 double msSince(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// Laid out and painted now.
-void draw(QWidget& window) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    window.repaint();
 }
 
 // The trip's drafts with `count` events, all four kinds loaded.
@@ -125,6 +123,7 @@ void runSize(int count, int rounds) {
     state.timelineDrafts()[tripId.toStdString()] = timelineOf(count);
 
     QWidget consoleWindow;
+    useConsoleStyleSheet(consoleWindow);
     consoleWindow.resize(windowSize);
     auto* consoleLayout = new QVBoxLayout(&consoleWindow);
     auto* area = new QScrollArea(&consoleWindow);
@@ -161,13 +160,12 @@ void runSize(int count, int rounds) {
         timer.start();
         auto* timeline = new TripTimeline(state, tripId, startDate, {}, {}, {});
         area->setWidget(timeline);
-        draw(consoleWindow);
+        // Laid out and painted by the event loop, as a shown window is (a
+        // repaint forced first would only be followed by the window's own).
+        untilIdle(consoleWindow);
         const double drawn = msSince(timer);
         console.drawing.push_back(drawn);
         console.slowest = std::max(console.slowest, drawn);
-        // Whatever the view put off done before the change (a list view lays its
-        // items out again 100 ms after its height changed).
-        QTest::qWait(150);
         // The title of the first note in view edited, as a keystroke in its editor hands it on.
         TimelineTileList* list = timeline->tileList();
         const QRegion inView = list->viewport()->visibleRegion();
@@ -195,7 +193,7 @@ void runSize(int count, int rounds) {
         timeline->drafts().changeEvent(QStringLiteral("note"), id, [&](Json& note) {
             note["title"] = "Preparation step edited " + std::to_string(++edits);
         });
-        settle();
+        untilIdle(consoleWindow);
         console.change.push_back(msSince(timer));
         list->viewport()->removeEventFilter(&painted);
         int tiles = 0;
@@ -214,17 +212,21 @@ void runSize(int count, int rounds) {
         for (const QString& text : texts)
             model->appendRow(new QStandardItem(text));
         auto* list = new QListView(&floorWindow);
+        list->setUniformItemSizes(true);
         list->setModel(model);
         floorLayout->addWidget(list);
         list->show();
-        draw(floorWindow);
+        // Its items laid out once it has its size, before it paints (else it
+        // paints, lays its items out on a timer, and paints again).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        list->doItemsLayout();
+        untilIdle(floorWindow);
         const double drawn = msSince(timer);
         floor.drawing.push_back(drawn);
         floor.slowest = std::max(floor.slowest, drawn);
-        QTest::qWait(150);
         timer.start();
         model->item(model->rowCount() / 2)->setText(QStringLiteral("Preparation step edited\nNote · 2027-01-01 · Unsaved"));
-        settle();
+        untilIdle(floorWindow);
         floor.change.push_back(msSince(timer));
         delete list;
         delete model;
@@ -263,7 +265,7 @@ void runSize(int count, int rounds) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const int rounds = std::max(10, argc > 1 ? std::atoi(argv[1]) : 12);
-    useConsoleLook(app);
+    useConsoleFontAndPalette();
     for (const int count : {20, 200})
         runSize(count, rounds);
     return 0;

@@ -3,6 +3,7 @@
 #include "foundation/json.h"
 #include "support/json-compare.h"
 #include "support/web-view-script.h"
+#include "website-editor/shared-pages/web/native-rich-editor.h"
 #include "website-editor/shared-pages/web/rich-text-editor.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr int kLoadTimeout = 30000;
+// What a page's load may take beyond kLoadTimeout for each KiB of its document.
+constexpr int kLoadMsPerKiB = 20;
 constexpr int kStepTimeout = kWebViewStepTimeout;
 const char* const kArushaLink = "https://example.org/arusha";
 
@@ -33,12 +37,14 @@ bool editorReady(QWebEngineView* view) {
 }
 
 // The centre of what `expression` (a DOM element or Range) covers, in view
-// coordinates; with `atEnd`, a point just inside its right end.
-QPoint pointOf(QWebEngineView* view, const QString& expression, bool atEnd = false) {
+// coordinates; with `atEnd`, a point just inside its right end. The page
+// answers within `timeout` ms.
+QPoint pointOf(QWebEngineView* view, const QString& expression, bool atEnd = false, int timeout = kStepTimeout) {
     const QVariantList xy = js(view, QStringLiteral("(() => { const r = (%1).getBoundingClientRect();"
                                                     " return [%2, r.top + r.height / 2]; })()")
                                          .arg(expression, atEnd ? QStringLiteral("r.right - 1")
-                                                                : QStringLiteral("r.left + r.width / 2")))
+                                                                : QStringLiteral("r.left + r.width / 2")),
+                               timeout)
                                 .toList();
     if (xy.size() != 2)
         return {-1, -1};
@@ -51,8 +57,8 @@ void click(QWebEngineView* view, const QPoint& at) {
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
 }
 
-void clickButton(QWebEngineView* view, const QString& selector) {
-    click(view, pointOf(view, QStringLiteral("document.querySelector('%1')").arg(selector)));
+void clickButton(QWebEngineView* view, const QString& selector, int timeout = kStepTimeout) {
+    click(view, pointOf(view, QStringLiteral("document.querySelector('%1')").arg(selector), false, timeout));
 }
 
 // A Range over the first occurrence of `text` in the document's text.
@@ -126,6 +132,16 @@ struct DialogSession {
     bool waitForView() {
         return QTest::qWaitFor(
             [this] { return dialog && (view = dialog->findChild<QWebEngineView*>()) != nullptr; }, kLoadTimeout);
+    }
+
+    // Until the page reported the document shown (the editor's own signal),
+    // for at most `timeout` ms; then its web view.
+    bool waitForDocumentShown(int timeout) {
+        auto* editor = dialog ? dialog->findChild<NativeRichEditor*>() : nullptr;
+        if (!editor)
+            return false;
+        QSignalSpy shown(editor, &NativeRichEditor::documentShown);
+        return shown.wait(timeout) && waitForView();
     }
 };
 
@@ -391,22 +407,30 @@ class RichTextEditorViewTest : public QObject {
         for (int i = 0; i < 1000; ++i)
             paragraphs.push_back({{"type", "paragraph"},
                                   {"content", Json::array({{{"type", "text"}, {"text", text + line}}})}});
+        // Its page takes long to load on a busy machine: each step on it waits
+        // for the page's own report, within a bound that grows with its size.
+        const int bound = kLoadTimeout + int(encodeJson(document).size() / 1024) * kLoadMsPerKiB;
         // Two editors open hold the pages kept so far: this one loads its own.
         DialogSession first, second, session;
         QVERIFY(open(first, tripSection()));
         QVERIFY(open(second, tripSection()));
-        QVERIFY(open(session, document));
+        session.start(&m_screen, document);
+        QVERIFY(session.dialog);
+        QVERIFY(session.waitForDocumentShown(bound));
         QCOMPARE(session.view->url().scheme(), QStringLiteral("tarnwick-editor"));
         // Every letter shows as written.
-        QCOMPARE(js(session.view, QStringLiteral("document.querySelector('.ProseMirror').lastElementChild.textContent"))
+        QCOMPARE(js(session.view,
+                    QStringLiteral("document.querySelector('.ProseMirror').lastElementChild.textContent"), bound)
                      .toString(),
                  QString::fromStdString(text + line));
         click(session.view,
-              pointOf(session.view, QStringLiteral("document.querySelector('.ProseMirror p')"), true));
+              pointOf(session.view, QStringLiteral("document.querySelector('.ProseMirror p')"), true, bound));
         QTest::keyClicks(session.view->focusProxy(), QStringLiteral("!"));
-        QVERIFY(waitForText(session.view, QStringLiteral("Arusha.!")));
-        clickButton(session.view, QStringLiteral("#apply"));
-        QTRY_VERIFY_WITH_TIMEOUT(session.completed, kStepTimeout);
+        QVERIFY(waitFor(session.view,
+                        QStringLiteral("document.querySelector('.ProseMirror p').textContent.endsWith('Arusha.!')"),
+                        bound));
+        clickButton(session.view, QStringLiteral("#apply"), bound);
+        QTRY_VERIFY_WITH_TIMEOUT(session.completed, bound);
         document["document"]["content"][1]["content"][0]["text"] = "Day one: arrive in Arusha.!";
         QCOMPARE_JSON(session.result.value(), document);
     }
