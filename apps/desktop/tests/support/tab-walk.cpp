@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -22,10 +23,20 @@ QWidget* tableOf(QWidget* widget, const QWidget* screen) {
     return table;
 }
 
-// What Tab reached: the table for a widget of its rows.
+// What Tab reached: the table for a widget of its rows; for a widget that
+// another passes its focus to (the page of a web view), the outermost such.
 QWidget* stopOf(QWidget* widget, const QWidget* screen) {
-    QWidget* table = tableOf(widget, screen);
-    return table ? table : widget;
+    if (QWidget* table = tableOf(widget, screen))
+        return table;
+    QWidget* stop = widget;
+    for (QWidget* at = widget->parentWidget(); at && at != screen && !at->isWindow(); at = at->parentWidget()) {
+        QWidget* proxy = at->focusProxy();
+        while (proxy && proxy->focusProxy())
+            proxy = proxy->focusProxy();
+        if (proxy == widget)
+            stop = at;
+    }
+    return stop;
 }
 
 // `widget`'s place in `screen` as its layouts lay it out: the content of a scroll area as if unrolled.
@@ -67,14 +78,33 @@ bool standsBefore(const QWidget* a, const QWidget* b, const QWidget* screen) {
 QList<QWidget*> screenStops(QWidget* screen) {
     QList<QWidget*> stops;
     for (QWidget* widget : screen->findChildren<QWidget*>()) {
-        if (isTabStop(widget) && widget->window() == screen->window() && stopOf(widget, screen) == widget) {
-            qsizetype at = stops.size();
-            while (at > 0 && standsBefore(widget, stops[at - 1], screen))
-                --at;
-            stops.insert(at, widget);
-        }
+        if (!isTabStop(widget) || widget->window() != screen->window() || tableOf(widget, screen) != nullptr)
+            continue;
+        QWidget* stop = stopOf(widget, screen);
+        qsizetype at = stops.size();
+        while (at > 0 && standsBefore(stop, stops[at - 1], screen))
+            --at;
+        stops.insert(at, stop);
     }
     return stops;
+}
+
+// How much of `widget` that its scroll areas could show they hide, in
+// pixels, in the one that hides most (0 when as much of it as fits is in
+// view in each scroll area around it in its window).
+int hiddenByScrolling(const QWidget* widget) {
+    int hidden = 0;
+    for (const QWidget* area = widget->parentWidget(); area && area != widget->window(); area = area->parentWidget()) {
+        const auto* scroll = qobject_cast<const QScrollArea*>(area);
+        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(widget))
+            continue;
+        const QWidget* viewport = scroll->viewport();
+        const QRect place(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        const QRect seen = place & viewport->rect();
+        hidden = qMax(hidden, qMin(place.height(), viewport->height()) - qMax(0, seen.height()));
+        hidden = qMax(hidden, qMin(place.width(), viewport->width()) - qMax(0, seen.width()));
+    }
+    return hidden;
 }
 
 QString accessibleName(const QWidget* widget) {
@@ -108,7 +138,7 @@ QWidget* pressFromKeyboard(QWidget* control) {
     return QApplication::focusWidget();
 }
 
-TabWalk walkTab(QWidget* screen, QWidget* start) {
+TabWalk walkTab(QWidget* screen, QWidget* start, const std::function<void()>& settled) {
     TabWalk walk;
     QApplication::setActiveWindow(screen->window());
     settleScreen();
@@ -120,16 +150,35 @@ TabWalk walkTab(QWidget* screen, QWidget* start) {
         walk.problems << QStringLiteral("The screen has no control to walk through.");
         return walk;
     }
+    QStringList outOfView;
+    // Where the focus arrives, the control is in view.
+    const auto seeInView = [&outOfView, screen](QWidget* reached) {
+        QWidget* stop = stopOf(reached, screen);
+        if (const int hidden = hiddenByScrolling(stop); hidden > 0)
+            outOfView << QStringLiteral("Tab reached %1 out of view (%2 px of it scrolled away).")
+                             .arg(describeWidget(stop))
+                             .arg(hidden);
+    };
     start->setFocus(Qt::TabFocusReason);
     walk.visited << start;
-    const int limit = int(stops.size()) * 2 + 4;
+    seeInView(start);
+    // A web page takes a press for each of its own controls.
+    int pages = 0;
+    for (QWidget* stop : stops)
+        pages += stop->inherits("QWebEngineView") ? 1 : 0;
+    const int limit = int(stops.size()) * 2 + 4 + 40 * pages;
     for (int press = 0; press < limit; ++press) {
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : screen->window(), Qt::Key_Tab);
+        if (settled)
+            settled();
         QWidget* now = QApplication::focusWidget();
         bool again = false; // round the screen once
         for (const QPointer<QWidget>& seen : std::as_const(walk.visited))
             again = again || (seen && now && stopOf(seen, screen) == stopOf(now, screen) && seen != walk.visited.last());
+        if (again && now != start && stopOf(now, screen) != stopOf(start, screen))
+            walk.problems << QStringLiteral("Tab went from %1 back to %2, reached before, instead of going on.")
+                                 .arg(describeWidget(walk.visited.last()), describeWidget(now));
         if (now == start || again)
             break;
         if (!now || !screen->isAncestorOf(now)) {
@@ -140,6 +189,7 @@ TabWalk walkTab(QWidget* screen, QWidget* start) {
             walk.visited << now;
         else
             walk.visited.last() = now;
+        seeInView(now);
         if (press == limit - 1) {
             QStringList last;
             for (qsizetype i = qMax<qsizetype>(0, walk.visited.size() - 3); i < walk.visited.size(); ++i)
@@ -169,6 +219,8 @@ TabWalk walkTab(QWidget* screen, QWidget* start) {
             walk.problems << QStringLiteral("Tab reached %1 after %2, which stands after it on screen.")
                                  .arg(describeWidget(reached[i]), describeWidget(reached[i - 1]));
     }
+    outOfView.removeDuplicates();
+    walk.problems << outOfView;
     for (QWidget* widget : std::as_const(reached))
         if (accessibleName(widget).trimmed().isEmpty())
             walk.problems << QStringLiteral("Tab reached %1, which has no accessible name.").arg(describeWidget(widget));

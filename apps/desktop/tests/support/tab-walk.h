@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 // Going through a screen with the keyboard, as a user would, and hearing it
 // as a screen reader does.
@@ -23,15 +24,21 @@ struct TabWalk {
 
 // Gives the focus to `start` (the first control of `screen` in reading order
 // when null) and presses Tab until the focus comes back there (or to another
-// control it reached) or leaves `screen`. Finds wrong: the focus leaving the screen before every control of
+// control it reached) or leaves `screen`. Finds wrong: the focus going back to
+// a control reached before other than the start (a trap that Tab cannot leave
+// forwards); the focus leaving the screen before every control of
 // it was reached (and where it went, e.g. "Sign out"); a control reached after
 // one that it stands before on screen (top to bottom, then left to right
 // within a row, panel by panel: where the ways of two controls part, the part
 // above or on the left comes first; the content of a scroll area as if
-// unrolled); a control
-// reached that has no name on the accessibility bus; and a control never
-// reached. A table is one control: the widgets of its rows count as the table.
-TabWalk walkTab(QWidget* screen, QWidget* start = nullptr);
+// unrolled); a control reached out of view (a scroll area around it hides
+// some of it that it could show); a control reached that has no name on the
+// accessibility bus; and a control never reached. A table is one control: the
+// widgets of its rows count as the table, and a web view is one control
+// however many its page has. `settled`, when given, is called after each
+// press and returns once what the press set off has ended (a web page
+// moving its focus).
+TabWalk walkTab(QWidget* screen, QWidget* start = nullptr, const std::function<void()>& settled = {});
 
 // The controls shown below `screen` that the accessibility bus lists (buttons,
 // check boxes, fields, lists, tables, tabs…) with no name, one description each.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
@@ -172,11 +174,24 @@ void collectScrollArea(QScrollArea* scroll, QList<QWidget*>& stops, bool shownOn
         stops.insert(at, scroll);
 }
 
+// A widget that takes no focus of its own but hands it to a control inside
+// it (a web view to the widget showing its page) is still a stop for Qt's Tab,
+// wherever it stands in the chain: there Tab would go back into the control
+// from the screen's last one. It takes the control's policy, so that it is
+// put in the chain with the control, just before it, as a compound control is.
+void joinFocusProxy(QWidget* widget) {
+    const QWidget* proxy = widget->focusProxy();
+    if (proxy && !(widget->focusPolicy() & Qt::TabFocus) && widget->isAncestorOf(proxy) &&
+        (proxy->focusPolicy() & Qt::TabFocus))
+        widget->setFocusPolicy(proxy->focusPolicy());
+}
+
 void collectWidget(QWidget* widget, QList<QWidget*>& stops, bool shownOnly = true) {
     if (auto* scroll = qobject_cast<QScrollArea*>(widget)) {
         collectScrollArea(scroll, stops, shownOnly);
         return;
     }
+    joinFocusProxy(widget);
     if (widget->focusPolicy() & Qt::TabFocus)
         stops.append(widget);
     if (holdsControls(widget))
@@ -217,12 +232,55 @@ bool foreignWindow(const QWidget* window) {
     return type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || window->inherits("QFileDialog");
 }
 
-// Scrolls `widget` into view inside every scroll area between it and `top`.
-void showInScrollAreas(QWidget* widget, const QWidget* top) {
-    for (QWidget* area = widget->parentWidget(); area && area != top; area = area->parentWidget()) {
-        if (auto* scroll = qobject_cast<QScrollArea*>(area))
-            scroll->ensureWidgetVisible(widget);
+// Whether as much of `widget` as `scroll` can show is in its view.
+bool shownIn(const QWidget* widget, const QScrollArea* scroll) {
+    const QWidget* viewport = scroll->viewport();
+    const QRect place(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+    const QRect seen = place & viewport->rect();
+    return seen.height() >= qMin(place.height(), viewport->height()) &&
+           seen.width() >= qMin(place.width(), viewport->width());
+}
+
+// The first pixel of the part `place` (from `start`, `size` long) that a view
+// `length` long showing from `shown` on must show, to show as much of it as
+// fits, with a little room around it where there is some.
+int scrolledTo(int shown, int length, int start, int size) {
+    if (size >= length)
+        return start;
+    const int room = qMin(12, (length - size) / 2);
+    if (start - room < shown)
+        return start - room;
+    if (start + size + room > shown + length)
+        return start + size + room - length;
+    return shown;
+}
+
+// Scrolls `widget` into view in every scroll area around it in its window,
+// the innermost first: as much of it as fits (a field's own caret does not
+// count), and an area that shows that much already is left alone (a screen
+// holding the focus itself does not jump).
+void showInScrollAreas(QWidget* widget) {
+    for (QWidget* area = widget->parentWidget(); area; area = area->parentWidget()) {
+        auto* scroll = qobject_cast<QScrollArea*>(area);
+        if (scroll && scroll->widget() && scroll->widget()->isAncestorOf(widget) && !shownIn(widget, scroll)) {
+            const QRect place(widget->mapTo(scroll->widget(), QPoint(0, 0)), widget->size());
+            const QPoint shown = -scroll->widget()->pos();
+            const QSize length = scroll->viewport()->size();
+            scroll->horizontalScrollBar()->setValue(
+                scrolledTo(shown.x(), length.width(), place.left(), place.width()));
+            scroll->verticalScrollBar()->setValue(scrolledTo(shown.y(), length.height(), place.top(), place.height()));
+        }
+        if (area->isWindow())
+            break;
     }
+}
+
+// Whether the focus arriving for `reason` brings its control into view: not
+// for a click (the control is under the pointer, and moving it would lose the
+// click), nor for a window or pop-up giving the focus back where it was.
+bool bringsIntoView(Qt::FocusReason reason) {
+    return reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
+           reason != Qt::PopupFocusReason;
 }
 
 // The widgets whose screens are put in layout order once the present change is done.
@@ -332,7 +390,7 @@ class FocusGuard : public QObject {
     };
 
     void focusChanged(QWidget* old, QWidget* now);
-    void moveFocus(QWidget* target, const QWidget* scope);
+    void moveFocus(QWidget* target);
     // Where the focus goes from `lost` (or, when it is gone, from its place) in `scope`.
     static QWidget* nearestStop(QWidget* scope, const QWidget* lost, const QRect& place);
     void scheduleSettle();
@@ -356,6 +414,24 @@ bool FocusGuard::eventFilter(QObject* object, QEvent* event) {
             followLayoutOrder(static_cast<QWidget*>(object));
         break;
     }
+    case QEvent::FocusIn: {
+        // Whatever gave it the focus (Tab from outside its scroll area, a
+        // shortcut, a screen placing it), the control is scrolled into view,
+        // now and once its layouts have taken in the change under way.
+        if (!object->isWidgetType() || !bringsIntoView(static_cast<QFocusEvent*>(event)->reason()))
+            break;
+        auto* widget = static_cast<QWidget*>(object);
+        if (isMarkedScope(widget))
+            break; // a screen holding the focus while it has no control stays where it is
+        showInScrollAreas(widget);
+        QTimer::singleShot(0, widget, [widget] {
+            if (widget->hasFocus()) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                showInScrollAreas(widget);
+            }
+        });
+        break;
+    }
     case QEvent::Show: {
         if (!object->isWidgetType())
             break;
@@ -375,9 +451,8 @@ bool FocusGuard::eventFilter(QObject* object, QEvent* event) {
             break;
         // The control that lost the focus takes it back as soon as it can.
         if (widget == m_home->lost && isTabStop(widget) && QApplication::focusWidget() == m_home->parkedAt) {
-            const QPointer<QWidget> scope = m_home->scope;
             m_home.reset();
-            moveFocus(widget, scope);
+            moveFocus(widget);
             break;
         }
         scheduleSettle();
@@ -438,7 +513,7 @@ void FocusGuard::focusChanged(QWidget* old, QWidget* now) {
     if (!old->isVisible()) {
         if (QWidget* next = successorIn(successor, scope)) {
             m_home.reset();
-            moveFocus(next, scope);
+            moveFocus(next);
             return;
         }
     }
@@ -449,16 +524,14 @@ void FocusGuard::focusChanged(QWidget* old, QWidget* now) {
         m_home->parkedAt = target; // still waiting for the first control that lost it
     else
         m_home = Home{scope, old, place, target};
-    moveFocus(target, scope);
+    moveFocus(target);
     scheduleSettle();
 }
 
-void FocusGuard::moveFocus(QWidget* target, const QWidget* scope) {
+void FocusGuard::moveFocus(QWidget* target) {
     m_moving = true;
     target->setFocus(Qt::OtherFocusReason);
     m_moving = false;
-    if (target != scope)
-        showInScrollAreas(target, scope);
 }
 
 QWidget* FocusGuard::nearestStop(QWidget* scope, const QWidget* lost, const QRect& place) {
@@ -520,7 +593,7 @@ void FocusGuard::settle() {
             target = home.scope;
             m_home = Home{home.scope, nullptr, home.place, target};
         }
-        moveFocus(target, home.scope);
+        moveFocus(target);
         return;
     }
     if (!home.scope || !home.parkedAt || QApplication::focusWidget() != home.parkedAt) {
@@ -529,7 +602,7 @@ void FocusGuard::settle() {
     }
     if (home.lost && isTabStop(home.lost) && home.scope->isAncestorOf(home.lost)) {
         m_home.reset();
-        moveFocus(home.lost, home.scope);
+        moveFocus(home.lost);
         return;
     }
     if (home.parkedAt != home.scope) {
@@ -543,7 +616,7 @@ void FocusGuard::settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (QWidget* target = nearestStop(home.scope, home.lost, home.place)) {
         m_home.reset();
-        moveFocus(target, home.scope);
+        moveFocus(target);
     }
 }
 

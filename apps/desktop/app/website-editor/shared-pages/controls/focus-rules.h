@@ -25,7 +25,10 @@ class QWidget;
 // Tab goes through a screen in reading order (top to bottom, left to right in
 // a row) as the screen's layouts place its controls, whatever the order they
 // were made in, and assistive technology lists them in that order. A scroll
-// area whose content holds controls is no Tab stop of its own.
+// area whose content holds controls is no Tab stop of its own. Whatever gives
+// a control the focus but a click (Tab from outside its scroll area, a
+// shortcut, the rules above), it is scrolled into view in every scroll area
+// around it.
 //
 // The rules are kept by one application-wide guard (installFocusGuard), which
 // the app's root installs once.

@@ -92,6 +92,8 @@ void NativeRichEditor::open() {
         const bool inlineEditing = m_inline;
         m_view = engine.openView([&document, inlineEditing] { return richEditorHtml(document, inlineEditing); },
                                  richEditorPageJson(m_document), m_inline, handlers(), this);
+        // Named on the accessibility bus as the page is titled; its controls are the page's own.
+        m_view->setAccessibleName(QStringLiteral("Edit website content"));
         m_layout->addWidget(m_view, 1);
         // "Loading editor…" stays, as a line above the page, until the page shows the document.
         m_layout->setStretchFactor(m_loading, 0);

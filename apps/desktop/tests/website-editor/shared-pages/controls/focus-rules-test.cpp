@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -311,6 +312,77 @@ class FocusRulesTest : public QObject {
         QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join('\n')));
         QCOMPARE(walk.visited.size(), 2);
         QCOMPARE(scroll->focusPolicy(), Qt::NoFocus);
+    }
+
+    // A widget that hands its focus to a field inside it (as a web view to
+    // its page), made after the controls that follow it: Tab goes through the
+    // field once and on, never from the last control back into it.
+    void aControlHandingItsFocusOnIsOneStop() {
+        Column column(QStringLiteral("First"));
+        QWidget* screen = column.screen;
+        auto* last = new QPushButton(QStringLiteral("Last"), screen);
+        auto* holder = new QWidget(screen);
+        holder->setAccessibleName(QStringLiteral("Holder"));
+        auto* field = new QLineEdit(holder);
+        (new QVBoxLayout(holder))->addWidget(field);
+        holder->setFocusProxy(field);
+        column.layout->addWidget(holder);
+        column.layout->addWidget(last);
+        column.window.place(screen);
+        const TabWalk walk = walkTab(screen);
+        QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join('\n')));
+        QCOMPARE(walk.visited.size(), 3);
+        QCOMPARE(walk.visited.value(1), field);
+        QCOMPARE(walk.leftFor, column.window.signOut());
+        // And back.
+        giveKeyboard(last);
+        QTest::keyClick(last, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(field, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), column.first);
+    }
+
+    // Tab from outside a scrolled screen (the account bar) brings the control
+    // it reaches into view; so does the focus given by a shortcut.
+    void theFocusedControlComesIntoView_data() {
+        QTest::addColumn<bool>("byTab");
+        QTest::newRow("Tab from the account bar") << true;
+        QTest::newRow("a shortcut") << false;
+    }
+    void theFocusedControlComesIntoView() {
+        QFETCH(bool, byTab);
+        Column column(QStringLiteral("Top"));
+        QWidget* screen = column.screen;
+        for (int i = 1; i < 30; ++i)
+            column.layout->addWidget(new QPushButton(QStringLiteral("Row %1").arg(i), screen));
+        auto* bottom = new QPushButton(QStringLiteral("Bottom"), screen);
+        column.layout->addWidget(bottom);
+        column.window.place(screen);
+        auto* scroll = column.window.findChild<QScrollArea*>();
+        QVERIFY(scroll && scroll->verticalScrollBar()->maximum() > 0);
+        const auto inView = [scroll](QWidget* control) {
+            return scroll->viewport()->rect().contains(
+                QRect(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size()));
+        };
+        QWidget* target = nullptr;
+        if (byTab) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            target = column.first;
+            QVERIFY(!inView(target));
+            giveKeyboard(column.window.signOut());
+            QTest::keyClick(column.window.signOut(), Qt::Key_Tab);
+        } else {
+            target = bottom;
+            QVERIFY(!inView(target));
+            giveKeyboard(column.first);
+            target->setFocus(Qt::ShortcutFocusReason);
+        }
+        QCOMPARE(QApplication::focusWidget(), target);
+        QVERIFY(inView(target));
+        // A click leaves the view where it is.
+        const int at = scroll->verticalScrollBar()->value();
+        column.window.signOut()->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(scroll->verticalScrollBar()->value(), at);
     }
 };
 

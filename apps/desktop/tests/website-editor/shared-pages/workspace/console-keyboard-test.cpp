@@ -9,6 +9,7 @@
 #include "support/find-widgets.h"
 #include "support/stand-in-session.h"
 #include "support/tab-walk.h"
+#include "support/web-view-script.h"
 #include "support/website-fixtures.h"
 #include "support/workspace-fixtures.h"
 #include "website-editor/shared-pages/controls/focus-rules.h"
@@ -27,9 +28,16 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QLineEdit>
 #include <QTest>
+#include <QWebEngineView>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -99,6 +107,79 @@ class ConsoleKeyboardTest : public QObject {
         return page;
     }
 
+    // The "Edit website content" dialog, opened from the home page's "Edit postcard welcome".
+    QDialog* editorDialog() {
+        m_workspace->showPages();
+        settleScreen();
+        QPushButton* edit = nullptr;
+        if (!QTest::qWaitFor([&] { return (edit = buttonNamed(m_workspace.get(), QStringLiteral("Edit postcard welcome"))); },
+                             kStepTimeout))
+            return nullptr;
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QDialog* dialog = nullptr;
+        QTest::qWaitFor([&dialog] { return (dialog = shownEditorDialog()) != nullptr; }, kStepTimeout);
+        return dialog;
+    }
+    static QDialog* shownEditorDialog() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (dialog && dialog->isVisible() && dialog->windowTitle() == QLatin1String("Edit website content"))
+                return dialog;
+        }
+        return nullptr;
+    }
+    // A rich-text editor of the console: the trip's "Page content" tab or the
+    // "Edit website content" dialog, the screen to walk and its web view once
+    // the page shows its document.
+    struct RichEditorScreen {
+        QWidget* screen = nullptr;
+        QWebEngineView* view = nullptr;
+    };
+    RichEditorScreen richEditor(const QString& which) {
+        RichEditorScreen shown;
+        if (which == QLatin1String("trip page content")) {
+            if (!tripTab("Page content"))
+                return {};
+            shown.screen = m_workspace->findChild<TripEditor*>();
+        } else {
+            shown.screen = editorDialog();
+        }
+        if (!shown.screen)
+            return {};
+        QWebEngineView* view = nullptr;
+        if (!QTest::qWaitFor([&] { return (view = shownChild<QWebEngineView>(shown.screen)) != nullptr; }, kStepTimeout) ||
+            !waitFor(view, QStringLiteral("!!document.querySelector('.ProseMirror[contenteditable=true]')"), kStepTimeout))
+            return {};
+        shown.view = view;
+        settleScreen();
+        return shown;
+    }
+    // After a press: once the focus has left the web view of `view`, or its
+    // page has moved its focus from `was` to another of its controls;
+    // `was` becomes the control the page's focus is on then.
+    static void pagePressed(const QPointer<QWebEngineView>& view, QString& was) {
+        if (!view)
+            return;
+        QWidget* page = view->focusProxy();
+        const QString before = was;
+        QTest::qWaitFor(
+            [&] {
+                if (QApplication::focusWidget() != page)
+                    return true;
+                const QString now = pageFocus(view);
+                return !now.isEmpty() && now != before;
+            },
+            kStepTimeout);
+        was = QApplication::focusWidget() == page ? pageFocus(view) : QString();
+    }
+    // The name of the control of the page that has its focus ("" when the page has none).
+    static QString pageFocus(QWebEngineView* view) {
+        return js(view, QStringLiteral("(() => { const e = document.activeElement;"
+                                       " if (!document.hasFocus() || !e || e === document.body) return '';"
+                                       " return e.getAttribute('aria-label') || e.textContent.trim(); })()"))
+            .toString();
+    }
+
   private slots:
     void initTestCase() {
         installFocusGuard();
@@ -107,13 +188,17 @@ class ConsoleKeyboardTest : public QObject {
         m_workspace = openConsoleWorkspace(m_run.settings);
         QVERIFY(m_workspace->websiteLoaded());
     }
-    void cleanup() { closeDialogsLeftOpen(); }
+    void cleanup() {
+        closeDialogsLeftOpen();
+        QAccessible::setActive(false);
+    }
     void cleanupTestCase() { m_workspace.reset(); }
 
     void tabWalksTheScreen_data() {
         QTest::addColumn<QString>("screen");
         for (const char* screen : {"participants", "payment review", "evidence dialog", "timeline", "e-mails list",
-                                   "template editor", "sending account", "forms submissions", "forms templates"})
+                                   "template editor", "sending account", "forms submissions", "forms templates",
+                                   "editor dialog", "trip page content"})
             QTest::newRow(screen) << QString::fromUtf8(screen);
     }
     void tabWalksTheScreen() {
@@ -154,18 +239,167 @@ class ConsoleKeyboardTest : public QObject {
                 QTRY_VERIFY((shown = page->findChild<QWidget*>(QStringLiteral("GoogleSenderPanel"))));
                 QTRY_VERIFY(buttonNamed(shown, QStringLiteral("Refresh sending accounts"))->isEnabled());
             }
+        } else if (screen == QLatin1String("trip page content") || screen == QLatin1String("editor dialog")) {
+            shown = richEditor(screen).screen;
         } else {
             shown = forms(screen == QLatin1String("forms submissions") ? "Submissions" : "Templates");
         }
         QVERIFY(shown);
         settleScreen();
-        const TabWalk walk = walkTab(shown);
+        const QPointer<QWebEngineView> view = shownChild<QWebEngineView>(shown);
+        QString pageWas;
+        const TabWalk walk = walkTab(shown, nullptr, [&view, &pageWas] { pagePressed(view, pageWas); });
         QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join('\n')));
         const QStringList unnamed = unnamedControls(shown);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join('\n')));
         if (EmailsPage* page = m_workspace->findChild<EmailsPage*>(); page && page->editor())
             if (QPushButton* back = buttonNamed(page->editor(), QStringLiteral("All templates")))
                 back->click();
+    }
+
+    // Tab goes into a rich-text editor at its page's first control, through
+    // the page's controls and on to the screen's next control; Shift+Tab from
+    // its first control goes back to the one before, and into it from the one
+    // after at its last control.
+    void tabEntersAndLeavesTheRichTextEditors_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("controls");
+        const QStringList toolbar = {QStringLiteral("Paragraph"), QStringLiteral("Heading"),
+                                     QStringLiteral("Subheading"), QStringLiteral("Bold"),
+                                     QStringLiteral("Italic"), QStringLiteral("• List"),
+                                     QStringLiteral("1. List"), QStringLiteral("Link"),
+                                     QStringLiteral("Remove link"), QStringLiteral("Website content")};
+        QTest::newRow("trip page content") << "trip page content" << "Section label" << "Remove trip" << toolbar;
+        // The dialog's controls go round: its close button is both before and after the page.
+        QTest::newRow("editor dialog") << "editor dialog" << "Cancel editing" << "Cancel editing"
+                                       << (toolbar + QStringList{QStringLiteral("Cancel"), QStringLiteral("Apply")});
+    }
+    void tabEntersAndLeavesTheRichTextEditors() {
+        QFETCH(QString, screen);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QStringList, controls);
+        const RichEditorScreen shown = richEditor(screen);
+        QVERIFY(shown.view);
+        QWidget* page = shown.view->focusProxy();
+        QWidget* window = shown.screen->window();
+        const auto named = [&shown](const QString& name) -> QWidget* {
+            if (QPushButton* button = buttonNamed(shown.screen, name))
+                return button;
+            if (QLineEdit* field = fieldLabelled(shown.screen, name))
+                return field;
+            for (QWidget* widget : shown.screen->findChildren<QWidget*>())
+                if (widget->isVisible() && widget->accessibleName() == name)
+                    return widget;
+            return nullptr;
+        };
+        QWidget* first = named(before);
+        QWidget* last = named(after);
+        QVERIFY(first && last);
+
+        giveKeyboard(first);
+        QTest::keyClick(first, Qt::Key_Tab);
+        QCOMPARE(keyboardFocus(window), page);
+        QTRY_COMPARE_WITH_TIMEOUT(pageFocus(shown.view), controls.first(), kStepTimeout);
+        QTest::keyClick(page, Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(keyboardFocus(window), first, kStepTimeout);
+
+        QTest::keyClick(first, Qt::Key_Tab);
+        QTRY_COMPARE_WITH_TIMEOUT(pageFocus(shown.view), controls.first(), kStepTimeout);
+        QStringList reached = {pageFocus(shown.view)};
+        QString was = reached.last();
+        for (int press = 0; press < 2 * controls.size() && keyboardFocus(window) == page; ++press) {
+            QTest::keyClick(page, Qt::Key_Tab);
+            pagePressed(shown.view, was);
+            if (keyboardFocus(window) == page)
+                reached << was;
+        }
+        QCOMPARE(reached, controls);
+        QWidget* left = keyboardFocus(window);
+        QVERIFY2(left == last, qPrintable(describeWidget(left)));
+
+        QTest::keyClick(last, Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(keyboardFocus(window), page, kStepTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(pageFocus(shown.view), controls.last(), kStepTimeout);
+    }
+
+    // With assistive technology active, the editors' toolbar buttons, their
+    // text and the dialog's Cancel and Apply are on the accessibility bus,
+    // named, below the editor's view, itself named: a search from the window
+    // finds them.
+    void richTextEditorsAreOnTheAccessibilityBus_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("buttons");
+        const QStringList toolbar = {QStringLiteral("Paragraph"), QStringLiteral("Bold"), QStringLiteral("Remove link")};
+        QTest::newRow("trip page content") << "trip page content" << toolbar;
+        QTest::newRow("editor dialog") << "editor dialog"
+                                       << (toolbar + QStringList{QStringLiteral("Cancel"), QStringLiteral("Apply")});
+    }
+    void richTextEditorsAreOnTheAccessibilityBus() {
+        QFETCH(QString, screen);
+        QFETCH(QStringList, buttons);
+        const RichEditorScreen shown = richEditor(screen);
+        QVERIFY(shown.view);
+        // What a screen reader's start does.
+        QAccessible::setActive(true);
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(shown.view);
+        QVERIFY(view);
+        QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Edit website content"));
+        // Found as a screen reader searches: by role and name, from the window down.
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(shown.screen->window());
+        const auto find = [](QAccessibleInterface* from, QAccessible::Role role, const QString& name) {
+            std::function<QAccessibleInterface*(QAccessibleInterface*, int)> search =
+                [&](QAccessibleInterface* at, int depth) -> QAccessibleInterface* {
+                if (!at || depth > 40)
+                    return nullptr;
+                if (at->role() == role && at->text(QAccessible::Name) == name && !at->state().invisible)
+                    return at;
+                for (int i = 0; i < at->childCount(); ++i)
+                    if (QAccessibleInterface* found = search(at->child(i), depth + 1))
+                        return found;
+                return nullptr;
+            };
+            return search(from, 0);
+        };
+        for (const QString& name : buttons) {
+            QAccessibleInterface* button = nullptr;
+            QTRY_VERIFY2_WITH_TIMEOUT((button = find(window, QAccessible::Button, name)), qPrintable(name),
+                                      kStepTimeout);
+            QVERIFY2(find(view, QAccessible::Button, name) == button, qPrintable(name));
+        }
+        QAccessibleInterface* body = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((body = find(view, QAccessible::EditableText, QStringLiteral("Website content"))),
+                                 kStepTimeout);
+    }
+
+    // Tab from the header into a trip scrolled down brings the trip's first
+    // control ("All trips") into view, and each control after it.
+    void tabFromOutsideScrollsTheControlIntoView() {
+        QWidget* details = tripTab("Details");
+        QVERIFY(details);
+        auto* editor = m_workspace->findChild<TripEditor*>();
+        auto* scroll = editor->findChild<QScrollArea*>(QStringLiteral("TripEditorScroll"));
+        QPushButton* allTrips = buttonNamed(editor, QStringLiteral("All trips"));
+        QVERIFY(scroll && allTrips);
+        QWidget* window = editor->window();
+        giveKeyboard(allTrips);
+        QTest::keyClick(allTrips, Qt::Key_Tab, Qt::ShiftModifier);
+        QWidget* header = keyboardFocus(window);
+        QVERIFY2(header && !editor->isAncestorOf(header), qPrintable(describeWidget(header)));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
+        const auto hidden = [scroll](QWidget* control) {
+            const QRect place(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+            return !scroll->viewport()->rect().contains(place);
+        };
+        QVERIFY(hidden(allTrips));
+        QTest::keyClick(header, Qt::Key_Tab);
+        QCOMPARE(keyboardFocus(window), allTrips);
+        QVERIFY2(!hidden(allTrips), "All trips is out of view");
+        const TabWalk walk = walkTab(editor, allTrips);
+        QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join('\n')));
     }
 
     // The Participants table is one Tab stop between Refresh and what follows;

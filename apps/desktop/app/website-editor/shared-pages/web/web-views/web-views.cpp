@@ -294,6 +294,12 @@ std::vector<QPointer<EditorWebView>>& keptViews() {
 // expected. The plugin's schemes must be known before the engine starts too.
 void prepareWebEngine() {
     static const bool prepared = [] {
+        // The pages' controls are on the accessibility bus whenever assistive
+        // technology is active (the engine follows Qt's accessibility, which
+        // a screen reader turns on); on Linux the engine leaves them off
+        // unless told.
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+            qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
         QtWebEngineQuick::initialize();
         QWebEngineUrlScheme scheme(kPageScheme);
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
