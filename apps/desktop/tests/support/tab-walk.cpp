@@ -108,6 +108,10 @@ QWidget* pressFromKeyboard(QWidget* control) {
     return QApplication::focusWidget();
 }
 
+QWidget* firstStop(QWidget* screen) {
+    return screenStops(screen).value(0);
+}
+
 TabWalk walkTab(QWidget* screen, QWidget* start) {
     TabWalk walk;
     QApplication::setActiveWindow(screen->window());

@@ -33,6 +33,10 @@ struct TabWalk {
 // reached. A table is one control: the widgets of its rows count as the table.
 TabWalk walkTab(QWidget* screen, QWidget* start = nullptr);
 
+// The first control of `screen` as it shows them: where a walk starts, and
+// where the focus goes when the screen is shown in place of another.
+QWidget* firstStop(QWidget* screen);
+
 // The controls shown below `screen` that the accessibility bus lists (buttons,
 // check boxes, fields, lists, tables, tabs…) with no name, one description each.
 QStringList unnamedControls(QWidget* screen);
