@@ -419,6 +419,8 @@ void OpsSignIn::confirmSignOut() {
     QPushButton* cancel = dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* signOut = dialog->addButton(QStringLiteral("Sign out"), QMessageBox::AcceptRole);
     signOut->setObjectName(QStringLiteral("SignOutConfirmButton"));
+    // The box has polished its buttons already: the filled look comes with this change.
+    setStyleProperty(signOut, "variant", QStringLiteral("filled"));
     // Return answers with the filled "Sign out"; Escape with "Cancel".
     dialog->setDefaultButton(signOut);
     dialog->setEscapeButton(cancel);

@@ -325,6 +325,7 @@ class OpsSignInTest : public QObject {
         QPushButton* confirm = buttonNamed(dialog, QStringLiteral("Sign out"));
         QCOMPARE(dialog->defaultButton(), confirm);
         QCOMPARE(confirm->objectName(), QStringLiteral("SignOutConfirmButton"));
+        QCOMPARE(confirm->property("variant").toString(), QStringLiteral("filled"));
         QCOMPARE(dialog->escapeButton(), buttonNamed(dialog, QStringLiteral("Cancel")));
         if (closeWindow)
             dialog->close();
