@@ -58,6 +58,8 @@ QCoro::Task<std::optional<QString>> askMediaFolderName(QWidget* parent) {
         *name = field->text();
         dialog->done(1);
     });
+    // Return in the name creates the folder, as "Create folder" does.
+    QObject::connect(field, &QLineEdit::returnPressed, buttons[1], &QPushButton::click);
     field->setFocus();
     const int result = co_await dialogResult(dialog);
     if (result != 1)

@@ -2,6 +2,10 @@
 
 #include "foundation/assets.h"
 #include "foundation/errors.h"
+#include "ops-auth/google-sign-in.h"
+#include "website-editor/shared-pages/controls/announcements.h"
+#include "website-editor/shared-pages/controls/bounded-label.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 #include "foundation/plain-text.h"
 #include "ops-auth/google-sign-in.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
@@ -328,6 +332,8 @@ QWidget* OpsSignIn::buildSignedIn() {
     m_signOutButton = makeButton(QStringLiteral("Sign out"), bar);
     m_signOutButton->setObjectName(QStringLiteral("SignOutButton"));
     m_signOutButton->setFlat(true);
+    // Reached only when the user moves there, never handed the focus when the page below changes.
+    takeFocusOnlyFromUser(m_signOutButton);
     connect(m_signOutButton, &QPushButton::clicked, this, &OpsSignIn::confirmSignOut);
     barLayout->addWidget(m_signOutButton);
 
@@ -340,6 +346,9 @@ void OpsSignIn::showEvent(QShowEvent* event) {
     if (m_restoreStarted)
         return;
     m_restoreStarted = true;
+    // The form opens with the focus in "Ops email", once the restore has enabled it.
+    if (m_pages->currentIndex() == 0)
+        focusFirstControl(m_pages->currentWidget());
     // The restore wakes the keychain, which takes a while to start: the
     // window is drawn first.
     auto afterPaint = [this] {
@@ -417,7 +426,10 @@ void OpsSignIn::confirmSignOut() {
     QPushButton* cancel = dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* signOut = dialog->addButton(QStringLiteral("Sign out"), QMessageBox::AcceptRole);
     signOut->setObjectName(QStringLiteral("SignOutConfirmButton"));
-    dialog->setDefaultButton(cancel);
+    // The box has polished its buttons already: the filled look comes with this change.
+    setStyleProperty(signOut, "variant", QStringLiteral("filled"));
+    // Return answers with the filled "Sign out"; Escape with "Cancel".
+    dialog->setDefaultButton(signOut);
     dialog->setEscapeButton(cancel);
     const std::optional<OpsSession> drawnFor = m_session;
     connect(dialog, &QMessageBox::finished, this, [this, dialog, signOut, drawnFor] {
@@ -460,10 +472,14 @@ void OpsSignIn::refresh() {
     if (m_session) {
         m_accountLabel->setText(QStringLiteral("Tarnwick Ops · ") + m_session->primaryEmail());
         // Empty, the error text still takes the bar's free width, keeping "Sign out" at the right.
-        m_barError->setText(boundedText(m_error.value_or(QString())));
+        const QString barError = boundedText(m_error.value_or(QString()));
+        if (barError != m_barError->text() && !barError.isEmpty())
+            announceMessage(m_barError); // a sign-out that failed
+        m_barError->setText(barError);
         m_barError->setToolTip(plainToolTip(m_error.value_or(QString())));
         m_signOutButton->setEnabled(!m_busy);
-        m_pages->setCurrentWidget(m_signedInPage);
+        // The focus in the form goes on to the first control of the content.
+        turnStackTo(m_pages, m_signedInPage);
     } else {
         m_email->setEnabled(!m_busy);
         m_password->setEnabled(!m_busy);
@@ -472,6 +488,7 @@ void OpsSignIn::refresh() {
         m_signInButton->setText(m_busy ? checkingText : signInText);
         m_signInButton->setEnabled(!m_busy);
         m_googleButton->setEnabled(!m_busy);
-        m_pages->setCurrentIndex(0);
+        // After a sign-out the form takes the focus in "Ops email".
+        turnStackTo(m_pages, m_pages->widget(0));
     }
 }

@@ -52,6 +52,7 @@ class MediaLibraryDialogsTest : public QObject {
         QTest::addColumn<QString>("expected");
         QTest::newRow("create") << "Iceland 2026" << "Create folder" << true << "Iceland 2026";
         QTest::newRow("create empty") << "" << "Create folder" << true << "";
+        QTest::newRow("Return in the name") << "Iceland 2026" << "Return" << true << "Iceland 2026";
         QTest::newRow("cancel") << "Iceland" << "Cancel" << false << "";
         QTest::newRow("escape") << "Iceland" << "" << false << "";
     }
@@ -73,6 +74,8 @@ class MediaLibraryDialogsTest : public QObject {
         QTest::keyClicks(field, typed);
         if (pressed.isEmpty())
             QTest::keyClick(dialog, Qt::Key_Escape);
+        else if (pressed == QLatin1String("Return"))
+            QTest::keyClick(field, Qt::Key_Return);
         else
             QTest::mouseClick(buttonNamed(dialog, pressed), Qt::LeftButton);
         QTRY_VERIFY(answer->done);

@@ -4,6 +4,7 @@
 #include "support/fake-http-service.h"
 #include "support/fake-media-library.h"
 #include "support/find-widgets.h"
+#include "support/heard-alerts.h"
 #include "support/json-compare.h"
 
 #include <QAbstractItemModel>
@@ -472,10 +473,13 @@ class MediaLibraryTest : public QObject {
         chooseItem(folderFilter(*screen), QStringLiteral("Team"));
         if (!cancelled)
             fixture.folderName = typed;
+        HeardAlerts heard;
         QTest::mouseClick(buttonNamed(screen.get(), QStringLiteral("New folder")), Qt::LeftButton);
         QVERIFY(waitIdle(*screen));
         QCOMPARE(fixture.folderPrompts, 1);
         QCOMPARE(shownError(*screen), error);
+        // The error is said as it appears, once.
+        QTRY_COMPARE(heard.texts(), error.isEmpty() ? QStringList() : QStringList{error});
         QCOMPARE(fixture.requests("POST", QStringLiteral("/website/media/folders")), posts);
         const bool created = posts == 1 && error.isEmpty();
         QCOMPARE(fixture.requests("GET"), created ? 2 : 1);

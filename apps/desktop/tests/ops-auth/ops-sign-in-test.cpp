@@ -4,8 +4,10 @@
 #include "support/fake-browser-path.h"
 #include "support/fake-http-service.h"
 #include "support/find-widgets.h"
+#include "support/heard-alerts.h"
 #include "support/ops-auth-fixtures.h"
 #include "support/session-host-fixture.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QApplication>
@@ -116,7 +118,10 @@ class OpsSignInTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { qApp->setStyleSheet(opsStyleSheet()); }
+    void initTestCase() {
+        qApp->setStyleSheet(opsStyleSheet());
+        installFocusGuard(); // as the console's root does
+    }
 
     void init() {
         service = std::make_unique<FakeHttpService>();
@@ -161,6 +166,8 @@ class OpsSignInTest : public QObject {
         QVERIFY(signIn->isEnabled());
         QVERIFY(fieldLabelled(gate.get(), QStringLiteral("Ops email"))->isEnabled());
         QVERIFY(fieldLabelled(gate.get(), QStringLiteral("Password"))->isEnabled());
+        // The form opens with the focus in "Ops email".
+        QTRY_COMPARE(gate->focusWidget(), fieldLabelled(gate.get(), QStringLiteral("Ops email")));
         QVERIFY(redTexts(gate.get()).isEmpty());
         QVERIFY(service->requests().isEmpty());
         QCOMPARE(childrenMade, 0);
@@ -319,6 +326,12 @@ class OpsSignInTest : public QObject {
         QCOMPARE(dialog->text(),
                  QStringLiteral(
                      "Unsaved website changes will be discarded. Save your drafts before signing out."));
+        // "Sign out" is the filled, default answer; Escape answers "Cancel".
+        QPushButton* confirm = buttonNamed(dialog, QStringLiteral("Sign out"));
+        QCOMPARE(dialog->defaultButton(), confirm);
+        QCOMPARE(confirm->objectName(), QStringLiteral("SignOutConfirmButton"));
+        QCOMPARE(confirm->property("variant").toString(), QStringLiteral("filled"));
+        QCOMPARE(dialog->escapeButton(), buttonNamed(dialog, QStringLiteral("Cancel")));
         if (closeWindow)
             dialog->close();
         else
@@ -338,8 +351,10 @@ class OpsSignInTest : public QObject {
         QPointer<QWidget> child = gate->child();
         QMessageBox* dialog = openSignOutDialog();
         QVERIFY(dialog);
+        HeardAlerts heard;
         QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Sign out")), Qt::LeftButton);
         QTRY_COMPARE(redTexts(gate.get()), QStringList{unreachable});
+        QTRY_COMPARE(heard.texts(), QStringList{unreachable}); // said as it appears
         QCOMPARE(accountBarText(gate.get()), QStringLiteral("Tarnwick Ops · ops@x.test"));
         QVERIFY(buttonNamed(gate.get(), QStringLiteral("Sign out"))->isEnabled());
         QVERIFY(child);
@@ -347,16 +362,30 @@ class OpsSignInTest : public QObject {
         QVERIFY(!channel->operations().contains(QStringLiteral("remove")));
     }
 
+    // Answered with a click on "Sign out" or with Return (its default), the
+    // question signs out: the form comes back with the focus in "Ops email".
+    void signOutReturnsToTheForm_data() {
+        QTest::addColumn<bool>("pressReturn");
+        QTest::newRow("click") << false;
+        QTest::newRow("Return") << true;
+    }
     void signOutReturnsToTheForm() {
+        QFETCH(bool, pressReturn);
         showSignedIn();
         service->route("POST", logoutPath, FakeResponse::json(200, "{}"));
         QPointer<QWidget> child = gate->child();
         QMessageBox* dialog = openSignOutDialog();
         QVERIFY(dialog);
         QPushButton* confirm = buttonNamed(dialog, QStringLiteral("Sign out"));
-        QTest::mouseClick(confirm, Qt::LeftButton);
+        if (pressReturn) {
+            QApplication::setActiveWindow(dialog);
+            QTest::keyClick(dialog, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(confirm, Qt::LeftButton);
+        }
         QTRY_VERIFY(fieldLabelled(gate.get(), QStringLiteral("Ops email"))->isVisibleTo(gate.get()));
         QTRY_VERIFY(!gate->isBusy());
+        QTRY_COMPARE(gate->focusWidget(), fieldLabelled(gate.get(), QStringLiteral("Ops email")));
         QVERIFY(!child);
         QVERIFY(channel->token().isEmpty());
         QCOMPARE(service->requests("POST", logoutPath).size(), 1);

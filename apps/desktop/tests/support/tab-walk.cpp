@@ -138,6 +138,10 @@ QWidget* pressFromKeyboard(QWidget* control) {
     return QApplication::focusWidget();
 }
 
+QWidget* firstStop(QWidget* screen) {
+    return screenStops(screen).value(0);
+}
+
 TabWalk walkTab(QWidget* screen, QWidget* start, const std::function<void()>& settled) {
     TabWalk walk;
     QApplication::setActiveWindow(screen->window());

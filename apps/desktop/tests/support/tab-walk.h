@@ -40,6 +40,10 @@ struct TabWalk {
 // moving its focus).
 TabWalk walkTab(QWidget* screen, QWidget* start = nullptr, const std::function<void()>& settled = {});
 
+// The first control of `screen` as it shows them: where a walk starts, and
+// where the focus goes when the screen is shown in place of another.
+QWidget* firstStop(QWidget* screen);
+
 // The controls shown below `screen` that the accessibility bus lists (buttons,
 // check boxes, fields, lists, tables, tabs…) with no name, one description each.
 QStringList unnamedControls(QWidget* screen);

@@ -1,5 +1,6 @@
 #include "website-editor/trips/trip-dispute-evidence.h"
 
+#include "website-editor/shared-pages/controls/announcements.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/dialogs.h"
@@ -208,6 +209,7 @@ void TripDisputeEvidence::send() {
             // Confirmed: only closing is left to do, and the confirmation
             // gone, "Close" after it has the focus.
             bringIntoView(self->m_receiptBox);
+            announceMessage(self->m_receiptBox->findChild<QLabel*>(QStringLiteral("dispute-evidence-result")));
         } else if (!self->m_command.error().isEmpty()) {
             bringIntoView(self->m_errorLine);
         }

@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "foundation/money.h"
 #include "foundation/request-id.h"
+#include "website-editor/shared-pages/controls/announcements.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
@@ -151,6 +152,8 @@ void TripPaymentReview::afterLoad() {
         if (m_focusNext)
             m_focusNext->setFocus(Qt::OtherFocusReason);
         bringIntoView(m_shownNext);
+        if (m_shownNext == m_receiptBox)
+            announceMessage(m_receiptLine);
         m_shownNext.clear();
         m_focusNext.clear();
         return;

@@ -1,5 +1,6 @@
 #include "website-editor/trips/trip-timeline.h"
 
+#include "website-editor/shared-pages/controls/announcements.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/dialogs.h"
@@ -436,8 +437,10 @@ void TripTimeline::refresh() {
     const QString status = m_drafts->status().value_or(QString());
     if (status != m_status->text()) {
         m_status->setText(status);
-        if (!status.isEmpty())
+        if (!status.isEmpty()) {
             landed = landed ? landed : m_status;
+            announceMessage(m_status); // "Saved", or what the save came to
+        }
     }
     m_status->setVisible(m_drafts->status().has_value());
     if (landed)

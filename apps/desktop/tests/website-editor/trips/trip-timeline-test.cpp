@@ -4,6 +4,7 @@
 // through the stand-in services.
 #include "foundation/errors.h"
 #include "support/find-widgets.h"
+#include "support/heard-alerts.h"
 #include "support/json-compare.h"
 #include "support/json-patch.h"
 #include "support/manual-gate.h"
@@ -363,7 +364,7 @@ class TripTimelineTest : public QObject {
     }
 
     // While a save runs nothing takes input and the button says so; the saved
-    // kind loses its mark and the notice shows.
+    // kind loses its mark and the notice shows; "Note saved." is said as it appears.
     void slowSave() {
         ManualGate gate;
         TimelineScreen screen;
@@ -383,8 +384,10 @@ class TripTimelineTest : public QObject {
         QVERIFY(!title->isEnabled());
         QTest::keyClicks(title, QStringLiteral("x"));
         QCOMPARE(textIn(title), QStringLiteral("Packing note-1 kit"));
+        HeardAlerts heard;
         gate.open();
         QTRY_COMPARE(shownTexts(timeline, "TimelineStatus"), QStringList({"Note saved."}));
+        QTRY_VERIFY2(heard.texts().contains(QStringLiteral("Note saved.")), qPrintable(heard.texts().join(" | ")));
         QVERIFY(screen.button(QStringLiteral("Save event"))->isEnabled());
         screen.click(QStringLiteral("All events"));
         QVERIFY(tileNames(timeline).contains("Packing note-1 kit, Note · 2027-05-20"));

@@ -1,5 +1,6 @@
 #include "website-editor/shared-pages/controls/bounded-label.h"
 
+#include "website-editor/shared-pages/controls/announcements.h"
 #include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/dialogs.h"
 
@@ -54,7 +55,11 @@ class WholeTextOpener : public QObject {
 void showBoundedText(QLabel* label, const QString& text) {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setText(wrappableText(boundedText(text)));
+    const QString shown = wrappableText(boundedText(text));
+    // A new text on a screen already shown is a message (an error, a receipt): it is said as it appears.
+    if (shown != label->text() && !text.isEmpty() && label->window()->isVisible())
+        announceMessage(label);
+    label->setText(shown);
 
     if (!label->property(kOwnFocusPolicy).isValid())
         label->setProperty(kOwnFocusPolicy, int(label->focusPolicy()));

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -362,6 +363,29 @@ QWidget* successorIn(const Successor& successor, const QWidget* scope) {
     return target;
 }
 
+// ---------------------------------------------------------------- the account bar
+
+// The controls that take the focus only from the user (takeFocusOnlyFromUser).
+QList<QPointer<QWidget>>& userFocusOnly() {
+    static QList<QPointer<QWidget>> all;
+    return all;
+}
+
+// Their policy at rest: a click gives them the focus, no pass of it does.
+constexpr Qt::FocusPolicy userOnlyPolicy = Qt::ClickFocus;
+
+// ---------------------------------------------------------------- the first control
+
+// The first control of `screen` that Tab can reach now, in Tab order; null when there is none.
+QWidget* firstControl(QWidget* screen) {
+    QList<QWidget*> chain;
+    collectWidget(screen, chain);
+    for (QWidget* widget : std::as_const(chain))
+        if (isTabStop(widget) && widget->window() == screen->window())
+            return widget;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- the guard
 
 class FocusGuard : public QObject {
@@ -370,6 +394,11 @@ class FocusGuard : public QObject {
         connect(application, &QApplication::focusChanged, this, &FocusGuard::focusChanged);
         application->installEventFilter(this);
     }
+
+    // See focusFirstControl, returnFocusTo and focusedControl.
+    void focusFirst(QWidget* screen);
+    void returnTo(QWidget* control);
+    QWidget* focusedControl() const;
 
   protected:
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -387,7 +416,15 @@ class FocusGuard : public QObject {
         bool cleared = false;
         // Where its part sends the focus, for a control deleted.
         Successor successor;
+        // The screen waits for its first control (focusFirstControl).
+        bool first = false;
     };
+
+    // Delivers the user's Tab or Shift+Tab `event` to `widget` with the
+    // account bar's controls of its window among the controls it may reach;
+    // false when its window has none (the event then goes on as it came).
+    bool deliverUserTab(QWidget* widget, QEvent* event);
+    void giveBack(QWidget* control);
 
     void focusChanged(QWidget* old, QWidget* now);
     void moveFocus(QWidget* target);
@@ -403,6 +440,10 @@ class FocusGuard : public QObject {
     QPointer<QWidget> m_focusScope;
     QRect m_focusPlace;
     Successor m_focusSuccessor;
+    // A user's Tab is being delivered.
+    bool m_userTab = false;
+    // The control that opened a dialog, while its window waits to be active again.
+    QPointer<QWidget> m_returnTo;
 };
 
 bool FocusGuard::eventFilter(QObject* object, QEvent* event) {
@@ -410,8 +451,18 @@ bool FocusGuard::eventFilter(QObject* object, QEvent* event) {
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
-            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && object == QApplication::focusWidget())
-            followLayoutOrder(static_cast<QWidget*>(object));
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && object == QApplication::focusWidget() &&
+            !m_userTab) {
+            auto* widget = static_cast<QWidget*>(object);
+            followLayoutOrder(widget);
+            if (deliverUserTab(widget, event))
+                return true;
+        }
+        break;
+    }
+    case QEvent::WindowActivate: {
+        if (m_returnTo && object == m_returnTo->window())
+            giveBack(m_returnTo);
         break;
     }
     case QEvent::FocusIn: {
@@ -534,6 +585,70 @@ void FocusGuard::moveFocus(QWidget* target) {
     m_moving = false;
 }
 
+bool FocusGuard::deliverUserTab(QWidget* widget, QEvent* event) {
+    QList<QPointer<QWidget>> opened;
+    QList<QPointer<QWidget>>& all = userFocusOnly();
+    all.removeAll(nullptr);
+    for (const QPointer<QWidget>& control : std::as_const(all)) {
+        if (control->window() == widget->window()) {
+            control->setFocusPolicy(Qt::StrongFocus);
+            opened << control;
+        }
+    }
+    if (opened.isEmpty())
+        return false;
+    // The same press, delivered once more now that Tab may reach them; it was
+    // delivered whole (to the widget and, unanswered, up to its window).
+    m_userTab = true;
+    QCoreApplication::sendEvent(widget, event);
+    m_userTab = false;
+    for (const QPointer<QWidget>& control : std::as_const(opened))
+        if (control)
+            control->setFocusPolicy(userOnlyPolicy);
+    event->accept();
+    return true;
+}
+
+void FocusGuard::focusFirst(QWidget* screen) {
+    if (m_returnTo && m_returnTo->window() == screen->window())
+        m_returnTo = nullptr;
+    if (QWidget* first = firstControl(screen)) {
+        m_home.reset();
+        moveFocus(first, screen);
+        return;
+    }
+    m_home = Home{screen, nullptr, QRect(), screen};
+    m_home->first = true;
+    moveFocus(screen, screen);
+}
+
+QWidget* FocusGuard::focusedControl() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (m_home && focus && focus == m_home->parkedAt && m_home->lost)
+        return m_home->lost;
+    return focus;
+}
+
+void FocusGuard::returnTo(QWidget* control) {
+    if (QApplication::activeWindow() == control->window())
+        giveBack(control);
+    else
+        m_returnTo = control;
+}
+
+void FocusGuard::giveBack(QWidget* control) {
+    m_returnTo = nullptr;
+    QWidget* scope = focusScopeOf(control);
+    if (isTabStop(control)) {
+        m_home.reset();
+        moveFocus(control, scope);
+    } else if (control->isVisible() && scope != control) {
+        // Busy with what the dialog started: it takes the focus back once enabled.
+        m_home = Home{scope, control, placeIn(control, scope), scope};
+        moveFocus(scope, scope);
+    }
+}
+
 QWidget* FocusGuard::nearestStop(QWidget* scope, const QWidget* lost, const QRect& place) {
     if (lost && scope->isAncestorOf(lost)) {
         // Where Tab would go from it: the next control in the screen's layout order, else the one before it.
@@ -594,6 +709,18 @@ void FocusGuard::settle() {
             m_home = Home{home.scope, nullptr, home.place, target};
         }
         moveFocus(target);
+        return;
+    }
+    if (home.first) {
+        // The screen waits for its first control, also while its window is not the active one.
+        if (!home.scope || !home.parkedAt || home.parkedAt->window()->focusWidget() != home.parkedAt) {
+            m_home.reset();
+            return;
+        }
+        if (QWidget* target = firstControl(home.scope)) {
+            m_home.reset();
+            moveFocus(target, home.scope);
+        }
         return;
     }
     if (!home.scope || !home.parkedAt || QApplication::focusWidget() != home.parkedAt) {
@@ -668,12 +795,65 @@ void followLayoutOrder(QWidget* widget) {
     }
 }
 
-void installFocusGuard() {
+namespace {
+
+QPointer<FocusGuard>& focusGuard() {
     static QPointer<FocusGuard> guard;
+    return guard;
+}
+
+} // namespace
+
+void installFocusGuard() {
+    QPointer<FocusGuard>& guard = focusGuard();
     if (guard)
         return;
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         guard = new FocusGuard(application);
+}
+
+void takeFocusOnlyFromUser(QWidget* control) {
+    control->setFocusPolicy(userOnlyPolicy);
+    if (!userFocusOnly().contains(control))
+        userFocusOnly().append(control);
+}
+
+void focusFirstControl(QWidget* screen) {
+    if (FocusGuard* guard = focusGuard()) {
+        guard->focusFirst(screen);
+    } else if (QWidget* first = firstControl(screen)) {
+        first->setFocus(Qt::OtherFocusReason);
+    } else {
+        screen->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void turnStackTo(QStackedWidget* stack, QWidget* page) {
+    QWidget* leaving = stack->currentWidget();
+    if (leaving == page)
+        return;
+    const QWidget* focus = stack->window()->focusWidget();
+    const bool follows = !focus || focus == stack || focus->isAncestorOf(stack) ||
+                         (leaving && (leaving == focus || leaving->isAncestorOf(focus)));
+    stack->setCurrentWidget(page);
+    // A stack not shown (a dialog that has closed, a screen still being made) hands nothing on.
+    if (follows && page->isVisible())
+        focusFirstControl(page);
+}
+
+QWidget* focusedControl() {
+    if (FocusGuard* guard = focusGuard())
+        return guard->focusedControl();
+    return QApplication::focusWidget();
+}
+
+void returnFocusTo(QWidget* control) {
+    if (!control)
+        return;
+    if (FocusGuard* guard = focusGuard())
+        guard->returnTo(control);
+    else if (isTabStop(control))
+        control->setFocus(Qt::OtherFocusReason);
 }
 
 void followLayoutOrderSoon(QWidget* widget) {

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <functional>
 
+class QStackedWidget;
 class QWidget;
 
 // The keyboard stays in its screen, and Tab follows the screen.
@@ -61,6 +62,38 @@ void followLayoutOrder(QWidget* widget);
 // when blocks come, go or move, and the guard when a screen is shown. A Tab pressed meanwhile finds the
 // order made first.
 void followLayoutOrderSoon(QWidget* widget);
+
+// Keeps the focus off `control` (a button of the account bar) unless the user
+// moves it there: a click, a shortcut, or the user's own Tab or Shift+Tab
+// reaches it; nothing else does (a control that goes or is disabled, a page a
+// stack turns, a window that becomes active pass the focus on to other
+// controls, never to it).
+void takeFocusOnlyFromUser(QWidget* control);
+
+// Gives the focus to the first control of `screen` in Tab order, as a screen
+// just shown takes it. While it has none that Tab can reach (it is still
+// loading, its controls are disabled), `screen` holds the focus and its first
+// control takes it as soon as there is one, unless the user moves the focus
+// meanwhile.
+void focusFirstControl(QWidget* screen);
+
+// Turns `stack` to `page`. When the focus was on the page it leaves (or on
+// the stack, on what holds the stack while nothing else has it, or nowhere in
+// the window), the first control of `page` takes it (focusFirstControl);
+// otherwise, or while the stack is not shown, the focus stays where it is.
+void turnStackTo(QStackedWidget* stack, QWidget* page);
+
+// The control the user has put the focus on: the focus widget, or, while its
+// screen holds the focus for a control busy with what it started, that
+// control. What a dialog gives the focus back to (returnFocusTo).
+QWidget* focusedControl();
+
+// Gives the focus back to `control`, the control that opened a dialog that has
+// just closed, once its window is the active one again: at once when Tab can
+// reach it; while it is disabled (busy with what the dialog started), its
+// screen holds the focus and it takes it back as soon as it is enabled; when
+// it has gone, nothing is done.
+void returnFocusTo(QWidget* control);
 
 // Installs the application-wide guard of these rules; later calls do nothing.
 void installFocusGuard();

@@ -1,5 +1,6 @@
 #include "website-editor/shared-pages/controls/notice.h"
 #include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/announcements.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -67,6 +68,7 @@ void NoticeArea::showNext() {
     m_label->show();
     m_label->raise();
     m_timer->start();
+    announceMessage(m_label);
     emit currentChanged(m_label->text());
 }
 

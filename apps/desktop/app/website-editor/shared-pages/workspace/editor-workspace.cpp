@@ -209,11 +209,11 @@ QScrollArea* EditorWorkspace::buildMainView() {
 void EditorWorkspace::showSyncState() {
     if (const std::optional<QString>& error = m_sync->loadError()) {
         showBoundedText(m_errorText, *error);
-        m_views->setCurrentWidget(m_errorView);
+        turnStackTo(m_views, m_errorView);
     } else if (m_sync->initialLoading()) {
-        m_views->setCurrentWidget(m_progressView);
+        turnStackTo(m_views, m_progressView);
     } else {
-        m_views->setCurrentWidget(m_mainView);
+        turnStackTo(m_views, m_mainView);
     }
     m_sidebar->setBusy(m_sync->busy(), m_sync->publishing());
     m_header->setSaveState(m_editorState->pendingCount(), m_sync->saveStatus(), m_sync->busy(),
@@ -239,7 +239,7 @@ void EditorWorkspace::showContent() {
     const ScreenKey key = contentScreenKey(m_activeTool, section, trip ? trip->id : QString());
     if (key.kind == ScreenKind::Pages) {
         m_pagesPanel->showPage(pageScreenKey(section, m_faviconSelected));
-        m_content->setCurrentWidget(m_pagesPanel);
+        turnStackTo(m_content, m_pagesPanel);
         return;
     }
     if (key.kind == ScreenKind::Email) { // kept, as it was left, for the workspace's life
@@ -247,7 +247,7 @@ void EditorWorkspace::showContent() {
             m_emailsPage = makeScreen(key);
             m_content->addWidget(m_emailsPage);
         }
-        m_content->setCurrentWidget(m_emailsPage);
+        turnStackTo(m_content, m_emailsPage);
         return;
     }
     m_screen->show(key, [this](const ScreenKey& screen) { return makeScreen(screen); });

@@ -1,5 +1,6 @@
 #include "website-editor/shared-pages/workspace/workspace-header.h"
 
+#include "website-editor/shared-pages/controls/announcements.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/style-sheet.h"
@@ -107,8 +108,12 @@ void WorkspaceHeader::setPlace(WorkspaceTool tool, int section, bool faviconSele
 void WorkspaceHeader::setSaveState(int pendingCount, const QString& saveStatus, bool busy,
                                    bool websiteLoaded, bool publishing) {
     const QString status = saveStatusText(pendingCount, saveStatus);
-    if (m_statusText->text() != status)
+    if (m_statusText->text() != status) {
         m_statusText->setText(status);
+        // What a save or a load came to ("Published", "Changes not saved"…) is said as it shows.
+        if (pendingCount <= 0)
+            announceMessage(m_statusText);
+    }
     setStyleProperty(m_statusDot, "pending", pendingCount > 0);
     const QString saveText = saveButtonText(busy, websiteLoaded);
     if (m_saveButton->accessibleName() != saveText) {

@@ -6,6 +6,7 @@
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/progress-strip.h"
 #include "website-editor/shared-pages/editing/photo-file-dialog.h"
 #include "website-editor/shared-pages/media/media-store.h"
 #include "website-editor/shared-pages/publishing/website-publishing.h"
@@ -86,8 +87,11 @@ QCoro::Task<> publishSandbox(QPointer<EditorWorkspace> workspace) {
             }
         }
     } catch (const std::exception& error) {
-        if (workspace)
+        if (workspace) {
             showNotice(workspace, errorText(error));
+            // The notice goes after a while; the failure stays where it can be read again.
+            workspace->progressStrip()->showFailure(errorText(error));
+        }
     }
     if (workspace)
         workspace->sync().setPublishing(false);
@@ -112,6 +116,8 @@ QCoro::Task<> prepareDeployment(QPointer<EditorWorkspace> workspace) {
             const QString folder = deploymentFolder(*chosen);
             co_await renderWorkingWebsite(workspace, *token, folder);
             if (workspace) {
+                // The run's steps are over: the strip goes before its result shows.
+                workspace->progressStrip()->finish();
                 QDialog* dialog = messageDialog(
                     workspace, QStringLiteral("Deployment files prepared"),
                     QStringLiteral("The complete static website, photos and revision manifest are ready in this "
@@ -131,6 +137,7 @@ QCoro::Task<> prepareDeployment(QPointer<EditorWorkspace> workspace) {
         failure = errorText(error);
     }
     if (failure && workspace) {
+        workspace->progressStrip()->finish();
         QDialog* dialog = messageDialog(workspace, QStringLiteral("Deployment preparation failed"), *failure, true,
                                         {{QStringLiteral("Close"), false, 0}});
         dialog->setObjectName(QStringLiteral("DeploymentFailedDialog"));

@@ -11,6 +11,7 @@
 #include "website-editor/form-answers/form-answers-store.h"
 #include "website-editor/form-answers/forms-page.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
 #include "website-editor/shared-pages/workspace/section-editor.h"
@@ -191,5 +192,6 @@ void ScreenSlot::show(const ScreenKey& key, const ScreenMaker& make) {
         m_key = key;
         m_stack->addWidget(m_screen);
     }
-    m_stack->setCurrentWidget(m_screen);
+    // The focus on the screen replaced goes to the new one's first control.
+    turnStackTo(m_stack, m_screen);
 }

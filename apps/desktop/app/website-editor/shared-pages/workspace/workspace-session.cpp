@@ -3,6 +3,7 @@
 #include "ops-auth/google-sign-in.h"
 #include "ops-auth/ops-sign-in.h"
 #include "website-editor/shared-pages/controls/dialogs.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/controls/notice.h"
 
 #include <QDialog>
@@ -80,6 +81,8 @@ QCoro::Task<std::optional<OpsSession>> OpsConnection::restore(QPointer<OpsConnec
 
 QCoro::Task<std::optional<OpsSession>> OpsConnection::signIn(QPointer<OpsConnection> self, SignInDialog dialog) {
     std::optional<OpsSession> session;
+    // The control the user pressed for what asks: it has the focus again once the dialog has gone.
+    QPointer<QWidget> opener = focusedControl();
     try {
         if (dialog && self && self->m_screen) {
             QCoro::Task<std::optional<OpsSession>> asking = dialog(self->m_screen);
@@ -88,6 +91,8 @@ QCoro::Task<std::optional<OpsSession>> OpsConnection::signIn(QPointer<OpsConnect
     } catch (...) {
         // A dialog that fails counts as closed without signing in.
     }
+    if (opener && self && self->m_screen && opener->window() == self->m_screen->window())
+        returnFocusTo(opener);
     if (self && session)
         self->m_session = session;
     co_return session;

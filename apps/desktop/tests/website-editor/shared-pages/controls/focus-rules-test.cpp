@@ -8,8 +8,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -262,6 +264,129 @@ class FocusRulesTest : public QObject {
             control->setEnabled(true);
         settleScreen();
         QCOMPARE(screen.focus(), screen.one);
+    }
+
+    // "Sign out" of an account bar kept for the user is passed nothing: not
+    // when the window becomes active with no focus, nor when the focused
+    // control goes with nothing after it in the window, not even for a moment;
+    // the user's own Tab and Shift+Tab and a click reach it, and Tab goes on from it.
+    void theAccountBarTakesTheFocusOnlyFromTheUser() {
+        Column column(QStringLiteral("Only"));
+        QPushButton* signOut = column.window.signOut();
+        takeFocusOnlyFromUser(signOut);
+        QList<QPointer<QWidget>> reached;
+        const QMetaObject::Connection watch = connect(qApp, &QApplication::focusChanged,
+                                                      [&reached](QWidget*, QWidget* now) { reached << now; });
+        column.window.place(column.screen);
+        settleScreen();
+        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget() != signOut);
+        giveKeyboard(column.first);
+        column.first->hide();
+        settleScreen();
+        column.first->show();
+        settleScreen();
+        disconnect(watch);
+        QVERIFY(!reached.contains(signOut));
+        QCOMPARE(QApplication::focusWidget(), column.first);
+
+        QTest::keyClick(column.first, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), signOut);
+        QCOMPARE(signOut->focusPolicy(), Qt::ClickFocus); // only while the user's Tab is delivered
+        QTest::keyClick(signOut, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), column.first);
+        QTest::keyClick(column.first, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), signOut);
+        giveKeyboard(column.first);
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), signOut);
+    }
+
+    // A stack turning to another screen hands the focus that was on the
+    // screen leaving to the new one's first control; while that screen has
+    // none enabled, it holds the focus until one is. The focus elsewhere stays.
+    void aScreenShownTakesTheFocusAtItsFirstControl_data() {
+        QTest::addColumn<bool>("focusOnTheScreen");
+        QTest::addColumn<bool>("enabledLater");
+        QTest::newRow("first control ready") << true << false;
+        QTest::newRow("first control enabled later") << true << true;
+        QTest::newRow("focus elsewhere") << false << false;
+    }
+    void aScreenShownTakesTheFocusAtItsFirstControl() {
+        QFETCH(bool, focusOnTheScreen);
+        QFETCH(bool, enabledLater);
+        Column column(QStringLiteral("Beside"));
+        auto* stack = new QStackedWidget(column.screen);
+        auto* leaving = new QWidget;
+        auto* inLeaving = new QPushButton(QStringLiteral("Open"), leaving);
+        (new QVBoxLayout(leaving))->addWidget(inLeaving);
+        auto* shown = new QWidget;
+        auto* shownLayout = new QVBoxLayout(shown);
+        // Made in another order than shown: the first is the top one.
+        auto* second = new QPushButton(QStringLiteral("Second"), shown);
+        auto* first = new QLineEdit(shown);
+        first->setAccessibleName(QStringLiteral("First"));
+        shownLayout->addWidget(first);
+        shownLayout->addWidget(second);
+        if (enabledLater) {
+            first->setEnabled(false);
+            second->setEnabled(false);
+        }
+        stack->addWidget(leaving);
+        stack->addWidget(shown);
+        column.layout->addWidget(stack);
+        column.window.place(column.screen);
+        giveKeyboard(focusOnTheScreen ? static_cast<QWidget*>(inLeaving) : column.first);
+
+        turnStackTo(stack, shown);
+        settleScreen();
+        if (!focusOnTheScreen) {
+            QCOMPARE(QApplication::focusWidget(), column.first);
+            return;
+        }
+        if (enabledLater) {
+            QCOMPARE(QApplication::focusWidget(), shown);
+            second->setEnabled(true);
+            first->setEnabled(true);
+            settleScreen();
+        }
+        QCOMPARE(QApplication::focusWidget(), first);
+    }
+
+    // After a dialog the focus goes back to the control that opened it; one
+    // busy with what it started (disabled, its screen holding the focus for
+    // it) is what has the focus meanwhile, and takes it back once enabled.
+    void aDialogGivesTheFocusBackToItsOpener_data() {
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("opener ready") << false;
+        QTest::newRow("opener busy") << true;
+    }
+    void aDialogGivesTheFocusBackToItsOpener() {
+        QFETCH(bool, busy);
+        Screen screen;
+        giveKeyboard(screen.two);
+        if (busy) {
+            screen.two->setEnabled(false);
+            settleScreen();
+            QVERIFY(QApplication::focusWidget() != screen.two);
+        }
+        QCOMPARE(focusedControl(), screen.two);
+        QDialog dialog(screen.window.get());
+        auto* answer = new QPushButton(QStringLiteral("Answer"), &dialog);
+        (new QVBoxLayout(&dialog))->addWidget(answer);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        answer->setFocus();
+        dialog.hide();
+        returnFocusTo(screen.two);
+        QApplication::setActiveWindow(screen.window.get());
+        settleScreen();
+        if (busy) {
+            QVERIFY(QApplication::focusWidget() != screen.two);
+            QCOMPARE(focusedControl(), screen.two);
+            screen.two->setEnabled(true);
+            settleScreen();
+        }
+        QCOMPARE(QApplication::focusWidget(), screen.two);
     }
 
     // Blocks made in any order, and made again later, are walked in the order

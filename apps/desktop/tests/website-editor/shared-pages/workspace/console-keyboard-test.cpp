@@ -5,8 +5,15 @@
 // the focus reaches every control, in the order the screen shows them, before
 // it leaves, and every control reached has a name on the accessibility bus.
 // Pressing a button that closes an editor leaves the focus in its screen.
+// Where a screen is shown in place of another (signing in, a session restored,
+// a trip opened from the list, the saved website reloaded with a trip open)
+// the focus goes to the new screen's first control, and after a dialog back to
+// the control that opened it; never to the account bar's "Sign out".
 #include "emails/emails-page.h"
+#include "ops-auth/ops-sign-in.h"
 #include "support/find-widgets.h"
+#include "support/heard-alerts.h"
+#include "support/stand-in-sample.h"
 #include "support/stand-in-session.h"
 #include "support/tab-walk.h"
 #include "support/web-view-script.h"
@@ -25,6 +32,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListView>
+#include <QStackedWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -47,12 +56,99 @@ const QString alpine = QStringLiteral("trip-alpine-medicine-2026");
 const QString samPayment = QStringLiteral("8c2d4e6f-1a3b-4c5d-8e7f-9a0b1c2d3e49");
 const QString jonasPayment = QStringLiteral("8c2d4e6f-1a3b-4c5d-8e7f-9a0b1c2d3e43");
 
+// Every widget the focus went to while it lives, in order.
+class FocusTrail {
+  public:
+    FocusTrail() {
+        m_connection = QObject::connect(qApp, &QApplication::focusChanged,
+                                        [this](QWidget*, QWidget* now) { m_reached << now; });
+    }
+    ~FocusTrail() { QObject::disconnect(m_connection); }
+    bool reached(const QWidget* widget) const {
+        for (const QPointer<QWidget>& at : m_reached)
+            if (at && at == widget)
+                return true;
+        return false;
+    }
+
+  private:
+    QMetaObject::Connection m_connection;
+    QList<QPointer<QWidget>> m_reached;
+};
+
+// Where the focus is in `window` once what a press started has settled.
+QWidget* settledFocus(QWidget* window) {
+    settleScreen();
+    return keyboardFocus(window);
+}
+
 } // namespace
 
 class ConsoleKeyboardTest : public QObject {
     Q_OBJECT
     SignedInStandIn m_run;
     std::unique_ptr<EditorWorkspace> m_workspace;
+    // The console as it runs: the sign-in gate with its workspace below the account bar.
+    std::unique_ptr<OpsSignIn> m_console;
+    int m_publications = 0;
+
+    // Opens the console anew, signed in from the stored session unless none is stored.
+    OpsSignIn* openConsole() {
+        m_console.reset();
+        WorkspaceServices services;
+        services.settings = m_run.settings;
+        services.publishSavedWebsite = [this](QString, ProgressSink) -> QCoro::Task<Json> {
+            ++m_publications;
+            co_return Json{{"url", "https://sandbox.tarnwick.test/"}, {"revision_id", "r1"}};
+        };
+        m_console = std::make_unique<OpsSignIn>(
+            [services](QWidget* parent) { return new EditorWorkspace(services, parent); }, OpsSignIn::SignedInCallback(),
+            OpsAuth(m_run.settings));
+        m_console->resize(1280, 860);
+        m_console->show();
+        QApplication::setActiveWindow(m_console.get());
+        if (!QTest::qWaitForWindowExposed(m_console.get()))
+            return nullptr;
+        return m_console.get();
+    }
+    // The workspace of the console once its saved website is loaded; null when it does not come.
+    EditorWorkspace* consoleWorkspace() {
+        if (!m_console && !openConsole())
+            return nullptr;
+        EditorWorkspace* workspace = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                workspace = qobject_cast<EditorWorkspace*>(m_console->child());
+                return workspace && workspace->websiteLoaded() && !workspace->busy();
+            },
+            kStepTimeout);
+        return workspace && workspace->websiteLoaded() ? workspace : nullptr;
+    }
+    QPushButton* signOut() { return buttonNamed(m_console.get(), QStringLiteral("Sign out")); }
+    // The screen the console's content area shows.
+    QWidget* contentScreen(EditorWorkspace* workspace) {
+        auto* content = workspace->findChild<QStackedWidget*>(QStringLiteral("WorkspaceContent"));
+        return content ? content->currentWidget() : nullptr;
+    }
+    // Nothing stored in the keychain: the next restore finds no session.
+    void forgetStoredSession() {
+        m_run.keychain.reset();
+        m_run.keychain = std::make_unique<SessionHostFixture>(m_run.settings);
+    }
+    // Signs in on the form below `root`, from the keyboard alone: the focus is in
+    // "Ops email", Tab leads to "Password" and Return signs in.
+    void signInFromTheKeyboard(QWidget* root) {
+        QLineEdit* email = fieldLabelled(root, QStringLiteral("Ops email"));
+        QVERIFY(email);
+        QTRY_COMPARE(keyboardFocus(root->window()), email);
+        const Json& account = standInSampleAccount("active");
+        QTest::keyClicks(email, textOf(account["email"]));
+        QTest::keyClick(email, Qt::Key_Tab);
+        QLineEdit* password = fieldLabelled(root, QStringLiteral("Password"));
+        QCOMPARE(keyboardFocus(root->window()), password);
+        QTest::keyClicks(password, textOf(account["password"]));
+        QTest::keyClick(password, Qt::Key_Return);
+    }
 
     // The trip editor of the sample's Alpine Medicine, on its tab `tab`.
     QWidget* tripTab(const char* tab) {
@@ -192,7 +288,10 @@ class ConsoleKeyboardTest : public QObject {
         closeDialogsLeftOpen();
         QAccessible::setActive(false);
     }
-    void cleanupTestCase() { m_workspace.reset(); }
+    void cleanupTestCase() {
+        m_console.reset();
+        m_workspace.reset();
+    }
 
     void tabWalksTheScreen_data() {
         QTest::addColumn<QString>("screen");
@@ -482,6 +581,137 @@ class ConsoleKeyboardTest : public QObject {
         settleScreen();
         focus = keyboardFocus(page->window());
         QVERIFY2(focus && page->isAncestorOf(focus), qPrintable(describeWidget(focus)));
+    }
+
+    // Signed in from the stored session or from the keyboard, the console
+    // takes the focus at its first control; Tab goes on through the console.
+    void signingInGivesTheFocusToTheConsole_data() {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("session restored") << false;
+        QTest::newRow("signed in from the keyboard") << true;
+    }
+    void signingInGivesTheFocusToTheConsole() {
+        QFETCH(bool, typed);
+        m_console.reset();
+        if (typed)
+            forgetStoredSession();
+        FocusTrail trail;
+        OpsSignIn* gate = openConsole();
+        QVERIFY(gate);
+        if (typed) {
+            QTRY_VERIFY(buttonNamed(gate, QStringLiteral("Sign in to Ops")));
+            signInFromTheKeyboard(gate);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        EditorWorkspace* workspace = consoleWorkspace();
+        QVERIFY(workspace);
+        // The first control Tab reaches: the sidebar's first item.
+        QPushButton* first = buttonNamed(workspace, QStringLiteral("Pages"));
+        QVERIFY(first);
+        QTRY_COMPARE(settledFocus(gate), first);
+        QVERIFY(signOut() && !trail.reached(signOut()));
+        QTest::keyClick(first, Qt::Key_Tab);
+        QWidget* next = keyboardFocus(gate);
+        QVERIFY2(next && workspace->isAncestorOf(next), qPrintable(describeWidget(next)));
+        // "Sign out" is the user's to reach: Shift+Tab back from the first control.
+        QTest::keyClick(next, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(keyboardFocus(gate), first);
+        for (int press = 0; press < 4 && keyboardFocus(gate) != signOut(); ++press)
+            QTest::keyClick(keyboardFocus(gate), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(keyboardFocus(gate), signOut());
+    }
+
+    // Return on a trip of the list opens it with the focus at its first control.
+    void openingATripFromTheListWithReturn() {
+        EditorWorkspace* workspace = consoleWorkspace();
+        QVERIFY(workspace);
+        workspace->showTrips();
+        settleScreen();
+        auto* list = shownChild<QListView>(contentScreen(workspace));
+        QVERIFY(list && list->model()->rowCount() > 0);
+        giveKeyboard(list);
+        QTest::keyClick(list, Qt::Key_Down);
+        QVERIFY(list->currentIndex().isValid());
+        FocusTrail trail;
+        QTest::keyClick(list, Qt::Key_Return);
+        TripEditor* editor = nullptr;
+        QTRY_VERIFY((editor = qobject_cast<TripEditor*>(contentScreen(workspace))));
+        QTRY_COMPARE(settledFocus(m_console.get()), firstStop(editor));
+        QVERIFY(!trail.reached(signOut()));
+    }
+
+    // Reload saved changes with a trip open replaces the trip's editor: the
+    // focus that was in it goes to the first control of the screen shown then,
+    // also after the question that pending edits ask, answered from the keyboard.
+    void reloadingWithATripOpen_data() {
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("nothing pending") << false;
+        QTest::newRow("pending edits") << true;
+    }
+    void reloadingWithATripOpen() {
+        QFETCH(bool, edited);
+        EditorWorkspace* workspace = consoleWorkspace();
+        QVERIFY(workspace);
+        EditorState& state = workspace->editorState();
+        workspace->showTrips();
+        settleScreen();
+        state.openTrip(tripWithId(state, alpine));
+        settleScreen();
+        auto* editor = qobject_cast<TripEditor*>(contentScreen(workspace));
+        QVERIFY(editor);
+        if (edited) {
+            const TripDraftPtr trip = tripWithId(state, alpine);
+            state.editTrip(*trip, [&] { trip->title += QStringLiteral(" (draft)"); });
+            QVERIFY(state.pendingCount() > 0);
+        }
+        QWidget* inside = firstStop(editor);
+        QVERIFY(inside);
+        giveKeyboard(inside);
+        QTest::keyClick(inside, Qt::Key_Tab);
+        QVERIFY(editor->isAncestorOf(keyboardFocus(m_console.get())));
+        FocusTrail trail;
+        triggerMenu(workspace, "MoreMenu", QStringLiteral("Reload saved changes"));
+        if (edited) {
+            QDialog* question = nullptr;
+            QTRY_VERIFY((question = shownDialog(QStringLiteral("LoadSavedWebsiteDialog"))));
+            pressFromKeyboard(buttonNamed(question, QStringLiteral("Load saved website")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->busy() && workspace->websiteLoaded(), kStepTimeout);
+        QWidget* screen = contentScreen(workspace);
+        QVERIFY(screen);
+        QWidget* first = firstStop(screen);
+        QVERIFY(first);
+        QTRY_COMPARE(settledFocus(m_console.get()), first);
+        QVERIFY(!trail.reached(signOut()));
+    }
+
+    // Save & publish that needs a sign-in: the dialog opens with the focus in
+    // "Ops email"; signed in from the keyboard, the focus comes back to
+    // Save & publish once the save has ended.
+    void saveAndPublishAskingForSignIn() {
+        EditorWorkspace* workspace = consoleWorkspace();
+        QVERIFY(workspace);
+        forgetStoredSession();
+        workspace->connection().forgetSession();
+        const int publications = m_publications;
+        QPushButton* save = buttonNamed(workspace, QStringLiteral("Save & publish"));
+        QVERIFY(save && save->isEnabled());
+        FocusTrail trail;
+        HeardAlerts heard;
+        pressFromKeyboard(save);
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog(QStringLiteral("OpsSignInDialog"))), kStepTimeout);
+        QTRY_VERIFY(buttonNamed(dialog, QStringLiteral("Sign in to Ops")));
+        signInFromTheKeyboard(dialog);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(!shownDialog(QStringLiteral("OpsSignInDialog")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_publications == publications + 1 && !workspace->busy(), kStepTimeout);
+        QCOMPARE(workspace->saveStatus(), QStringLiteral("Published"));
+        QTRY_VERIFY2(heard.texts().contains(QStringLiteral("Published")), qPrintable(heard.texts().join(" | ")));
+        QTRY_COMPARE(settledFocus(m_console.get()), save);
+        QVERIFY(!trail.reached(signOut()));
     }
 };
 

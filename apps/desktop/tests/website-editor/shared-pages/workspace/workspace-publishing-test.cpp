@@ -6,6 +6,7 @@
 #include "support/fake-browser-path.h"
 #include "support/fake-website-package.h"
 #include "support/find-widgets.h"
+#include "support/heard-alerts.h"
 #include "support/stand-in-sample.h"
 #include "support/task-failure.h"
 #include "support/website-fixtures.h"
@@ -154,12 +155,24 @@ class WorkspacePublishingTest : public QObject {
         QCOMPARE(fake.count("GET", "/website/documents"), 1);
         QVERIFY(!shownDialog(QStringLiteral("LoadSavedWebsiteDialog")));
 
+        HeardAlerts heard;
         fake.openGate();
         QTRY_VERIFY(!workspace->publishing());
         QCOMPARE(noticeShown(workspace.get()), notice);
         QVERIFY(buttonNamed(workspace.get(), QStringLiteral("Publish website"))->isEnabled());
         QVERIFY(buttonNamed(workspace.get(), QStringLiteral("Save & publish"))->isEnabled());
-        QVERIFY(!strip->isVisible());
+        // The outcome is said as it shows; a failure also stays at the bottom
+        // to be read again after the notice has gone, until it is dismissed.
+        const bool failed = outcome != "receipt";
+        QTRY_COMPARE(heard.texts(), failed ? QStringList({notice, notice}) : QStringList{notice});
+        QCOMPARE(strip->isVisible(), failed);
+        if (failed) {
+            QCOMPARE(strip->failure(), notice);
+            QCOMPARE(strip->text(), QStringLiteral("Checking files 1 of 2")); // the run's last step, no longer shown
+            QVERIFY(!strip->findChild<QWidget*>(QStringLiteral("ProgressBar"))->isVisible());
+            QTest::mouseClick(buttonNamed(strip, QStringLiteral("Dismiss")), Qt::LeftButton);
+            QVERIFY(!strip->isVisible());
+        }
         QCOMPARE(state.pendingCount(), 1); // the saved website was published, the edit stays pending
         QVERIFY(workspace->connection().session()); // kept, also after a refused session
         QCOMPARE(writeRequests(fake), 0);
@@ -200,6 +213,7 @@ class WorkspacePublishingTest : public QObject {
             QCOMPARE(labelText(dialog, "DialogTitle"), QStringLiteral("Deployment files prepared"));
             QCOMPARE(dialog->width(), 560);
             QVERIFY(workspace->publishing()); // until the dialog is closed
+            QVERIFY(!workspace->progressStrip()->isVisible()); // its steps are over
             const QStringList folders = deployments(chosen.path());
             QCOMPARE(folders.size(), run);
             QCOMPARE(labelText(dialog, "DeploymentFolder"), QDir::toNativeSeparators(QDir(chosen.path()).filePath(folders.last())));
@@ -283,6 +297,7 @@ class WorkspacePublishingTest : public QObject {
             QCOMPARE(labelText(dialog, "DialogTitle"), QStringLiteral("Deployment preparation failed"));
             QCOMPARE(labelText(dialog, "DialogText"), failure);
             QVERIFY(workspace->publishing());
+            QVERIFY(!workspace->progressStrip()->isVisible());
             QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Close")), Qt::LeftButton);
             QTRY_VERIFY(!workspace->publishing());
         }
