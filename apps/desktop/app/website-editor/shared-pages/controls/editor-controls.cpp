@@ -1,6 +1,7 @@
 #include "website-editor/shared-pages/controls/editor-controls.h"
 
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/accessible-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/labels.h"
@@ -299,6 +300,7 @@ ImageBlock::ImageBlock(const QString& label, int height, QWidget* parent) : QFra
 }
 
 ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) {
+    installAccessibleControls(); // named by its label on the accessibility bus, not by its entry
     setFocusPolicy(Qt::StrongFocus); // not Qt::WheelFocus: the wheel never picks a drop-down
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(12);
@@ -402,6 +404,7 @@ DraftField::DraftField(const QString& label, const QString& value, ChangeHandler
 
     m_choosePhoto = actionButton(QStringLiteral("Choose photo"), QStringLiteral("text"), this);
     m_choosePhoto->setObjectName(QStringLiteral("ChoosePhoto"));
+    m_choosePhoto->setAccessibleName(QStringLiteral("Choose photo for ") + label); // which of the screen's photos
     m_choosePhoto->setIcon(opsIcon(OpsIcon::AddPhoto, QColor(0x1f, 0x5f, 0x8b)));
     connect(m_choosePhoto, &QPushButton::clicked, this, [this] { choosePhoto(this); });
     row->addWidget(m_choosePhoto, 0, lines <= 1 ? Qt::AlignVCenter : Qt::AlignTop);
