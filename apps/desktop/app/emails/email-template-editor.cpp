@@ -4,6 +4,7 @@
 #include "emails/message-field.h"
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/accessible-controls.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
@@ -116,10 +117,10 @@ QWidget* captioned(const QString& caption, QLineEdit* field, QWidget* parent) {
 }
 
 // One tab of the editor's strip, drawn dark and underlined while chosen.
-QPushButton* tabButton(const QString& text, QWidget* parent) {
-    auto* tab = actionButton(text, QStringLiteral("tab"), parent);
+TabButton* tabButton(const QString& text, QWidget* parent) {
+    auto* tab = new TabButton(text, parent);
+    tab->setProperty("variant", QStringLiteral("tab"));
     tab->setProperty("underlinedTab", true);
-    tab->setCursor(Qt::PointingHandCursor);
     return tab;
 }
 
@@ -289,7 +290,8 @@ QWidget* EmailTemplateEditor::buildMainArea() {
     m_main = new QStackedWidget(this);
     m_body = new MessageField(m_main);
     m_body->setObjectName(QStringLiteral("EmailMessage"));
-    m_body->setAccessibleName(QStringLiteral("Message"));
+    // Not "Message": that is the name of the tab showing it, for a plain-text template.
+    m_body->setAccessibleName(QStringLiteral("Message body"));
     m_body->setFrameShape(QFrame::NoFrame);
     m_body->setTabChangesFocus(true);
     m_body->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
@@ -599,8 +601,8 @@ void EmailTemplateEditor::redraw() {
         control->setEnabled(!m_saving);
     m_paymentSwitch->setChecked(m_payment);
 
-    setStyleProperty(m_messageTab, "selected", !m_showPreview);
-    setStyleProperty(m_previewTab, "selected", m_showPreview);
+    m_messageTab->setChosen(!m_showPreview);
+    m_previewTab->setChosen(m_showPreview);
     m_insert->setVisible(!m_showPreview);
     m_refresh->setVisible(m_showPreview);
     m_refresh->setEnabled(!m_previewLoading);

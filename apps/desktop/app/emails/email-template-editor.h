@@ -19,6 +19,7 @@ class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class TabButton;
 
 // Edits one template of the e-mail catalogue: its name, subject and message
 // (plain text in both formats, monospace for HTML) and whether it is the
@@ -136,8 +137,8 @@ class EmailTemplateEditor : public QWidget {
     QWidget* m_question = nullptr;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_subject = nullptr;
-    QPushButton* m_messageTab = nullptr;
-    QPushButton* m_previewTab = nullptr;
+    TabButton* m_messageTab = nullptr;
+    TabButton* m_previewTab = nullptr;
     QToolButton* m_insert = nullptr;
     QMenu* m_variableMenu = nullptr;
     QPushButton* m_refresh = nullptr;

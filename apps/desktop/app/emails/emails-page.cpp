@@ -6,6 +6,7 @@
 #include "emails/email-templates-table.h"
 #include "foundation/errors.h"
 #include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/accessible-controls.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
@@ -282,9 +283,9 @@ QWidget* EmailsPage::buildListView() {
     m_tabs.clear();
     const QStringList names{QStringLiteral("Templates"), QStringLiteral("Sending account")};
     for (int i = 0; i < names.size(); ++i) {
-        auto* tab = actionButton(names[i], QStringLiteral("tab"), strip);
+        auto* tab = new TabButton(names[i], strip);
+        tab->setProperty("variant", QStringLiteral("tab"));
         tab->setProperty("underlinedTab", true);
-        tab->setCursor(Qt::PointingHandCursor);
         connect(tab, &QPushButton::clicked, this, [this, i] { chooseTab(i); });
         stripRow->addWidget(tab);
         m_tabs << tab;
@@ -394,7 +395,7 @@ void EmailsPage::redraw() {
     if (!m_listView)
         return;
     for (int i = 0; i < m_tabs.size(); ++i)
-        setStyleProperty(m_tabs[i], "selected", i == m_tabIndex);
+        m_tabs[i]->setChosen(i == m_tabIndex);
     m_tabBodies->setCurrentIndex(m_tabIndex);
     m_refreshButton->setEnabled(!m_loading);
     m_createButton->setEnabled(!m_loading && m_catalog.has_value());

@@ -19,6 +19,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
+class TabButton;
 
 // The Email tool: the e-mail template catalogue and the sending account.
 // The list view lists the catalogue's templates in its order, found by a word
@@ -103,7 +104,7 @@ class EmailsPage : public QWidget {
 
     // The list view, built anew each time it shows.
     QPointer<QWidget> m_listView;
-    QList<QPushButton*> m_tabs;
+    QList<TabButton*> m_tabs;
     QStackedWidget* m_tabBodies = nullptr;
     QLineEdit* m_searchField = nullptr;
     QPushButton* m_refreshButton = nullptr;

@@ -4,6 +4,7 @@
 #include "emails/email-template-editor.h"
 #include "emails/html-preview.h"
 #include "foundation/errors.h"
+#include "support/bus-reading.h"
 #include "support/email-fixtures.h"
 #include "support/email-screens.h"
 #include "support/find-widgets.h"
@@ -597,7 +598,7 @@ class EmailTemplateEditorTest : public QObject {
             before = at;
         }
         QCOMPARE(names, (QStringList{"All templates", "Save template", "Template name", "Subject", "HTML",
-                                     "Preview", "Insert variable", "Message", "Advanced"}));
+                                     "Preview", "Insert variable", "Message body", "Advanced"}));
     }
 
     // "Refresh preview" pressed from the keyboard gets the focus back once the preview is in.
@@ -663,7 +664,10 @@ class EmailTemplateEditorTest : public QObject {
         auto editor = m_calls->editor(templ);
         QVERIFY(editor);
         QVERIFY(buttonNamed(editor.get(), tab));
+        QCOMPARE(pageTabs(editor.get()), (QStringList{tab, "Preview"}));
+        QCOMPARE(chosenTabs(editor.get()), QStringList{tab});
         QPlainTextEdit* message = messageField(editor.get());
+        QVERIFY(busName(message) != tab); // the tab and the field it shows are told apart
         QCOMPARE(message->placeholderText(), hint);
         // The family the platform names as its fixed-pitch one, for HTML only.
         const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
@@ -697,6 +701,7 @@ class EmailTemplateEditorTest : public QObject {
         QVERIFY(editor->htmlPreview());
         QCOMPARE(editor->htmlPreview()->html(), QStringLiteral("<p>Hello Avery</p>"));
         QVERIFY(editor->htmlPreview()->isVisible());
+        QCOMPARE(chosenTabs(editor.get()), QStringList{"Preview"});
 
         // A failed refresh shows its text and that the preview could not be loaded.
         m_calls->failure = QStringLiteral("Invalid HTML preview.");
@@ -710,6 +715,7 @@ class EmailTemplateEditorTest : public QObject {
 
         // The message is one click away, unchanged.
         QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("HTML")), Qt::LeftButton);
+        QCOMPARE(chosenTabs(editor.get()), QStringList{"HTML"});
         QVERIFY(messageField(editor.get())->isVisible());
         QCOMPARE(messageField(editor.get())->toPlainText(), QStringLiteral("Hello world"));
         QVERIFY(insertVariableButton(editor.get())->isVisible());

@@ -2,6 +2,7 @@
 // whose replies the test holds back, fails or answers as the service would.
 #include "emails/emails-page.h"
 #include "foundation/errors.h"
+#include "support/bus-reading.h"
 #include "support/email-fixtures.h"
 #include "support/email-screens.h"
 #include "support/find-widgets.h"
@@ -440,12 +441,16 @@ class EmailsPageTest : public QObject {
         QCOMPARE(editorField(*page, "Subject")->text(), QStringLiteral("Welcome aboard!"));
     }
 
+    // The tabs read as page tabs, the chosen one selected, also after a visit to the editor.
     void listViewComesBackAsItWas() {
         auto page = m_store->page();
         QVERIFY(page);
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(m_store->senderPanels, 1);
+        QCOMPARE(pageTabs(page.get()), (QStringList{"Templates", "Sending account"}));
+        QCOMPARE(chosenTabs(page.get()), QStringList{"Templates"});
         clickButton(page.get(), QStringLiteral("Sending account"));
+        QCOMPARE(chosenTabs(page.get()), QStringList{"Sending account"});
         QCOMPARE(shownText(page.get(), "SenderPanel"), QStringLiteral("Sending account panel"));
         QVERIFY(!table(page.get())->isVisible());
         clickButton(page.get(), QStringLiteral("Templates"));
@@ -456,6 +461,7 @@ class EmailsPageTest : public QObject {
         // A new list view, with a new sending-account panel, shows the search kept.
         QTRY_COMPARE(searchField(page.get())->text(), QStringLiteral("wel"));
         QCOMPARE(listedNames(*page), QStringList{"Welcome"});
+        QCOMPARE(chosenTabs(page.get()), QStringList{"Templates"});
         QCOMPARE(m_store->senderPanels, 2);
         QCOMPARE(m_store->loads, 1);
     }

@@ -1,6 +1,7 @@
 // The media library screen against a fake media service, clicked as a user would.
 #include "foundation/errors.h"
 #include "media/media-library.h"
+#include "support/bus-reading.h"
 #include "support/fake-http-service.h"
 #include "support/fake-media-library.h"
 #include "support/find-widgets.h"
@@ -379,6 +380,8 @@ class MediaLibraryTest : public QObject {
         QCOMPARE(names(screen.visibleAssets()), QStringList{"Camp.png"});
         chooseItem(folderFilter(screen), QStringLiteral("Trips"));
         QCOMPARE(names(screen.visibleAssets()), (QStringList{"Beach.JPG", "Crossing.mp4"}));
+        QCOMPARE(busName(folderFilter(screen)), QStringLiteral("Folder")); // not the folder it shows
+        QVERIFY2(dropDownsMisread(&screen).isEmpty(), qPrintable(dropDownsMisread(&screen).join('\n')));
         QTest::keyClicks(screen.findChild<QLineEdit*>(QStringLiteral("MediaSearch")), QStringLiteral("beach"));
         QCOMPARE(screen.search(), QStringLiteral("beach"));
         QCOMPARE(names(screen.visibleAssets()), QStringList{"Beach.JPG"});

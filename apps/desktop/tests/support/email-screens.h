@@ -16,7 +16,7 @@
 // The template editor's message field below `editor`; null when there is none.
 inline QPlainTextEdit* messageField(QWidget* editor) {
     for (auto* field : editor->findChildren<QPlainTextEdit*>()) {
-        if (field->accessibleName() == QStringLiteral("Message"))
+        if (field->accessibleName() == QStringLiteral("Message body"))
             return field;
     }
     return nullptr;

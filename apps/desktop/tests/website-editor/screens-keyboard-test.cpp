@@ -1,9 +1,10 @@
 // Every screen walked with Tab as a keyboard user would, in the console's
 // window with its account bar above: the focus stays in the screen until it
 // has reached every control, in the order the screen shows them, and every
-// control has a name on the accessibility bus. Screens at both of the
-// console's sizes.
+// control has a name on the accessibility bus (a drop-down its label's).
+// Screens at both of the console's sizes.
 #include "emails/google-sender-panel.h"
+#include "support/bus-reading.h"
 #include "support/find-widgets.h"
 #include "support/google-sender-fixtures.h"
 #include "support/sample-website.h"
@@ -124,6 +125,8 @@ class ScreensKeyboardTest : public QObject {
         QVERIFY(walk.visited.size() > 1);
         const QStringList unnamed = unnamedControls(made.screen);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join('\n')));
+        const QStringList misread = dropDownsMisread(made.screen);
+        QVERIFY2(misread.isEmpty(), qPrintable(misread.join('\n')));
     }
 };
 

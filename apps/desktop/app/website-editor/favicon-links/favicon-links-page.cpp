@@ -165,6 +165,8 @@ FaviconLinksPage::FaviconLinksPage(const Settings& settings, QWidget* parent) : 
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Nothing here takes the keyboard: an empty stop would only be an unnamed pause for Tab.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("FaviconLinksBody"));
     auto* layout = new QVBoxLayout(body);

@@ -1,6 +1,7 @@
 #include "website-editor/form-answers/forms-page.h"
 
 #include "website-editor/form-answers/form-answers.h"
+#include "website-editor/shared-pages/controls/accessible-controls.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/style-sheet.h"
 
@@ -26,15 +27,9 @@ FormsPage::FormsPage(EditorState& state, FormAnswersState::Load load, FormAnswer
     auto* tabs = marginFree(new QHBoxLayout(tabRow), 24);
     const QStringList labels{QStringLiteral("Submissions"), QStringLiteral("Templates")};
     for (int i = 0; i < labels.size(); ++i) {
-        auto* button = new QPushButton(buttonText(labels[i]), tabRow);
+        auto* button = new TabButton(labels[i], tabRow);
         button->setProperty("formsTab", true);
-        button->setProperty("selected", i == m_tab);
-        // The chosen tab says so on the accessibility bus: a checkable button, checked.
-        button->setCheckable(true);
-        button->setChecked(i == m_tab);
-        button->setAccessibleName(labels[i]);
-        button->setAutoDefault(false);
-        button->setCursor(Qt::PointingHandCursor);
+        button->setChosen(i == m_tab);
         connect(button, &QPushButton::clicked, this, [this, i] { chooseTab(i); });
         tabs->addWidget(button);
         m_tabs.append(button);
@@ -54,9 +49,7 @@ void FormsPage::chooseTab(int tab) {
     if (tab < 0 || tab >= m_tabs.size())
         return;
     m_tab = tab;
-    for (int i = 0; i < m_tabs.size(); ++i) {
-        setStyleProperty(m_tabs[i], "selected", i == tab);
-        m_tabs[i]->setChecked(i == tab);
-    }
+    for (int i = 0; i < m_tabs.size(); ++i)
+        m_tabs[i]->setChosen(i == tab);
     m_views->setCurrentIndex(tab);
 }

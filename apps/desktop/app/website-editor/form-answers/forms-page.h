@@ -8,7 +8,7 @@
 
 class EditorState;
 class FormAnswers;
-class QPushButton;
+class TabButton;
 class QStackedWidget;
 
 // The Forms tool: the heading "Forms" over two tabs, "Submissions" (the answers
@@ -36,7 +36,7 @@ class FormsPage : public QWidget {
 
   private:
     int m_tab = Submissions;
-    QList<QPushButton*> m_tabs;
+    QList<TabButton*> m_tabs;
     QStackedWidget* m_views = nullptr;
     FormAnswers* m_submissions = nullptr;
     FormTemplates* m_templates = nullptr;

@@ -145,13 +145,13 @@ ProductBox::ProductBox(QString productId, bool spotType, Change change, QWidget*
     auto* top = new QHBoxLayout();
     m_kind = plainLabel(QString(), QStringLiteral("ProductKind"), this);
     top->addWidget(m_kind, 1);
-    auto* remove = actionButton(QStringLiteral("Remove product"), QStringLiteral("icon"), this);
-    remove->setText(QString());
-    remove->setIcon(opsIcon(OpsIcon::Close, iconInk));
-    remove->setIconSize(QSize(16, 16));
-    remove->setToolTip(QStringLiteral("Remove product"));
-    connect(remove, &QPushButton::clicked, this, [this] { emit removeRequested(m_productId); });
-    top->addWidget(remove);
+    m_remove = actionButton(QStringLiteral("Remove product"), QStringLiteral("icon"), this);
+    m_remove->setText(QString());
+    m_remove->setIcon(opsIcon(OpsIcon::Close, iconInk));
+    m_remove->setIconSize(QSize(16, 16));
+    m_remove->setToolTip(QStringLiteral("Remove product"));
+    connect(m_remove, &QPushButton::clicked, this, [this] { emit removeRequested(m_productId); });
+    top->addWidget(m_remove);
     layout->addLayout(top);
 
     const QString id = m_productId;
@@ -185,14 +185,20 @@ ProductBox::ProductBox(QString productId, bool spotType, Change change, QWidget*
     layout->addWidget(m_depositPrice);
 }
 
-void ProductBox::showProduct(const Json& product) {
+void ProductBox::showProduct(const Json& product, int position) {
     if (m_spotType)
         m_kind->setText(textOf(member(product, "category")) == QStringLiteral("medical")
                             ? QStringLiteral("Medical spot")
                             : QStringLiteral("Non-medical spot"));
     else
         m_kind->setText(QStringLiteral("Add-on product"));
-    m_title->setValue(textOf(member(product, "title")));
+    const QString title = textOf(member(product, "title"));
+    m_title->setValue(title);
+    // Every box has one: the name says which product it removes (its title, else its kind and place).
+    const QString named = trimText(title);
+    m_remove->setAccessibleName(QStringLiteral("Remove product ") +
+                                (named.isEmpty() ? m_kind->text() + QLatin1Char(' ') + QString::number(position + 1)
+                                                 : named));
     showAmount(m_total, member(product, "total_price"), false);
 
     const Json& deposit = member(product, "deposit_price");
@@ -352,6 +358,6 @@ void TripBookingEditor::showProducts(const char* list, const Json& products, Key
         connect(box, &ProductBox::removeRequested, this,
                 [this, list](const QString& productId) { removeProduct(list, productId); });
         marginFree(new QVBoxLayout(block), 0)->addWidget(box);
-        return [this, box](int at) { box->showProduct(m_shownProducts[size_t(at)]); };
+        return [this, box](int at) { box->showProduct(m_shownProducts[size_t(at)], at); };
     });
 }

@@ -16,6 +16,7 @@ class DraftField;
 class EditorState;
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class TripDraft;
 
@@ -37,7 +38,8 @@ Json newTripCatalogRow(const TripDraft& trip);
 
 // One spot type or add-on of the row: its kind line with the remove button, the
 // title, the total price and the optional deposit. It keeps what was typed in it
-// while other products come and go; showProduct() brings it to the stored product.
+// while other products come and go; showProduct() brings it to the stored product
+// and its place in the list.
 class ProductBox : public QFrame {
     Q_OBJECT
   public:
@@ -47,7 +49,8 @@ class ProductBox : public QFrame {
     ProductBox(QString productId, bool spotType, Change change, QWidget* parent = nullptr);
 
     const QString& productId() const { return m_productId; }
-    void showProduct(const Json& product);
+    // `position`: the product's place in its list, from 0; it names an untitled product's remove button.
+    void showProduct(const Json& product, int position);
 
   signals:
     void removeRequested(const QString& productId);
@@ -57,6 +60,7 @@ class ProductBox : public QFrame {
     bool m_spotType;
     Change m_change;
     QLabel* m_kind = nullptr;
+    QPushButton* m_remove = nullptr;
     DraftField* m_title = nullptr;
     DraftField* m_total = nullptr;
     QCheckBox* m_deposit = nullptr;

@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
+#include "website-editor/shared-pages/controls/accessible-controls.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/draft-field.h"
@@ -110,7 +111,8 @@ void TripContentEditor::showChips(const QStringList& labels) {
         auto* chips = new FlowLayout(6, block);
         m_chips.clear();
         for (int i = 0; i < labels.size(); ++i) {
-            auto* chip = actionButton(labels[i], QStringLiteral("chip"), block);
+            auto* chip = new TabButton(labels[i], block);
+            chip->setProperty("variant", QStringLiteral("chip"));
             chip->setObjectName(QStringLiteral("SectionChip"));
             connect(chip, &QPushButton::clicked, this, [this, i] { selectSection(i); });
             chips->addWidget(chip);
@@ -119,7 +121,7 @@ void TripContentEditor::showChips(const QStringList& labels) {
         return {};
     });
     for (int i = 0; i < m_chips.size(); ++i)
-        setStyleProperty(m_chips[i], "selected", i == m_selectedSection);
+        m_chips[i]->setChosen(i == m_selectedSection);
 }
 
 void TripContentEditor::showSection(const QString& label) {

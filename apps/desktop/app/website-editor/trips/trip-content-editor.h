@@ -14,6 +14,7 @@ class EditorState;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class TabButton;
 class TripDraft;
 
 // The "Page content" tab of the trip editor: one chip per section of the trip
@@ -50,7 +51,7 @@ class TripContentEditor : public QWidget {
     QWidget* m_chipHost = nullptr;
     // The section chips, made anew when the sections' labels change.
     std::unique_ptr<KeyedBlock> m_chipBlock;
-    QList<QPushButton*> m_chips;
+    QList<TabButton*> m_chips;
     QWidget* m_section = nullptr;
     QVBoxLayout* m_sectionLayout = nullptr;
     DraftField* m_label = nullptr;

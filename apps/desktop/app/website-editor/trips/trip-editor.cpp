@@ -1,6 +1,7 @@
 #include "website-editor/trips/trip-editor.h"
 
 #include "website-editor/form-answers/form-answers.h"
+#include "website-editor/shared-pages/controls/accessible-controls.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
@@ -169,9 +170,9 @@ QWidget* TripEditor::buildTabs() {
     auto* row = new QHBoxLayout(tabs);
     marginFree(row, 4);
     for (int i = 0; i < tabLabels().size(); ++i) {
-        auto* tab = actionButton(tabLabels()[i], QStringLiteral("tab"), tabs);
+        auto* tab = new TabButton(tabLabels()[i], tabs);
+        tab->setProperty("variant", QStringLiteral("tab"));
         tab->setProperty("tripTab", true);
-        tab->setCursor(Qt::PointingHandCursor);
         connect(tab, &QPushButton::clicked, this, [this, i] { selectTab(i); });
         row->addWidget(tab);
         m_tabs << tab;
@@ -338,7 +339,7 @@ void TripEditor::refresh() {
     m_saveButton->setText(busy ? QStringLiteral("Saving…") : buttonText(QStringLiteral("Save & publish")));
     m_saveButton->setEnabled(!busy && !publishing);
     for (int i = 0; i < m_tabs.size(); ++i)
-        setStyleProperty(m_tabs[i], "selected", i == m_selectedTab);
+        m_tabs[i]->setChosen(i == m_selectedTab);
 
     const QString identity = tabIdentity(m_selectedTab);
     if (identity != m_tabIdentity || !m_tabView) {

@@ -15,6 +15,7 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class TabButton;
 class QVBoxLayout;
 
 // Shows through `show` the picture of a media reference for the trip summary
@@ -85,7 +86,7 @@ class TripEditor : public QWidget {
     QLabel* m_title = nullptr;
     QLabel* m_unpublished = nullptr;
     QPushButton* m_saveButton = nullptr;
-    QList<QPushButton*> m_tabs;
+    QList<TabButton*> m_tabs;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_tabHost = nullptr;

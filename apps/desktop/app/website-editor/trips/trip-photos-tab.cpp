@@ -30,7 +30,7 @@ QString overviewSource(const TripDraft& trip) {
     return textOf(member(member(trip.websiteRecord, "overview_image"), "src"));
 }
 
-// A small button that shows only its icon; the tooltip is its name.
+// A small button that shows only its icon; the tooltip is its name, until the card names the photo.
 QPushButton* cardButton(const QString& name, OpsIcon icon, QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setObjectName(QStringLiteral("CardIconButton"));
@@ -132,6 +132,7 @@ QWidget* TripPhotosTab::photoCard(QWidget* parent, const QString& reference, int
     row->addStretch(1);
     if (index > 0) {
         auto* first = cardButton(QStringLiteral("Show first in gallery"), OpsIcon::ArrowBack, card);
+        first->setAccessibleName(QStringLiteral("Show photo %1 first in gallery").arg(index + 1));
         connect(first, &QPushButton::clicked, this, [this, index] {
             try {
                 edit([&] { m_trip->movePhotoFirst(index); });
@@ -142,6 +143,7 @@ QWidget* TripPhotosTab::photoCard(QWidget* parent, const QString& reference, int
         row->addWidget(first);
     }
     auto* remove = cardButton(QStringLiteral("Remove photo"), OpsIcon::Delete, card);
+    remove->setAccessibleName(QStringLiteral("Remove photo %1").arg(index + 1));
     connect(remove, &QPushButton::clicked, this, [this, index] {
         try {
             edit([&] { m_trip->removePhoto(index); });

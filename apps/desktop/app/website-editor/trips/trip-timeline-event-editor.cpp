@@ -2,6 +2,7 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "website-editor/shared-pages/controls/accessible-controls.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/draft-field.h"
@@ -218,7 +219,8 @@ void TripTimelineEventEditor::buildNote() {
 void TripTimelineEventEditor::buildActions() {
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
-    m_save = actionButton(QStringLiteral("Save event"), QStringLiteral("filled"), this);
+    m_save = new BusyButton(QStringLiteral("Save event"), this);
+    m_save->setProperty("variant", QStringLiteral("filled"));
     m_save->setObjectName(QStringLiteral("TimelineSaveEvent"));
     m_remove = actionButton(QStringLiteral("Remove event"), QStringLiteral("text"), this);
     m_remove->setObjectName(QStringLiteral("TimelineRemoveEvent"));
@@ -290,12 +292,8 @@ void TripTimelineEventEditor::refresh() {
     const QString saveText = saving ? QStringLiteral("Saving…") : QStringLiteral("Save event");
     m_save->setText(saveText);
     m_save->setAccessibleName(saveText);
-    if (m_save->property("busy").toBool() != saving) {
-        // Looks disabled while a save runs (the style sheet's [busy="true"]); a press then does nothing.
-        m_save->setProperty("busy", saving);
-        m_save->style()->unpolish(m_save);
-        m_save->style()->polish(m_save);
-    }
+    // Keeps the focus through the save, looking and reading busy; a press then does nothing.
+    m_save->setBusy(saving);
     m_remove->setEnabled(!saving);
 }
 

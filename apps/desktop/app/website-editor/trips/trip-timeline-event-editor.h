@@ -11,6 +11,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class BusyButton;
 class DraftField;
 class IntakeTemplateActions;
 class QCheckBox;
@@ -59,7 +60,7 @@ class TripTimelineEventEditor : public QWidget {
     QPushButton* dateButton() const { return m_dateButton; }
     // "Save event", or "Saving…" while a save runs; it keeps the keyboard
     // focus through a save (it stays focusable, and ignores presses meanwhile).
-    QPushButton* saveButton() const { return m_save; }
+    BusyButton* saveButton() const { return m_save; }
     // Gives the keyboard focus to the editor's first input.
     void focusFirstInput();
     // Opens the event's date picker, as its button does.
@@ -104,7 +105,7 @@ class TripTimelineEventEditor : public QWidget {
     QCheckBox* m_manual = nullptr;
     TripIntakeQuestions* m_questions = nullptr;
     IntakeTemplateActions* m_intakeActions = nullptr;
-    QPushButton* m_save = nullptr;
+    BusyButton* m_save = nullptr;
     QPushButton* m_remove = nullptr;
     bool m_dialogOpen = false;
 };

@@ -343,6 +343,9 @@ TripTimeline::TripTimeline(EditorState& state, QString tripId, QString startDate
     m_back = actionButton(QStringLiteral("All events"), QStringLiteral("text"), m_content);
     m_back->setIcon(opsIcon(OpsIcon::ArrowBack));
     m_back->setIconSize(QSize(16, 16));
+    m_saving = plainLabel(QStringLiteral("Saving…"), QStringLiteral("TimelineSaving"), m_content);
+    m_saving->hide();
+    header->addWidget(m_saving);
     header->addWidget(m_add);
     header->addWidget(m_back);
     column->addLayout(header);
@@ -452,6 +455,7 @@ void TripTimeline::refresh() {
         if (focusHere && (focused == m_add || m_list->isAncestorOf(focused)))
             m_editor->focusFirstInput();
         m_back->setEnabled(!saving);
+        m_saving->hide(); // the event's own "Saving…" says it
         m_add->hide();
         m_list->hide();
         return;
@@ -460,6 +464,7 @@ void TripTimeline::refresh() {
     m_list->show();
     refreshTiles();
     m_add->setEnabled(!saving);
+    m_saving->setVisible(saving);
     m_back->hide();
     if (m_editor) {
         m_editor->hide();

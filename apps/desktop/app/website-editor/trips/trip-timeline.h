@@ -126,6 +126,8 @@ class TripTimeline : public QWidget {
     QWidget* m_content = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_back = nullptr;
+    // "Saving…" beside "Add event" while a save of the trip's timeline runs, from any opening.
+    QLabel* m_saving = nullptr;
     QWidget* m_errors = nullptr;
     QStringList m_errorTexts;
     QLabel* m_status = nullptr;

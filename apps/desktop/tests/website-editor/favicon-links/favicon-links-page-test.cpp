@@ -2,6 +2,7 @@
 // its layout in a narrow window.
 #include "foundation/assets.h"
 #include "website-editor/favicon-links/favicon-links-page.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QApplication>
@@ -56,6 +57,20 @@ class FaviconLinksPageTest : public QObject {
             QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
         auto* address = page.findChild<QLabel*>(QStringLiteral("LinkAddress"));
         QVERIFY(address->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+
+    // Nothing on the page takes the keyboard, so Tab makes no stop on it
+    // (not even on its scroll area, which has nothing to offer).
+    void tabMakesNoStopOnThePage() {
+        FaviconLinksPage page(siteSettings());
+        page.resize(1040, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QStringList stops;
+        for (QWidget* widget : page.findChildren<QWidget*>())
+            if (isTabStop(widget))
+                stops << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
+        QVERIFY2(stops.isEmpty(), qPrintable(stops.join(QStringLiteral(", "))));
     }
 
     void picturesCarryTheirDescriptions() {

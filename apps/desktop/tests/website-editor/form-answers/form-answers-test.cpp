@@ -1,6 +1,7 @@
 // The form answers table and the Forms page, with scripted pages and downloads,
 // clicked and typed in as a user would.
 #include "foundation/errors.h"
+#include "support/bus-reading.h"
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
 #include "support/manual-gate.h"
@@ -483,7 +484,8 @@ class FormAnswersTest : public QObject {
     // Tab goes through the Forms page as it reads: the tabs, the Form and
     // Search fields, then the actions at the end of their row, the table (one
     // stop, whose rows the arrows move through), "Load more responses". The
-    // chosen tab says so on the accessibility bus.
+    // tabs read as page tabs, the chosen one selected, and "Form" is named by
+    // its label, whichever form it shows.
     void tabFollowsTheFormsPage() {
         Pages pages;
         pages.replies = {pageOf(Json::array({contact, signup}), "older")};
@@ -496,8 +498,18 @@ class FormAnswersTest : public QObject {
         QTRY_VERIFY(!page.submissions()->state().loading());
         QPushButton* submissions = buttonNamed(&page, QStringLiteral("Submissions"));
         QPushButton* templates = buttonNamed(&page, QStringLiteral("Templates"));
-        auto checked = [](QWidget* tab) { return QAccessible::queryAccessibleInterface(tab)->state().checked != 0; };
-        QVERIFY(checked(submissions) && !checked(templates));
+        QCOMPARE(pageTabs(&page), (QStringList{"Submissions", "Templates"}));
+        QCOMPARE(chosenTabs(&page), QStringList{"Submissions"});
+        QCOMPARE(busFace(submissions)->role(), QAccessible::PageTab); // not a check box
+        QVERIFY(!busFace(submissions)->state().checkable);
+        auto* form = page.findChild<QComboBox*>(QStringLiteral("FormAnswersForm"));
+        QVERIFY(form && form->count() > 1);
+        chooseEntry(form, 1);
+        QTRY_COMPARE(form->currentIndex(), 1);
+        QCOMPARE(busName(form), QStringLiteral("Form"));
+        QVERIFY2(dropDownsMisread(&page).isEmpty(), qPrintable(dropDownsMisread(&page).join('\n')));
+        chooseEntry(form, 0);
+        QTRY_COMPARE(form->currentIndex(), 0);
 
         giveKeyboard(submissions);
         QStringList visited;
@@ -515,9 +527,9 @@ class FormAnswersTest : public QObject {
         QCOMPARE(table->currentIndex().row(), 1);
 
         QTest::mouseClick(templates, Qt::LeftButton);
-        QVERIFY(!checked(submissions) && checked(templates));
+        QCOMPARE(chosenTabs(&page), QStringList{"Templates"});
         QTest::mouseClick(templates, Qt::LeftButton); // the chosen tab stays chosen
-        QVERIFY(checked(templates));
+        QCOMPARE(chosenTabs(&page), QStringList{"Templates"});
     }
 
     // "Refresh" and "Load more responses" are disabled while a read runs:

@@ -56,6 +56,14 @@ struct Fixture {
     }
 };
 
+// The remove button of `box`: its only button named "Remove product …".
+QPushButton* removeButton(ProductBox* box) {
+    for (QPushButton* button : box->findChildren<QPushButton*>())
+        if (button->accessibleName().startsWith(QStringLiteral("Remove product")))
+            return button;
+    return nullptr;
+}
+
 void retype(QLineEdit* field, const QString& text) {
     QVERIFY(field);
     field->setFocus();
@@ -168,7 +176,7 @@ class TripBookingEditorTest : public QObject {
         const QList<ProductBox*> boxes = fixture.boxes();
         const int index = action.section(' ', 1).toInt();
         if (action.startsWith("remove "))
-            QTest::mouseClick(buttonNamed(boxes[index], "Remove product"), Qt::LeftButton);
+            QTest::mouseClick(removeButton(boxes[index]), Qt::LeftButton);
         else if (action.startsWith("title "))
             QTest::keyClick(fieldLabelled(boxes[index], "Spot type title"), Qt::Key_Space);
         else if (action.startsWith("switch "))
@@ -212,6 +220,8 @@ class TripBookingEditorTest : public QObject {
         QCOMPARE_JSON(fixture.row()["spot_types"][0]["deposit_price"], Json(0));
     }
 
+    // Each box's remove button says which product it removes: the product's
+    // title, or while it has none its kind and place in its list.
     void newProductsKeepTheirOwnIdsAndTexts() {
         Fixture fixture(false, secureRandomBytes);
         QTest::mouseClick(buttonNamed(fixture.editor.get(), "Medical spot"), Qt::LeftButton);
@@ -225,11 +235,16 @@ class TripBookingEditorTest : public QObject {
         QVERIFY(spots[0]["id"] != spots[1]["id"]);
 
         QList<ProductBox*> boxes = fixture.boxes();
+        QCOMPARE(removeButton(boxes[0])->accessibleName(), QStringLiteral("Remove product Medical spot 1"));
+        QCOMPARE(removeButton(boxes[1])->accessibleName(), QStringLiteral("Remove product Medical spot 2"));
+        QCOMPARE(removeButton(boxes[1])->toolTip(), QStringLiteral("Remove product"));
         QTest::keyClicks(fieldLabelled(boxes[1], "Spot type title"), "Second");
+        QCOMPARE(removeButton(boxes[1])->accessibleName(), QStringLiteral("Remove product Second"));
         retype(fieldLabelled(boxes[1], "Total price (USD)"), "12.");
-        QTest::mouseClick(buttonNamed(boxes[0], "Remove product"), Qt::LeftButton);
+        QTest::mouseClick(removeButton(boxes[0]), Qt::LeftButton);
         boxes = fixture.boxes();
         QCOMPARE(boxes.size(), 1);
+        QCOMPARE(removeButton(boxes[0])->accessibleName(), QStringLiteral("Remove product Second"));
         QCOMPARE(fieldLabelled(boxes[0], "Spot type title")->text(), QStringLiteral("Second"));
         QCOMPARE(fieldLabelled(boxes[0], "Total price (USD)")->text(), QStringLiteral("12."));
         QCOMPARE(textOf(fixture.row()["spot_types"][0]["id"]), textOf(spots[1]["id"]));

@@ -2,6 +2,7 @@
 // label and what a body reported by the inline editor does to the draft. The
 // tab is not shown on screen here, so no web page is loaded; the view test
 // drives the real editor.
+#include "support/bus-reading.h"
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
 #include "support/trip-fixtures.h"
@@ -58,10 +59,13 @@ QStringList headingTexts(const Json& section) {
 class TripContentEditorTest : public QObject {
     Q_OBJECT
   private slots:
+    // One chip per section; the chips read as page tabs, the shown section's selected.
     void chipsShowTheSections() {
         Fixture fixture;
         QCOMPARE(fixture.chips(), QStringList({"Overview", "Who It’s For", "The Experience", "Itinerary",
                                                "Gear & FAQs", "CME", "Pricing", "Risks"}));
+        QCOMPARE(pageTabs(fixture.editor.get()), fixture.chips());
+        QCOMPARE(chosenTabs(fixture.editor.get()), QStringList{"Overview"});
         QCOMPARE(fixture.chip("Overview")->property("selected").toBool(), true);
         QCOMPARE(fieldLabelled(fixture.editor.get(), "Section label")->text(), QStringLiteral("Overview"));
         QVERIFY(fixture.editor->findChild<QWidget*>("section-label-0"));
@@ -75,6 +79,7 @@ class TripContentEditorTest : public QObject {
         QVERIFY(fixture.editor->findChild<QWidget*>("trip-reef:6"));
         QCOMPARE(fixture.chip("Pricing")->property("selected").toBool(), true);
         QCOMPARE(fixture.chip("Overview")->property("selected").toBool(), false);
+        QCOMPARE(chosenTabs(fixture.editor.get()), QStringList{"Pricing"});
     }
 
     void renamingDropsTheRepeatedHeading() {

@@ -1,5 +1,6 @@
 // The trip editor frame, used as a user would: tabs, the way back to the list,
 // the Timeline pointer, the summary column, removal and Save & publish.
+#include "support/bus-reading.h"
 #include "support/find-widgets.h"
 #include "support/json-compare.h"
 #include "support/large-photo.h"
@@ -98,12 +99,17 @@ class TripEditorTest : public QObject {
         m_folders = {m_media.path(), m_media.path() + QStringLiteral("/public")};
     }
 
+    // The seven tabs read as page tabs on the accessibility bus, the shown one selected.
     void everyTripOpensOnDetails() {
         Fixture fixture;
         auto a = fixture.editor("trip-a", m_folders);
         QCOMPARE(a->selectedTab(), int(TripEditor::Details));
+        QCOMPARE(pageTabs(a.get()), (QStringList{"Details", "Page content", "Photos", "Spots & payments",
+                                                 "Participants", "Waitlist", "Timeline & Automation"}));
+        QCOMPARE(chosenTabs(a.get()), QStringList{"Details"});
         QTest::mouseClick(tab(a.get(), "Photos"), Qt::LeftButton);
         QCOMPARE(a->selectedTab(), int(TripEditor::Photos));
+        QCOMPARE(chosenTabs(a.get()), QStringList{"Photos"});
         QVERIFY(qobject_cast<TripPhotosTab*>(a->tabView()));
 
         QTest::mouseClick(buttonNamed(a.get(), "All trips"), Qt::LeftButton);
@@ -135,6 +141,7 @@ class TripEditorTest : public QObject {
                            "emails or notes."));
         QTest::mouseClick(buttonNamed(editor->tabView(), "Open Spots & payments"), Qt::LeftButton);
         QCOMPARE(editor->selectedTab(), int(TripEditor::SpotsAndPayments));
+        QCOMPARE(chosenTabs(editor.get()), QStringList{"Spots & payments"});
         QVERIFY(qobject_cast<TripBookingEditor*>(editor->tabView()));
 
         // Unsaved row edits, then the trip's first catalogue save: the timeline's slot from the next redraw.

@@ -496,8 +496,9 @@ class TripPaymentReviewTest : public QObject {
         // The references are selectable by mouse and keyboard, but no Tab stops.
         const TabWalk walk = walkTab(dialog, buttonNamed(dialog, QStringLiteral("Submit evidence")));
         QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join(QLatin1Char('\n'))));
-        QCOMPARE(namesOf(walk), (QStringList{"Submit evidence", "Refund amount (USD)", "Requested by customer",
-                                                   "Review refund", "Refresh history", "Close"}));
+        // The refund's drop-down is heard by its label, not by the reason it shows.
+        QCOMPARE(namesOf(walk), (QStringList{"Submit evidence", "Refund amount (USD)", "Reason", "Review refund",
+                                             "Refresh history", "Close"}));
     }
 
     // A refund from the keyboard: Return reviews it, the focus is then on the

@@ -87,25 +87,37 @@ struct FakePhotoChooser {
 class TripPhotosTabTest : public QObject {
     Q_OBJECT
   private slots:
+    // The cards in gallery order; their buttons, alike on screen (one icon
+    // and tooltip each), say on the accessibility bus which photo they act on.
     void cardsInOrderAndTheFirstComesFirst() {
         Fixture fixture({'a', 'b', 'c', 'd'});
         QList<QWidget*> cards = fixture.cards();
         QCOMPARE(cards.size(), 4);
         QVERIFY(shownTextStartingWith(cards[0], "First gallery photo").size());
-        QVERIFY(!buttonNamed(cards[0], "Show first in gallery"));
+        QVERIFY(!buttonNamed(cards[0], "Show photo 1 first in gallery"));
+        for (int i = 0; i < cards.size(); ++i) {
+            QPushButton* remove = buttonNamed(cards[i], QStringLiteral("Remove photo %1").arg(i + 1));
+            QVERIFY2(remove, qPrintable(QString::number(i)));
+            QCOMPARE(remove->toolTip(), plainToolTip(QStringLiteral("Remove photo")));
+            QCOMPARE(remove->text(), QString());
+            if (i > 0)
+                QCOMPARE(buttonNamed(cards[i], QStringLiteral("Show photo %1 first in gallery").arg(i + 1))->toolTip(),
+                         plainToolTip(QStringLiteral("Show first in gallery")));
+        }
         QCOMPARE(shownTextStartingWith(cards[1], "Photo"), QStringLiteral("Photo 2"));
         QCOMPARE(cards[0]->width(), 190);
         QCOMPARE(cards[1]->x() - cards[0]->x() - cards[0]->width(), 16);
         QVERIFY(!fixture.tab->findChild<QWidget*>("ImageBlock")->isVisibleTo(fixture.tab.get()));
 
-        QTest::mouseClick(buttonNamed(cards[2], "Show first in gallery"), Qt::LeftButton);
+        QTest::mouseClick(buttonNamed(cards[2], "Show photo 3 first in gallery"), Qt::LeftButton);
         QCOMPARE(fixture.trip->photos(), QStringList({photo('c'), photo('a'), photo('b'), photo('d')}));
         QVERIFY(fixture.trip->dirty);
         QTRY_COMPARE(fixture.cards().size(), 4);
         cards = fixture.cards();
         QCOMPARE(cards[0]->findChild<QLabel*>("PhotoCardPicture")->toolTip(), plainToolTip(photo('c')));
-        QVERIFY(!buttonNamed(cards[0], "Show first in gallery"));
-        QVERIFY(buttonNamed(cards[1], "Show first in gallery"));
+        QVERIFY(!buttonNamed(cards[0], "Show photo 1 first in gallery"));
+        QVERIFY(buttonNamed(cards[1], "Show photo 2 first in gallery"));
+        QVERIFY(buttonNamed(cards[0], "Remove photo 1"));
     }
 
     // A phone's 48-megapixel photo added as a user adds it shows on its card
@@ -124,7 +136,7 @@ class TripPhotosTabTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!picture->pixmap().isNull(), 20000);
         QCOMPARE(picture->pixmap().deviceIndependentSize().toSize(), QSize(190, 125));
 
-        QTest::mouseClick(buttonNamed(fixture.cards()[1], "Show first in gallery"), Qt::LeftButton);
+        QTest::mouseClick(buttonNamed(fixture.cards()[1], "Show photo 2 first in gallery"), Qt::LeftButton);
         const auto firstPicture = [&fixture]() -> QLabel* {
             const QList<QWidget*> cards = fixture.cards();
             return cards.isEmpty() ? nullptr : cards[0]->findChild<QLabel*>("PhotoCardPicture");
@@ -135,7 +147,7 @@ class TripPhotosTabTest : public QObject {
 
     void removingTheOnlyPhotoKeepsOverviewAndArtwork() {
         Fixture fixture({'a'});
-        QTest::mouseClick(buttonNamed(fixture.cards()[0], "Remove photo"), Qt::LeftButton);
+        QTest::mouseClick(buttonNamed(fixture.cards()[0], "Remove photo 1"), Qt::LeftButton);
         QVERIFY(fixture.trip->photos().isEmpty());
         QTRY_VERIFY(fixture.cards().isEmpty());
         QVERIFY(fixture.tab->findChild<QWidget*>("ImageBlock")->isVisibleTo(fixture.tab.get()));
@@ -161,7 +173,10 @@ class TripPhotosTabTest : public QObject {
         QTest::keyClicks(overview, "/media/x.jpg");
         QCOMPARE_JSON(fixture.trip->websiteRecord["overview_image"],
                       parseJson(R"({"src": "/media/x.jpg", "alt": "Reef Rescue"})"));
-        QVERIFY(buttonNamed(fixture.tab.get(), "Choose photo"));
+        // Named for the field it fills; it shows "Choose photo".
+        QPushButton* choose = buttonNamed(fixture.tab.get(), "Choose photo for Overview photo URL");
+        QVERIFY(choose);
+        QCOMPARE(choose->text(), QStringLiteral("Choose photo"));
     }
 
     void addPhoto_data() {

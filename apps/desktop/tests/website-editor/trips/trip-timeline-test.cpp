@@ -3,6 +3,7 @@
 // fake services whose answers and completion the test decides; and one pass
 // through the stand-in services.
 #include "foundation/errors.h"
+#include "support/bus-reading.h"
 #include "support/find-widgets.h"
 #include "support/heard-alerts.h"
 #include "support/json-compare.h"
@@ -11,6 +12,7 @@
 #include "support/run-task.h"
 #include "support/stand-in-run.h"
 #include "support/timeline-fixtures.h"
+#include "website-editor/shared-pages/controls/accessible-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/controls/notice.h"
@@ -363,8 +365,9 @@ class TripTimelineTest : public QObject {
         QCOMPARE(screen.savedEmailTemplates.size(), 1);
     }
 
-    // While a save runs nothing takes input and the button says so; the saved
-    // kind loses its mark and the notice shows; "Note saved." is said as it appears.
+    // While a save runs nothing takes input and the button says so, on screen
+    // and on the accessibility bus (busy, not to be pressed); the saved kind
+    // loses its mark and the notice shows; "Note saved." is said as it appears.
     void slowSave() {
         ManualGate gate;
         TimelineScreen screen;
@@ -375,6 +378,8 @@ class TripTimelineTest : public QObject {
         screen.click(QStringLiteral("Save event"));
         QPushButton* save = screen.button(QStringLiteral("Saving…"));
         QVERIFY(save && save->property("busy").toBool());
+        QVERIFY(busFace(save)->state().busy);
+        QVERIFY(busFace(save)->state().disabled);
         QTest::mouseClick(save, Qt::LeftButton);
         QCOMPARE(screen.services.saves.size(), 1);
         QVERIFY(!screen.button(QStringLiteral("Remove event"))->isEnabled());
@@ -389,6 +394,7 @@ class TripTimelineTest : public QObject {
         QTRY_COMPARE(shownTexts(timeline, "TimelineStatus"), QStringList({"Note saved."}));
         QTRY_VERIFY2(heard.texts().contains(QStringLiteral("Note saved.")), qPrintable(heard.texts().join(" | ")));
         QVERIFY(screen.button(QStringLiteral("Save event"))->isEnabled());
+        QVERIFY(!busFace(save)->state().busy && !busFace(save)->state().disabled);
         screen.click(QStringLiteral("All events"));
         QVERIFY(tileNames(timeline).contains("Packing note-1 kit, Note · 2027-05-20"));
     }
@@ -431,6 +437,28 @@ class TripTimelineTest : public QObject {
         QVERIFY(second->drafts().isChanged(QStringLiteral("email")));
         QCOMPARE(textIn(fieldOf(first, QStringLiteral("Email subject"))), QStringLiteral("Two weeks to go! Soon"));
         delete second;
+    }
+
+    // Left and opened again while a save of its trip runs, the timeline says
+    // "Saving…" beside the "Add event" it holds back, until the save lands.
+    void aReopenedTimelineSaysItIsSaving() {
+        ManualGate gate;
+        TimelineScreen screen;
+        screen.services.saveGate = &gate;
+        screen.open();
+        QCOMPARE(shownTexts(screen.timeline, "TimelineSaving"), QStringList());
+        screen.openTile(QStringLiteral("Packing note-1"));
+        screen.type(QStringLiteral("Note title"), QStringLiteral(" kit"));
+        screen.click(QStringLiteral("Save event"));
+        QCOMPARE(shownTexts(screen.timeline, "TimelineSaving"), QStringList()); // the button says it
+        TripTimeline* reopened = screen.open();
+        QVERIFY(!reopened->editor());
+        QCOMPARE(shownTexts(reopened, "TimelineSaving"), QStringList({"Saving…"}));
+        QVERIFY(!screen.button(QStringLiteral("Add event"))->isEnabled());
+        gate.open();
+        QTRY_COMPARE(shownTexts(reopened, "TimelineSaving"), QStringList());
+        QVERIFY(screen.button(QStringLiteral("Add event"))->isEnabled());
+        QVERIFY(tileNames(reopened).contains("Packing note-1 kit, Note · 2027-05-20"));
     }
 
     // An edit of one event repaints its own tile and nothing else of the

@@ -1,5 +1,6 @@
 // The trips list, driven as a user would: menus, the search field, the rows and
 // the "Add a trip" dialog, on a small website with a fixed clock.
+#include "support/bus-reading.h"
 #include "support/find-widgets.h"
 #include "support/large-photo.h"
 #include "support/trip-fixtures.h"
@@ -238,6 +239,11 @@ class TripsPageTest : public QObject {
         QCOMPARE((QStringList{menu(&page, "Status")->currentText(), menu(&page, "Activity")->currentText(),
                               menu(&page, "Year")->currentText()}),
                  menus);
+        // A screen reader hears each menu by its name, its entry as its value.
+        QCOMPARE((QStringList{busName(menu(&page, "Status")), busName(menu(&page, "Activity")),
+                              busName(menu(&page, "Year"))}),
+                 (QStringList{"Status", "Activity", "Year"}));
+        QVERIFY2(dropDownsMisread(&page).isEmpty(), qPrintable(dropDownsMisread(&page).join('\n')));
         QCOMPARE(shownTextStartingWith(&page, QString::number(titles.size()) + " trips"),
                  QString::number(titles.size()) + " trips");
         QCOMPARE(shownTextStartingWith(&page, "No trips match").isEmpty(), !titles.isEmpty());

@@ -1,5 +1,7 @@
 #include "website-editor/shared-pages/controls/choice-box.h"
 
+#include "website-editor/shared-pages/controls/accessible-controls.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QStyle>
@@ -7,6 +9,7 @@
 #include <QWheelEvent>
 
 ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) {
+    installAccessibleControls(); // named by its label on the accessibility bus, not by its entry
     setFocusPolicy(Qt::StrongFocus); // not Qt::WheelFocus: the wheel never picks a drop-down
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(12);

@@ -67,6 +67,7 @@ DraftField::DraftField(const QString& label, const QString& value, ChangeHandler
 
     m_choosePhoto = actionButton(QStringLiteral("Choose photo"), QStringLiteral("text"), this);
     m_choosePhoto->setObjectName(QStringLiteral("ChoosePhoto"));
+    m_choosePhoto->setAccessibleName(QStringLiteral("Choose photo for ") + label); // which of the screen's photos
     m_choosePhoto->setIcon(opsIcon(OpsIcon::AddPhoto, QColor(0x1f, 0x5f, 0x8b)));
     connect(m_choosePhoto, &QPushButton::clicked, this, [this] { choosePhoto(this); });
     row->addWidget(m_choosePhoto, 0, lines <= 1 ? Qt::AlignVCenter : Qt::AlignTop);

@@ -1,5 +1,6 @@
 #include "website-editor/shared-pages/workspace/pages-panel.h"
 
+#include "website-editor/shared-pages/controls/accessible-controls.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/style-sheet.h"
 #include "website-editor/shared-pages/website/page-draft.h"
@@ -49,12 +50,8 @@ PagesPanel::PagesPanel(ScreenMaker makeScreen, QWidget* parent)
     tabs->setSpacing(22);
     for (const PageTab& tab : pageTabs) {
         const QString label = QString::fromUtf8(tab.label);
-        auto* button = new QPushButton(buttonText(label), tabRow);
+        auto* button = new TabButton(label, tabRow);
         button->setProperty("pageTab", true);
-        button->setProperty("selected", false);
-        button->setAccessibleName(label);
-        button->setAutoDefault(false);
-        button->setCursor(Qt::PointingHandCursor);
         const std::optional<int> section = tab.section;
         connect(button, &QPushButton::clicked, this, [this, section] { emit tabChosen(section); });
         tabs->addWidget(button);
@@ -80,7 +77,7 @@ void PagesPanel::showPage(const ScreenKey& key) {
     const bool favicon = key.kind == ScreenKind::Favicon;
     for (qsizetype i = 0; i < m_tabs.size(); ++i) {
         const std::optional<int> section = pageTabs[i].section;
-        setStyleProperty(m_tabs[i], "selected", section ? !favicon && key.section == *section : favicon);
+        m_tabs[i]->setChosen(section ? !favicon && key.section == *section : favicon);
     }
     m_page.show(key, m_makeScreen);
 }

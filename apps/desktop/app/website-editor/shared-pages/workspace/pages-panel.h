@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <optional>
 
-class QPushButton;
+class TabButton;
 
 // The Pages area: the row of page tabs ("Home", "About Us", "Opportunities",
 // "Contact Us", "Menu & Footer", "Favicon & Links") above the body of the page
@@ -31,6 +31,6 @@ class PagesPanel : public QWidget {
 
   private:
     ScreenMaker m_makeScreen;
-    QList<QPushButton*> m_tabs;
+    QList<TabButton*> m_tabs;
     ScreenSlot m_page;
 };

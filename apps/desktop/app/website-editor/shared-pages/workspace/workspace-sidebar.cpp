@@ -1,6 +1,7 @@
 #include "website-editor/shared-pages/workspace/workspace-sidebar.h"
 
 #include "foundation/assets.h"
+#include "website-editor/shared-pages/controls/accessible-controls.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/panels.h"
@@ -35,16 +36,13 @@ QToolButton* menuButton(const QString& text, const QString& tooltip, OpsIcon ico
     return button;
 }
 
-// A place in the sidebar's list, marked through the style property "selected".
-QPushButton* navigationItem(const QString& text, OpsIcon icon, const QString& identifier) {
-    auto* item = new QPushButton(opsIcon(icon, iconInk), text);
+// A place in the sidebar's list: a tab of the content area, the chosen one marked.
+TabButton* navigationItem(const QString& text, OpsIcon icon, const QString& identifier) {
+    auto* item = new TabButton(text);
+    item->setIcon(opsIcon(icon, iconInk));
     item->setObjectName(identifier);
     item->setProperty("navigation", true);
-    item->setProperty("selected", false);
-    item->setAccessibleName(text);
     item->setIconSize(QSize(18, 18));
-    item->setAutoDefault(false);
-    item->setCursor(Qt::PointingHandCursor);
     return item;
 }
 
@@ -188,16 +186,16 @@ void WorkspaceSidebar::setBusy(bool busy, bool publishing) {
 void WorkspaceSidebar::drawSelection() {
     const bool noTool = m_tool == WorkspaceTool::None;
     const bool trips = m_trips;
-    setStyleProperty(m_pagesItem, "selected", noTool && !trips);
-    setStyleProperty(m_tripsItem, "selected", noTool && trips);
+    m_pagesItem->setChosen(noTool && !trips);
+    m_tripsItem->setChosen(noTool && trips);
     setStyleProperty(m_tripsItem, "emphasis", trips);
     m_tripsItem->setIcon(opsIcon(OpsIcon::Landscape, noTool && trips ? iconAccent
                                                      : trips         ? iconStrong
                                                                      : iconInk));
     m_pagesItem->setIcon(opsIcon(OpsIcon::Document, noTool && !trips ? iconAccent : iconInk));
-    const auto markTool = [this](QPushButton* item, OpsIcon icon, WorkspaceTool tool) {
+    const auto markTool = [this](TabButton* item, OpsIcon icon, WorkspaceTool tool) {
         const bool open = m_tool == tool;
-        setStyleProperty(item, "selected", open);
+        item->setChosen(open);
         item->setIcon(opsIcon(icon, open ? iconAccent : iconInk));
     };
     markTool(m_mediaItem, OpsIcon::Media, WorkspaceTool::Media);

@@ -6,6 +6,7 @@
 
 class QPushButton;
 class QToolButton;
+class TabButton;
 
 // The workspace's sidebar: the brand, the places ("Pages", "Trips", "Media",
 // "Forms", "Email"), "Preview website", "Publish website", and the "More" and
@@ -44,10 +45,10 @@ class WorkspaceSidebar : public QFrame {
     bool m_busy = false;
     bool m_publishing = false;
 
-    QPushButton* m_pagesItem = nullptr;
-    QPushButton* m_tripsItem = nullptr;
-    QPushButton* m_mediaItem = nullptr;
-    QPushButton* m_formsItem = nullptr;
-    QPushButton* m_emailItem = nullptr;
+    TabButton* m_pagesItem = nullptr;
+    TabButton* m_tripsItem = nullptr;
+    TabButton* m_mediaItem = nullptr;
+    TabButton* m_formsItem = nullptr;
+    TabButton* m_emailItem = nullptr;
     QPushButton* m_publishButton = nullptr;
 };

@@ -83,6 +83,9 @@ class EditorControlsTest : public QObject {
             label, value, [](const QString&) {}, 1, {}, {}, &window);
         window.show();
         QCOMPARE(field->choosePhotoButton()->isVisible(), offered);
+        // It shows "Choose photo"; a screen reader hears which field it fills.
+        QCOMPARE(field->choosePhotoButton()->text(), QStringLiteral("Choose photo"));
+        QCOMPARE(field->choosePhotoButton()->accessibleName(), QStringLiteral("Choose photo for ") + label);
     }
 
     // The caller stores every text and hands it back; the caret stays where the user is.

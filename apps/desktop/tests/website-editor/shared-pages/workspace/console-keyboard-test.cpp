@@ -3,14 +3,18 @@
 // dispute evidence, the timeline, the e-mails list, a template's editor, the
 // sending account, and the Forms page's submissions and templates. In each
 // the focus reaches every control, in the order the screen shows them, before
-// it leaves, and every control reached has a name on the accessibility bus.
-// Pressing a button that closes an editor leaves the focus in its screen.
+// it leaves, and every control reached has a name on the accessibility bus
+// (a drop-down its label's). Every row of tabs, pressed from the keyboard,
+// says on the bus which tab is chosen. Pressing a button that closes an
+// editor leaves the focus in its screen.
 // Where a screen is shown in place of another (signing in, a session restored,
 // a trip opened from the list, the saved website reloaded with a trip open)
 // the focus goes to the new screen's first control, and after a dialog back to
 // the control that opened it; never to the account bar's "Sign out".
 #include "emails/emails-page.h"
+#include "media/media-library.h"
 #include "ops-auth/ops-sign-in.h"
+#include "support/bus-reading.h"
 #include "support/find-widgets.h"
 #include "support/heard-alerts.h"
 #include "support/stand-in-sample.h"
@@ -80,6 +84,14 @@ class FocusTrail {
 QWidget* settledFocus(QWidget* window) {
     settleScreen();
     return keyboardFocus(window);
+}
+
+// The widget named `objectName` that `root`'s window shows; null when none does.
+QWidget* shownNamed(QWidget* root, const QString& objectName) {
+    for (QWidget* widget : root->findChildren<QWidget*>(objectName))
+        if (widget->isVisible())
+            return widget;
+    return nullptr;
 }
 
 } // namespace
@@ -190,6 +202,17 @@ class ConsoleKeyboardTest : public QObject {
             return nullptr;
         return page;
     }
+    // The e-mails page's editor of its first template, opened with a click on its row; null when it does not open.
+    QWidget* firstTemplateEditor(EmailsPage* page) {
+        QTest::mouseClick(buttonNamed(page, QStringLiteral("Templates")), Qt::LeftButton);
+        auto* table = page->findChild<QTableView*>(QStringLiteral("EmailTemplatesTable"));
+        if (!QTest::qWaitFor([table] { return table && table->isVisible() && table->model()->rowCount() > 0; }))
+            return nullptr;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(0, 1)).center());
+        QTest::qWaitFor([page] { return page->editor() != nullptr; });
+        return page->editor();
+    }
     QWidget* forms(const char* part) {
         QTest::mouseClick(buttonNamed(m_workspace.get(), QStringLiteral("Forms")), Qt::LeftButton);
         settleScreen();
@@ -297,7 +320,7 @@ class ConsoleKeyboardTest : public QObject {
         QTest::addColumn<QString>("screen");
         for (const char* screen : {"participants", "payment review", "evidence dialog", "timeline", "e-mails list",
                                    "template editor", "sending account", "forms submissions", "forms templates",
-                                   "editor dialog", "trip page content"})
+                                   "editor dialog", "trip page content", "trips list", "media"})
             QTest::newRow(screen) << QString::fromUtf8(screen);
     }
     void tabWalksTheScreen() {
@@ -327,12 +350,7 @@ class ConsoleKeyboardTest : public QObject {
             QVERIFY(page);
             shown = page;
             if (screen == QLatin1String("template editor")) {
-                auto* table = page->findChild<QTableView*>(QStringLiteral("EmailTemplatesTable"));
-                QVERIFY(table && table->model()->rowCount() > 0);
-                QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                                  table->visualRect(table->model()->index(0, 1)).center());
-                QTRY_VERIFY(page->editor());
-                shown = page->editor();
+                shown = firstTemplateEditor(page);
             } else if (screen == QLatin1String("sending account")) {
                 QTest::mouseClick(buttonNamed(page, QStringLiteral("Sending account")), Qt::LeftButton);
                 QTRY_VERIFY((shown = page->findChild<QWidget*>(QStringLiteral("GoogleSenderPanel"))));
@@ -340,6 +358,14 @@ class ConsoleKeyboardTest : public QObject {
             }
         } else if (screen == QLatin1String("trip page content") || screen == QLatin1String("editor dialog")) {
             shown = richEditor(screen).screen;
+        } else if (screen == QLatin1String("trips list")) {
+            m_workspace->showTrips();
+            settleScreen();
+            shown = m_workspace->findChild<QWidget*>(QStringLiteral("TripsPage"));
+        } else if (screen == QLatin1String("media")) {
+            QTest::mouseClick(buttonNamed(m_workspace.get(), QStringLiteral("Media")), Qt::LeftButton);
+            QTRY_VERIFY((shown = shownChild<MediaLibrary>(m_workspace.get())));
+            QTRY_VERIFY(!static_cast<MediaLibrary*>(shown)->isBusy());
         } else {
             shown = forms(screen == QLatin1String("forms submissions") ? "Submissions" : "Templates");
         }
@@ -351,6 +377,61 @@ class ConsoleKeyboardTest : public QObject {
         QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join('\n')));
         const QStringList unnamed = unnamedControls(shown);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join('\n')));
+        const QStringList misread = dropDownsMisread(shown);
+        QVERIFY2(misread.isEmpty(), qPrintable(misread.join('\n')));
+        if (EmailsPage* page = m_workspace->findChild<EmailsPage*>(); page && page->editor())
+            if (QPushButton* back = buttonNamed(page->editor(), QStringLiteral("All templates")))
+                back->click();
+    }
+
+    // Each row of tabs pressed tab by tab from the keyboard, as a screen
+    // reader user would: the tab pressed, and no other of its row, is the
+    // chosen one on the accessibility bus (a page tab, selected).
+    void chosenTabsSaySo_data() {
+        QTest::addColumn<QString>("row");
+        for (const char* row : {"sidebar", "pages", "trip", "e-mail", "template editor", "forms"})
+            QTest::newRow(row) << QString::fromUtf8(row);
+    }
+    void chosenTabsSaySo() {
+        QFETCH(QString, row);
+        // The widget holding the row, found again after each press (a press may make the screen anew).
+        std::function<QWidget*()> rowHolder;
+        if (row == QLatin1String("sidebar")) {
+            rowHolder = [this] { return shownNamed(m_workspace.get(), QStringLiteral("Sidebar")); };
+        } else if (row == QLatin1String("pages")) {
+            QTest::mouseClick(buttonNamed(m_workspace.get(), QStringLiteral("Pages")), Qt::LeftButton);
+            settleScreen();
+            rowHolder = [this] { return shownNamed(m_workspace.get(), QStringLiteral("PagesTabRow")); };
+        } else if (row == QLatin1String("trip")) {
+            QVERIFY(tripTab("Details"));
+            rowHolder = [this] { return shownNamed(m_workspace.get(), QStringLiteral("TripTabs")); };
+        } else if (row == QLatin1String("e-mail") || row == QLatin1String("template editor")) {
+            EmailsPage* page = emails();
+            QVERIFY(page);
+            rowHolder = [page] { return page->isVisible() ? page : nullptr; };
+            if (row == QLatin1String("template editor")) {
+                QVERIFY(firstTemplateEditor(page));
+                rowHolder = [page] { return page->editor(); };
+            }
+        } else {
+            QVERIFY(forms("Submissions"));
+            rowHolder = [this] { return shownNamed(m_workspace.get(), QStringLiteral("FormsTabRow")); };
+        }
+        QVERIFY(rowHolder());
+        const QStringList tabs = pageTabs(rowHolder());
+        QVERIFY2(tabs.size() >= 2, qPrintable(tabs.join(", ")));
+        QCOMPARE(chosenTabs(rowHolder()).size(), 1);
+        // Each in turn, then the first again.
+        for (const QString& tab : tabs + QStringList{tabs.first()}) {
+            QPushButton* button = buttonNamed(rowHolder(), tab);
+            QVERIFY2(button, qPrintable(tab));
+            pressFromKeyboard(button);
+            if (tab == QLatin1String("Preview"))
+                QTRY_VERIFY(!qobject_cast<EmailsPage*>(m_workspace->emailsPage())->editor()->isPreviewLoading());
+            QTRY_VERIFY(rowHolder());
+            QTRY_COMPARE(chosenTabs(rowHolder()), QStringList{tab});
+            QCOMPARE(pageTabs(rowHolder()), tabs);
+        }
         if (EmailsPage* page = m_workspace->findChild<EmailsPage*>(); page && page->editor())
             if (QPushButton* back = buttonNamed(page->editor(), QStringLiteral("All templates")))
                 back->click();
@@ -557,12 +638,7 @@ class ConsoleKeyboardTest : public QObject {
         QFETCH(bool, edited);
         EmailsPage* page = emails();
         QVERIFY(page);
-        QTest::mouseClick(buttonNamed(page, QStringLiteral("Templates")), Qt::LeftButton);
-        auto* table = page->findChild<QTableView*>(QStringLiteral("EmailTemplatesTable"));
-        QTRY_VERIFY(table && table->isVisible() && table->model()->rowCount() > 0);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                          table->visualRect(table->model()->index(0, 1)).center());
-        QTRY_VERIFY(page->editor());
+        QVERIFY(firstTemplateEditor(page));
         if (edited) {
             QLineEdit* subject = fieldLabelled(page->editor(), QStringLiteral("Subject"));
             QVERIFY(subject);

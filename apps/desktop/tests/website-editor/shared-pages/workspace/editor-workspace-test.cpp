@@ -5,6 +5,7 @@
 #include "emails/google-sender-store.h"
 #include "foundation/errors.h"
 #include "settings/ops-users-store.h"
+#include "support/bus-reading.h"
 #include "support/fake-browser-path.h"
 #include "support/fake-http-service.h"
 #include "support/find-widgets.h"
@@ -535,8 +536,15 @@ class EditorWorkspaceTest : public QObject {
             return static_cast<SectionEditor*>(nullptr);
         };
         QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Pages")), Qt::LeftButton);
+        // The tabs read as page tabs on the accessibility bus, the chosen one selected.
+        auto* panel = workspace->findChild<QWidget*>(QStringLiteral("PagesPanel"));
+        QVERIFY(panel);
+        QCOMPARE(pageTabs(panel),
+                 (QStringList{"Home", "About Us", "Opportunities", "Contact Us", "Menu & Footer", "Favicon & Links"}));
+        QCOMPARE(chosenTabs(panel), QStringList{"Home"});
         QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("About Us")), Qt::LeftButton);
         QCOMPARE(sectionEditor()->section(), WebsiteSection::aboutUs);
+        QCOMPARE(chosenTabs(panel), QStringList{"About Us"});
         QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Our Story")), Qt::LeftButton);
         QCOMPARE(sectionEditor()->selectedPage(), 2);
         QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Opportunities")), Qt::LeftButton);
@@ -557,6 +565,7 @@ class EditorWorkspaceTest : public QObject {
         QTest::mouseClick(buttonNamed(workspace.get(), QStringLiteral("Favicon & Links")), Qt::LeftButton);
         auto* favicon = workspace->findChild<FaviconLinksPage*>();
         QVERIFY(favicon && favicon->isVisibleTo(workspace.get()));
+        QCOMPARE(chosenTabs(panel), QStringList{"Favicon & Links"});
     }
 
     void tripsClosesTheOpenTrip() {

@@ -1,5 +1,7 @@
-// The sidebar on its own: which place is marked for each tool and section, what
+// The sidebar on its own: which place is marked for each tool and section (on
+// screen and on the accessibility bus, where the places are page tabs), what
 // the publish button says while busy, and what each click asks for.
+#include "support/bus-reading.h"
 #include "support/find-widgets.h"
 #include "website-editor/shared-pages/website/page-draft.h"
 #include "website-editor/shared-pages/workspace/workspace-sidebar.h"
@@ -61,6 +63,8 @@ class WorkspaceSidebarTest : public QObject {
         sidebar.setSelection(WorkspaceTool::Media, WebsiteSection::home); // from elsewhere
         sidebar.setSelection(tool, section);
         QCOMPARE(selectedPlaces(sidebar), selected);
+        QCOMPARE(pageTabs(&sidebar), places);
+        QCOMPARE(chosenTabs(&sidebar), selected);
         QCOMPARE(buttonNamed(&sidebar, QStringLiteral("Trips"))->property("emphasis").toBool(), tripsEmphasis);
     }
 
