@@ -6,6 +6,7 @@
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 #include "website-editor/shared-pages/controls/focus-rules.h"
 
 #include <QGuiApplication>
@@ -239,7 +240,7 @@ void GoogleSenderPanel::showStatus() {
             auto* texts = marginFree(new QVBoxLayout(), 2);
             const QString email = textOf(connection["email"]);
             auto* title = new ElidedLabel(email, QStringLiteral("GoogleSenderEmail"), row);
-            title->setToolTip(plainToolTip(email));
+            setPlainToolTip(title, email);
             texts->addWidget(title);
             texts->addWidget(
                 plainLabel(connectionSubtitle(connection), QStringLiteral("GoogleSenderSubtitle"), row));

@@ -6,6 +6,7 @@
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -456,7 +457,7 @@ void OpsSignIn::refresh() {
         m_accountLabel->setText(QStringLiteral("Tarnwick Ops · ") + m_session->primaryEmail());
         // Empty, the error text still takes the bar's free width, keeping "Sign out" at the right.
         m_barError->setText(boundedText(m_error.value_or(QString())));
-        m_barError->setToolTip(plainToolTip(m_error.value_or(QString())));
+        setPlainToolTip(m_barError, m_error.value_or(QString()));
         m_signOutButton->setEnabled(!m_busy);
         m_pages->setCurrentWidget(m_signedInPage);
     } else {

@@ -8,6 +8,7 @@
 #include "website-editor/shared-pages/controls/keyed-blocks.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 #include "website-editor/shared-pages/controls/row-controls.h"
 #include "website-editor/shared-pages/controls/search-field.h"
 #include "website-editor/shared-pages/editing/application-fields-editor.h"
@@ -126,7 +127,7 @@ class FormTemplateEditor : public QWidget {
         const Json* fields = contentAt(m_use.content(), m_fieldsPath);
         const bool present = fields && fields->is_array();
         m_fields->setEnabled(present);
-        m_fields->setToolTip(present ? QString() : plainToolTip(m_noFields->text()));
+        setPlainToolTip(m_fields, present ? QString() : m_noFields->text());
         m_noFields->setVisible(!present);
     }
 
@@ -141,7 +142,7 @@ class FormTemplateEditor : public QWidget {
         m_bindings.add(button, [use = m_use, key = entry.key, path](QWidget* control) {
             const bool present = isRichEntry(use, key, contentAt(use.content(), path));
             control->setEnabled(present);
-            control->setToolTip(present ? QString() : plainToolTip(missingEntryTip(QStringLiteral("rich-text"), path)));
+            setPlainToolTip(control, present ? QString() : missingEntryTip(QStringLiteral("rich-text"), path));
         });
         return button;
     }

@@ -14,7 +14,9 @@
 #include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-photos-tab.h"
 
+#include <QAccessible>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 
@@ -102,6 +104,24 @@ class TripPhotosTabTest : public QObject {
         QCOMPARE(cards[0]->findChild<QLabel*>("PhotoCardPicture")->toolTip(), plainToolTip(photo('c')));
         QVERIFY(!buttonNamed(cards[0], "Show first in gallery"));
         QVERIFY(buttonNamed(cards[1], "Show first in gallery"));
+    }
+
+    // Assistive technology reads each card's tooltip as its words: the
+    // picture's description is its media reference as written (no markup, no
+    // break that only helps the tooltip wrap), a button's its name.
+    void descriptionsArePlainText() {
+        Fixture fixture({'a', 'b'});
+        QWidget* card = fixture.cards()[1];
+        auto* picture = card->findChild<QLabel*>("PhotoCardPicture");
+        QVERIFY(picture->toolTip().contains(QChar(0x200B)));
+        QAccessibleInterface* pictureAccess = QAccessible::queryAccessibleInterface(picture);
+        QVERIFY(pictureAccess);
+        QCOMPARE(pictureAccess->text(QAccessible::Description), photo('b'));
+        QPushButton* remove = buttonNamed(card, "Remove photo");
+        QVERIFY(remove);
+        QVERIFY(remove->toolTip().startsWith(QStringLiteral("<p")));
+        QCOMPARE(QAccessible::queryAccessibleInterface(remove)->text(QAccessible::Description),
+                 remove->accessibleName());
     }
 
     // A phone's 48-megapixel photo added as a user adds it shows on its card

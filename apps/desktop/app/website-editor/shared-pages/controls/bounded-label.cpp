@@ -1,6 +1,7 @@
 #include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/plain-copy.h"
 #include "foundation/plain-text.h"
 
 #include <QDialog>
@@ -54,11 +55,13 @@ class WholeTextOpener : public QObject {
 void showBoundedText(QLabel* label, const QString& text) {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setText(wrappableText(boundedText(text)));
+    const QString shown = boundedText(text);
+    label->setText(wrappableText(shown));
+    keepShownTextPlain(label, shown);
 
     if (!label->property(kOwnFocusPolicy).isValid())
         label->setProperty(kOwnFocusPolicy, int(label->focusPolicy()));
-    if (text.size() <= boundedTextChars) {
+    if (shown.size() == text.size()) {
         if (label->property(kWholeText).isValid()) {
             label->setProperty(kWholeText, QVariant());
             label->setToolTip(QString());

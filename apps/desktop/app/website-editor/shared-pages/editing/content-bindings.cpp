@@ -4,6 +4,7 @@
 #include "website-editor/shared-pages/controls/editor-controls.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -11,7 +12,7 @@
 
 void markPresent(QWidget* control, bool present, const QString& tip) {
     control->setEnabled(present);
-    control->setToolTip(present ? QString() : plainToolTip(tip));
+    setPlainToolTip(control, present ? QString() : tip);
 }
 
 // ---------------------------------------------------------------- ContentBindings
