@@ -204,6 +204,12 @@ class PlainTextTest : public QObject {
             QCOMPARE(shownToolTipWords(table->model()->index(row, 0).data(Qt::ToolTipRole).toString()), text);
             QCOMPARE(shownToolTipWords(table->model()->index(row, 1).data(Qt::ToolTipRole).toString()),
                      QStringLiteral("Re: ") + text);
+            // Assistive technology reads the cell's words, not its tooltip's markup.
+            QAccessibleInterface* cell =
+                QAccessible::queryAccessibleInterface(table)->tableInterface()->cellAt(row, 0);
+            QVERIFY(cell);
+            QCOMPARE(cell->text(QAccessible::Name), text);
+            QVERIFY(!cell->text(QAccessible::Description).contains(QStringLiteral("<p")));
             QToolTip::showText(table->mapToGlobal(QPoint(10, 10)),
                                table->model()->index(row, 0).data(Qt::ToolTipRole).toString(), table);
             QWidget* shown = nullptr;
