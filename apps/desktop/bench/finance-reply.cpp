@@ -20,6 +20,7 @@
 // decoding and checks of the plans reply run on this one thread.
 
 #include "bench-figures.h"
+#include "freeze-watch.h"
 #include "foundation/json.h"
 #include "service-thread.h"
 #include "support/run-task.h"
@@ -69,29 +70,6 @@ std::pair<QByteArray, QByteArray> replies() {
     return {encodeJson(plans),
             encodeJson(Json{{"contract_version", "tarnwick-booking-tasks-v1"}, {"mode", "sandbox"}, {"tasks", std::move(tasks)}})};
 }
-
-// The longest gap between ticks of a 1 ms timer on this thread while it runs.
-class FreezeWatch {
-  public:
-    FreezeWatch() {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.nsecsElapsed() / 1e6);
-            m_clock.restart();
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    double longest() {
-        m_longest = std::max(m_longest, m_clock.nsecsElapsed() / 1e6);
-        return m_longest;
-    }
-
-  private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_longest = 0;
-};
 
 struct Run {
     double freeze = 0;
@@ -170,17 +148,9 @@ int main(int argc, char* argv[]) {
     std::printf("Finance reply benchmark: %.1f MB of plans (1,000 plans of 40 payments) and %.1f MB of tasks, "
                 "%d rounds, median (least to most)\n",
                 plansReply.size() / 1e6, tasksReply.size() / 1e6, rounds);
-    const Figure freeze = figureOf(consoleFreeze);
-    std::printf("  longest freeze of the user-interface thread\n    console ");
-    printFigure(freeze, "ms");
-    std::printf(", bare fetch ");
-    printFigure(figureOf(floorFreeze), "ms");
-    std::printf(": (target: under 100 ms) %s\n", freeze.median < 100 ? "ok" : "MISSED");
-    std::printf("  whole load (no target: the checks' time now runs beside the event loop)\n    console ");
-    printFigure(figureOf(consoleTotal), "ms");
-    std::printf(", bare fetch ");
-    printFigure(figureOf(floorTotal), "ms");
-    std::printf("\n");
+    printFreezeLine(consoleFreeze, "bare fetch", floorFreeze);
+    printTimesLine("whole load (no target: the checks' time now runs beside the event loop)", consoleTotal,
+                   "bare fetch", floorTotal);
     std::printf("  decoding and checking the plans reply on one thread (no longer on the user-interface thread)\n    ");
     printFigure(figureOf(oneThread), "ms");
     std::printf("\n");

@@ -25,6 +25,19 @@ StoreRecipe templateRecipe() {
             QStringLiteral("An active Ops session is required.")};
 }
 
+// The service's own sentence for a refused draft (a 400's `error`), a state
+// error whose text form is made with it: it may be as long as the reply cap
+// allows, so it is made where the reply is decoded, off the user-interface
+// thread, and a screen that shows it copies nothing.
+class Refusal : public StateError {
+  public:
+    explicit Refusal(QString sentence) : StateError(std::move(sentence)), m_display(StateError::displayText()) {}
+    QString displayText() const override { return m_display; }
+
+  private:
+    QString m_display;
+};
+
 [[noreturn]] void fail(const char* sentence) {
     throw StateError(QString::fromUtf8(sentence));
 }
@@ -138,27 +151,26 @@ QCoro::Task<Json> EmailTemplatesStore::request(QString token, Settings settings,
     QCoro::Task<HttpReply> exchange = storeExchange(std::move(request), templateRecipe());
     const HttpReply reply = co_await std::move(exchange);
     // Every reply but a rejected session's must be JSON, whatever its status. A
-    // catalogue may be as large as 16 MiB: it is decoded (and a 200 checked) on a
-    // worker thread, so the screen never waits on it.
-    auto decode = [body = reply.body, check, checked = reply.status == 200] {
+    // catalogue may be as large as 16 MiB, and so may a 400's `error`: the reply
+    // is decoded (a 200 checked, a 400's refusal made) on a worker thread, so
+    // the screen never waits on it.
+    auto decode = [body = reply.body, check, status = reply.status] {
         Json decoded = parseJson(body);
-        if (checked)
+        if (status == 200)
             check(decoded);
+        else if (status == 400 && member(decoded, "error").is_string())
+            throw Refusal(textOf(decoded["error"]));
         return decoded;
     };
     QCoro::Task<Json> decoding = offThread(std::move(decode));
-    const Json decoded = co_await std::move(decoding);
+    Json decoded = co_await std::move(decoding);
     switch (reply.status) {
     case 200:
-        co_return decoded;
+        co_return std::move(decoded);
     case 409:
         fail("This template or payment-email selection changed elsewhere. Your draft is retained. Return to "
              "All "
              "templates and refresh before replacing it.");
-    case 400:
-        if (member(decoded, "error").is_string())
-            throw StateError(textOf(decoded["error"]));
-        break;
     default:
         break;
     }

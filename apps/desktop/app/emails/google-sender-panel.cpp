@@ -6,6 +6,8 @@
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
+#include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 #include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/shared-pages/controls/panels.h"
@@ -245,7 +247,7 @@ void GoogleSenderPanel::showStatus() {
             auto* texts = marginFree(new QVBoxLayout(), 2);
             const QString email = textOf(connection["email"]);
             auto* title = new ElidedLabel(email, QStringLiteral("GoogleSenderEmail"), row);
-            title->setToolTip(plainToolTip(email));
+            setPlainToolTip(title, email);
             texts->addWidget(title);
             texts->addWidget(
                 plainLabel(connectionSubtitle(connection), QStringLiteral("GoogleSenderSubtitle"), row));

@@ -1,6 +1,8 @@
 #include "emails/message-field.h"
 
 #include <QKeyEvent>
+#include <QTextDocument>
+#include <utility>
 
 namespace {
 
@@ -25,7 +27,9 @@ QStringList lineBreaksOf(const QString& text) {
 
 } // namespace
 
-MessageField::MessageField(QWidget* parent) : QPlainTextEdit(parent) {}
+MessageField::MessageField(QWidget* parent) : QPlainTextEdit(parent) {
+    connect(document(), &QTextDocument::contentsChange, this, &MessageField::follow);
+}
 
 void MessageField::setText(const QString& text) {
     if (text != this->text())
@@ -39,6 +43,11 @@ void MessageField::remember(const QString& text) {
     m_givenBreaks = lineBreaksOf(text);
     if (m_givenBreaks.size() != m_givenRaw.count(blockSeparator))
         m_givenBreaks.clear();
+    m_kept.clear();
+    if (!m_givenBreaks.isEmpty()) {
+        for (qsizetype at = m_givenRaw.indexOf(blockSeparator); at >= 0; at = m_givenRaw.indexOf(blockSeparator, at + 1))
+            m_kept.append({at, m_kept.size()});
+    }
     m_lineEnd = QStringLiteral("\n");
     for (const QString& end : std::as_const(m_givenBreaks)) {
         if (end == QLatin1String("\r\n") || end == QLatin1String("\r") || end == QLatin1String("\n")) {
@@ -48,37 +57,39 @@ void MessageField::remember(const QString& text) {
     }
 }
 
+void MessageField::follow(int position, int removed, int added) {
+    // A separator inside what was replaced is gone (one typed there is new);
+    // those after it move with the text.
+    QList<std::pair<qsizetype, qsizetype>> kept;
+    kept.reserve(m_kept.size());
+    for (const auto& [at, index] : std::as_const(m_kept)) {
+        if (at < position)
+            kept.append({at, index});
+        else if (at >= position + removed)
+            kept.append({at + added - removed, index});
+    }
+    m_kept = std::move(kept);
+}
+
 QString MessageField::text() const {
     const QString raw = document()->toRawText();
     if (raw == m_givenRaw)
         return m_given;
-    // The characters the user has not changed: the longest common start and end.
-    const qsizetype shorter = qMin(raw.size(), m_givenRaw.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && raw[prefix] == m_givenRaw[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && raw[raw.size() - 1 - suffix] == m_givenRaw[m_givenRaw.size() - 1 - suffix])
-        ++suffix;
-    const bool known = !m_givenBreaks.isEmpty();
-    const qsizetype changedEnd = raw.size() - suffix;
-    // The given text's separators before the unchanged end start here.
-    qsizetype breakIndex = 0;
-    qsizetype suffixBreak =
-        m_givenBreaks.size() - m_givenRaw.sliced(m_givenRaw.size() - suffix).count(blockSeparator);
     QString result;
     result.reserve(raw.size() + raw.size() / 8);
+    qsizetype next = 0; // the first kept separator not yet passed
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const QChar ch = raw[i];
         if (ch != blockSeparator) {
             result += ch;
-        } else if (known && i < prefix) {
-            result += m_givenBreaks[breakIndex++];
-        } else if (known && i >= changedEnd) {
-            result += m_givenBreaks[suffixBreak++];
-        } else {
-            result += m_lineEnd;
+            continue;
         }
+        while (next < m_kept.size() && m_kept[next].first < i)
+            ++next;
+        if (next < m_kept.size() && m_kept[next].first == i)
+            result += m_givenBreaks[m_kept[next++].second];
+        else
+            result += m_lineEnd;
     }
     return result;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 // A many-line plain-text field that gives back a text exactly as it was given
 // where the user has not changed it. A plain text edit keeps its lines as
@@ -11,7 +13,10 @@
 // field reads its document's own characters instead, and writes each block
 // separator as the line end that stood there in the text given, or, where the
 // user made a new line, as the given text's first line end (LF when it had
-// none). Shift+Return makes a new line as Return does, never a U+2028.
+// none). Each given separator is followed through the user's edits, so every
+// one the user did not remove keeps its bytes, however many edits were made
+// before and after it. Shift+Return makes a new line as Return does, never a
+// U+2028.
 class MessageField : public QPlainTextEdit {
     Q_OBJECT
   public:
@@ -30,6 +35,8 @@ class MessageField : public QPlainTextEdit {
   private:
     // Takes `text` as the text given, the document holding it now.
     void remember(const QString& text);
+    // Follows the given separators through an edit of the document.
+    void follow(int position, int removed, int added);
 
     QString m_given;
     // The document's characters right after `m_given` was put in.
@@ -37,6 +44,9 @@ class MessageField : public QPlainTextEdit {
     // The line end of each block separator of `m_givenRaw`, in order; empty
     // when they cannot be told apart.
     QStringList m_givenBreaks;
+    // The given separators the user has not removed: where each stands in the
+    // document now, and its index in `m_givenBreaks`; in document order.
+    QList<std::pair<qsizetype, qsizetype>> m_kept;
     // The line end of new lines.
     QString m_lineEnd = QStringLiteral("\n");
 };

@@ -1,8 +1,21 @@
 #include "foundation/errors.h"
 
 #include "channel/method-channel.h"
+#include "foundation/plain-text.h"
 
-AppError::AppError(QString message) : m_message(std::move(message)), m_what(m_message.toStdString()) {}
+#include <limits>
+
+namespace {
+
+// How many characters of its message an error's what() carries: it is made
+// with every error, and copied with it, so a service's megabyte stays in the message alone.
+constexpr qsizetype whatChars = 1000;
+
+} // namespace
+
+AppError::AppError(QString message)
+    : m_message(std::move(message)),
+      m_what(boundedText(m_message, whatChars, std::numeric_limits<int>::max()).toStdString()) {}
 
 const char* AppError::what() const noexcept { return m_what.c_str(); }
 

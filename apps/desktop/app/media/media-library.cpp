@@ -7,6 +7,8 @@
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/choice-box.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
+#include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 #include "website-editor/shared-pages/controls/row-controls.h"
 #include "website-editor/shared-pages/controls/search-field.h"
 
@@ -104,7 +106,7 @@ QPushButton* iconButton(OpsIcon icon, const QString& name, const QString& object
     QPushButton* button = actionButton(QString(), QStringLiteral("icon"), parent);
     button->setObjectName(objectName);
     button->setAccessibleName(name);
-    button->setToolTip(plainToolTip(name));
+    setPlainToolTip(button, name);
     button->setIcon(opsIcon(icon));
     return button;
 }

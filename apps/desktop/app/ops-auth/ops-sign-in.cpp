@@ -10,6 +10,7 @@
 #include "ops-auth/google-sign-in.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
+#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -476,7 +477,7 @@ void OpsSignIn::refresh() {
         if (barError != m_barError->text() && !barError.isEmpty())
             announceMessage(m_barError); // a sign-out that failed
         m_barError->setText(barError);
-        m_barError->setToolTip(plainToolTip(m_error.value_or(QString())));
+        setPlainToolTip(m_barError, m_error.value_or(QString()));
         m_signOutButton->setEnabled(!m_busy);
         // The focus in the form goes on to the first control of the content.
         turnStackTo(m_pages, m_signedInPage);

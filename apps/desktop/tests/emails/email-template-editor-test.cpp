@@ -436,30 +436,32 @@ class EmailTemplateEditorTest : public QObject {
         QTest::addColumn<int>("key"); // pressed first (0: none)
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("typed"); // then typed
+        QTest::addColumn<int>("down2"); // a second edit: lines down from the start (-1: none)
+        QTest::addColumn<QString>("typed2"); // typed at the end of that line
         QTest::addColumn<QString>("expected");
         const QString crlf = QStringLiteral("Hello\u00a0Avery,\r\nSee you\u2028soon.\r\nBye");
-        QTest::newRow("typed at the start") << crlf << 0 << false << 0 << 0 << "X" << "X" + crlf;
+        QTest::newRow("typed at the start") << crlf << 0 << false << 0 << 0 << "X" << -1 << QString() << "X" + crlf;
         QTest::newRow("Return in a CR LF message")
             << crlf << 0 << true << int(Qt::Key_Return) << 0 << "Hi"
-            << QStringLiteral("Hello\u00a0Avery,\r\nHi\r\nSee you\u2028soon.\r\nBye");
+            << -1 << QString() << QStringLiteral("Hello\u00a0Avery,\r\nHi\r\nSee you\u2028soon.\r\nBye");
         QTest::newRow("Shift+Return in a CR LF message")
             << crlf << 0 << true << int(Qt::Key_Return) << int(Qt::ShiftModifier) << ""
-            << QStringLiteral("Hello\u00a0Avery,\r\n\r\nSee you\u2028soon.\r\nBye");
+            << -1 << QString() << QStringLiteral("Hello\u00a0Avery,\r\n\r\nSee you\u2028soon.\r\nBye");
         QTest::newRow("Return in a CR message")
             << QStringLiteral("one\rtwo") << 0 << true << int(Qt::Key_Return) << 0 << "x"
-            << QStringLiteral("one\rx\rtwo");
+            << -1 << QString() << QStringLiteral("one\rx\rtwo");
         QTest::newRow("an edit between mixed line ends")
             << QStringLiteral("a\r\nb\nc\rd\u2029e") << 2 << true << 0 << 0 << "!"
-            << QStringLiteral("a\r\nb\nc!\rd\u2029e");
+            << -1 << QString() << QStringLiteral("a\r\nb\nc!\rd\u2029e");
         QTest::newRow("a line joined in a mixed message")
             << QStringLiteral("a\r\nb\nc\rd") << 1 << true << int(Qt::Key_Delete) << 0 << ""
-            << QStringLiteral("a\r\nbc\rd");
+            << -1 << QString() << QStringLiteral("a\r\nbc\rd");
         QTest::newRow("tabs and spaces inside lines")
             << QStringLiteral("<p>\ta  \r\n\t\tb \t\r\n</p>") << 1 << true << 0 << 0 << "c"
-            << QStringLiteral("<p>\ta  \r\n\t\tb \tc\r\n</p>");
+            << -1 << QString() << QStringLiteral("<p>\ta  \r\n\t\tb \tc\r\n</p>");
         QTest::newRow("a new message line in a message without one")
             << QStringLiteral("one\u00a0two") << 0 << true << int(Qt::Key_Return) << 0 << "3"
-            << QStringLiteral("one\u00a0two\n3");
+            << -1 << QString() << QStringLiteral("one\u00a0two\n3");
     }
     void editKeepsTheOtherBytes() {
         QFETCH(QString, body);
@@ -468,6 +470,8 @@ class EmailTemplateEditorTest : public QObject {
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, typed);
+        QFETCH(int, down2);
+        QFETCH(QString, typed2);
         QFETCH(QString, expected);
         Json templ = receiptTemplate();
         templ["body"] = jsonText(body);
@@ -483,6 +487,13 @@ class EmailTemplateEditorTest : public QObject {
         if (key)
             QTest::keyClick(message, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTest::keyClicks(message, typed);
+        if (down2 >= 0) {
+            QTest::keyClick(message, Qt::Key_Home, Qt::ControlModifier);
+            for (int i = 0; i < down2; ++i)
+                QTest::keyClick(message, Qt::Key_Down);
+            QTest::keyClick(message, Qt::Key_End);
+            QTest::keyClicks(message, typed2);
+        }
         QVERIFY(editor->isDirty());
         QTest::mouseClick(buttonNamed(editor.get(), QStringLiteral("Save template")), Qt::LeftButton);
         QTRY_VERIFY(!editor->isSaving());

@@ -262,6 +262,24 @@ class EmailTemplatesStoreTest : public QObject {
             QCOMPARE(taskFailure(store.load()), expected);
     }
 
+    // A refusal as long as the cap allows reaches the screen whole in the
+    // error's message; its what() carries only the start.
+    void aRefusalAtTheCapKeepsItsWholeText() {
+        const std::string refusal(16'000'000, 'r');
+        FakeResponse response = FakeResponse::json(400, encodeJson(Json{{"error", refusal}}));
+        response.chunkSize = 1 << 20;
+        m_service->route("GET", templatesPath, response);
+        const EmailTemplatesStore store(token, m_settings);
+        try {
+            runTask(store.load());
+            QFAIL("the load succeeded");
+        } catch (const StateError& error) {
+            QCOMPARE(error.message().size(), qsizetype(refusal.size()));
+            QVERIFY(error.message().startsWith(QStringLiteral("rrr")));
+            QCOMPARE(QString::fromUtf8(error.what()), QString(1000, QLatin1Char('r')) + QStringLiteral("…"));
+        }
+    }
+
     void sendsEachOperationExactly() {
         m_service->route("GET", templatesPath, FakeResponse::json(200, encodeJson(sampleEmailCatalogue())));
         m_service->route("PUT", templatesPath, FakeResponse::json(200, encodeJson(sampleEmailCatalogue())));

@@ -2,6 +2,7 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "foundation/plain-text.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -253,24 +254,7 @@ FormAnswersSheet formAnswersSheet(const QList<Json>& submissions, const QList<qs
 }
 
 QString answerCellPreview(const QString& text) {
-    // Only the part that can show is looked at: the first lines, up to the limit of characters.
-    qsizetype end = 0;
-    int lines = 1;
-    const qsizetype limit = std::min<qsizetype>(text.size(), answerCellPreviewCharacters);
-    while (end < limit) {
-        if (text.at(end) == QLatin1Char('\n') && ++lines > answerCellPreviewLines)
-            break;
-        ++end;
-    }
-    if (end == text.size())
-        return text;
-    // Never half of a surrogate pair.
-    if (end > 0 && text.at(end - 1).isHighSurrogate())
-        --end;
-    QString preview = text.left(end);
-    while (preview.endsWith(QLatin1Char('\n')))
-        preview.chop(1);
-    return preview + QStringLiteral("…");
+    return boundedText(text, answerCellPreviewCharacters, answerCellPreviewLines);
 }
 
 QString emptyAnswersMessage(bool anyLoaded, bool failed, bool waitlist) {

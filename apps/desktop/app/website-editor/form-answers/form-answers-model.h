@@ -95,7 +95,8 @@ FormAnswersSheet::Row formAnswersRow(const Json& submission, qsizetype position,
                                      const FormAnswersFilter& filter);
 
 // What a cell shows of its text: the whole text up to 40 lines and 2,000
-// characters, beyond that the part within both followed by "…" (the whole
+// characters, beyond that the part within both followed by "…" (every line
+// end counts: LF, CR, CR LF, VT, FF, NEL, U+2028 and U+2029; the whole
 // text is opened or copied from the cell). So the time a cell takes to be
 // measured and drawn never grows with what a visitor sent.
 QString answerCellPreview(const QString& text);

@@ -66,16 +66,31 @@ bool isInvisibleInName(char32_t c) {
 constexpr qsizetype nameBytes = 255;
 
 // `name` cut to at most `bytes` bytes of UTF-8 between whole characters (a
-// letter with its combining marks, an emoji with its joiners stays whole).
+// letter with its combining marks, an emoji with its joiners stays whole); a
+// character that alone passes `bytes` is cut between its code points.
 QString cutToBytes(const QString& name, qsizetype bytes) {
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
     qsizetype end = 0;
     qsizetype used = 0;
     for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
-        used += name.mid(end, next - end).toUtf8().size();
-        if (used > bytes)
-            break;
-        end = next;
+        const qsizetype size = name.mid(end, next - end).toUtf8().size();
+        if (used + size <= bytes) {
+            used += size;
+            end = next;
+            continue;
+        }
+        if (size > bytes) {
+            // One character longer than the whole room: as many of its code points as fit.
+            while (end < next) {
+                const qsizetype width = name.at(end).isHighSurrogate() && end + 1 < next ? 2 : 1;
+                const qsizetype codeBytes = name.mid(end, width).toUtf8().size();
+                if (used + codeBytes > bytes)
+                    break;
+                used += codeBytes;
+                end += width;
+            }
+        }
+        break;
     }
     return name.left(end);
 }
@@ -91,6 +106,16 @@ QString fittedName(const QString& name) {
     if (extension.isEmpty() || extensionBytes > nameBytes / 2)
         return cutToBytes(name, nameBytes);
     return cutToBytes(name.left(dot), nameBytes - extensionBytes) + extension;
+}
+
+// What a name that would be hidden or empty is saved as, with its extension.
+const QString fallbackName = QStringLiteral("attachment");
+
+// The extension of `name` that its fallback keeps: the last "." and what
+// follows, when something follows it.
+QString extensionOf(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && dot + 1 < name.size() ? name.mid(dot) : QString();
 }
 
 } // namespace
@@ -122,9 +147,14 @@ QString suggestedAttachmentName(const QString& name) {
             continue;
         plain.append(QString::fromUcs4(&c, 1));
     }
-    if (plain == QLatin1String(".") || plain == QLatin1String(".."))
+    if (last.isEmpty())
         return {};
-    return fittedName(plain);
+    // Checked as it will be written: a name cut to nothing or to a leading "."
+    // (".", "..", a hidden file) is saved under the fallback name.
+    const QString fitted = fittedName(plain);
+    if (fitted.isEmpty() || fitted.startsWith(QLatin1Char('.')))
+        return fittedName(fallbackName + extensionOf(plain));
+    return fitted;
 }
 
 FormAnswersStore::FormAnswersStore(QString token, SaveLocationChooser chooseSaveLocation, Settings settings)

@@ -30,8 +30,9 @@ QString formSubmissionsPath(const std::optional<QString>& before, const FormAnsw
 // ends in a separator), without the characters of the Unicode categories Cc,
 // Cf, Zl and Zp (controls, bidirectional and zero-width marks, line and
 // paragraph separators), and shortened to 255 bytes of UTF-8 between whole
-// characters, keeping its extension; a last piece "." or ".." suggests an
-// empty name.
+// characters (inside a character that alone is longer), keeping its
+// extension. A name that comes out empty or hidden (".", "..", ".pdf")
+// suggests "attachment" with the extension it had.
 QString suggestedAttachmentName(const QString& name);
 
 // Asks the user where to save an attachment, suggesting only a file name: the

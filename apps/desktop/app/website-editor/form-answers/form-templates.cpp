@@ -8,7 +8,9 @@
 #include "website-editor/shared-pages/controls/flow-layout.h"
 #include "website-editor/shared-pages/controls/keyed-blocks.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/panels.h"
+#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 #include "website-editor/shared-pages/controls/record-table.h"
 #include "website-editor/shared-pages/controls/row-controls.h"
 #include "website-editor/shared-pages/controls/search-field.h"
@@ -133,7 +135,7 @@ class FormTemplateEditor : public QWidget {
         const Json* fields = contentAt(m_use.content(), m_fieldsPath);
         const bool present = fields && fields->is_array();
         m_fields->setEnabled(present);
-        m_fields->setToolTip(present ? QString() : plainToolTip(m_noFields->text()));
+        setPlainToolTip(m_fields, present ? QString() : m_noFields->text());
         m_noFields->setVisible(!present);
     }
 
@@ -148,7 +150,7 @@ class FormTemplateEditor : public QWidget {
         m_bindings.add(button, [use = m_use, key = entry.key, path](QWidget* control) {
             const bool present = isRichEntry(use, key, contentAt(use.content(), path));
             control->setEnabled(present);
-            control->setToolTip(present ? QString() : plainToolTip(missingEntryTip(QStringLiteral("rich-text"), path)));
+            setPlainToolTip(control, present ? QString() : missingEntryTip(QStringLiteral("rich-text"), path));
         });
         return button;
     }

@@ -5,6 +5,7 @@
 #include "foundation/request-id.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/panels.h"
+#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 #include "website-editor/shared-pages/web/site-preview.h"
 
 #include <QApplication>
@@ -464,8 +465,7 @@ std::function<void()> MenuFooterEditor::targetEditor(QVBoxLayout* layout, Conten
             choice->setCurrentIndex(selection ? choice->findData(*selection) : -1);
             if (!selection) {
                 choice->setEnabled(false);
-                choice->setToolTip(
-                    plainToolTip(missingEntryTip(QStringLiteral("destination"), subPath(link, "target"))));
+                setPlainToolTip(choice, missingEntryTip(QStringLiteral("destination"), subPath(link, "target")));
             }
             connect(choice, &QComboBox::activated, this, [this, link, choice](int index) {
                 const QString value = choice->itemData(index).toString();

@@ -8,6 +8,8 @@
 #include "website-editor/shared-pages/controls/draft-field.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 #include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-date-field.h"
 
@@ -117,7 +119,7 @@ TripDetailsTab::TripDetailsTab(EditorState& state, std::shared_ptr<TripDraft> tr
     info->setIcon(opsIcon(OpsIcon::Info, iconInk));
     info->setIconSize(QSize(18, 18));
     info->setAutoRaise(true);
-    info->setToolTip(plainToolTip(availabilityNote));
+    setPlainToolTip(info, availabilityNote);
     info->setAccessibleName(QStringLiteral("About availability & seats"));
     connect(info, &QToolButton::clicked, this, [this] {
         messageDialog(this, QStringLiteral("Availability & seats"), availabilityNote, false,

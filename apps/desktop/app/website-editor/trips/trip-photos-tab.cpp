@@ -8,8 +8,10 @@
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/flow-layout.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/panels.h"
 #include "website-editor/shared-pages/controls/photo-choice.h"
+#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 #include "website-editor/shared-pages/website/editor-state.h"
 #include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-editor.h"
@@ -36,7 +38,7 @@ QPushButton* cardButton(const QString& name, OpsIcon icon, QWidget* parent) {
     button->setObjectName(QStringLiteral("CardIconButton"));
     button->setIcon(opsIcon(icon, iconInk));
     button->setIconSize(QSize(16, 16));
-    button->setToolTip(plainToolTip(name));
+    setPlainToolTip(button, name);
     button->setAccessibleName(name);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
@@ -117,7 +119,7 @@ QWidget* TripPhotosTab::photoCard(QWidget* parent, const QString& reference, int
     picture->setFixedSize(cardWidth, pictureHeight);
     requestGalleryPhoto(reference, m_folders, devicePixelRatioF(), picture,
                         [picture](const QPixmap& pixmap) { picture->setPixmap(pixmap); });
-    picture->setToolTip(plainToolTip(reference));
+    setPlainToolTip(picture, reference);
     column->addWidget(picture);
 
     auto* row = new QHBoxLayout();

@@ -1,5 +1,6 @@
 #include "website-editor/trips/trip-timeline.h"
 
+#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/announcements.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
@@ -67,12 +68,6 @@ QFont subtitleFont(const QFont& base) {
     QFont font = base;
     font.setPixelSize(12);
     return font;
-}
-
-// A tooltip that shows `text` as it is: escaped inside rich text, since Qt
-// would otherwise read a text that looks like markup as markup.
-QString plainToolTip(const QString& text) {
-    return QStringLiteral("<p style=\"white-space: pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 // One icon per kind and colour, made once.

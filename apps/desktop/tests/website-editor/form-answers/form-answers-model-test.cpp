@@ -274,6 +274,17 @@ class FormAnswersModelTest : public QObject {
         QTest::newRow("a megabyte") << QString(1 << 20, QLatin1Char('a')) << QString(2000, QLatin1Char('a')) + QStringLiteral("…");
         QTest::newRow("never half a character")
             << QString(1999, QLatin1Char('a')) + QStringLiteral("\U0001F600tail") << QString(1999, QLatin1Char('a')) + QStringLiteral("…");
+        // Every line end starts a line: 990 lines of one letter stop at 40.
+        const QList<std::pair<const char*, QString>> ends = {
+            {"LF", QStringLiteral("\n")},          {"CR", QStringLiteral("\r")},
+            {"CR LF", QStringLiteral("\r\n")},     {"VT", QStringLiteral("\u000B")},
+            {"FF", QStringLiteral("\u000C")},      {"NEL", QStringLiteral("\u0085")},
+            {"U+2028", QStringLiteral("\u2028")}, {"U+2029", QStringLiteral("\u2029")}};
+        for (const auto& [name, end] : ends) {
+            const QString line = QStringLiteral("x") + end;
+            QTest::addRow("990 lines ending in %s", name)
+                << line.repeated(990) << line.repeated(39) + QStringLiteral("x…");
+        }
     }
     void cellPreviewsAreBounded() {
         QFETCH(QString, text);

@@ -256,8 +256,10 @@ class FormAnswersStoreTest : public QObject {
         QTest::newRow("a folder") << QStringLiteral("uploads/cv.pdf") << QStringLiteral("cv.pdf");
         QTest::newRow("a plain name") << QStringLiteral("Lebenslauf Müller.pdf") << QStringLiteral("Lebenslauf Müller.pdf");
         QTest::newRow("ending in a separator") << QStringLiteral("uploads/") << QString();
-        QTest::newRow("..") << QStringLiteral("..") << QString();
-        QTest::newRow("a folder then .") << QStringLiteral("uploads\\.") << QString();
+        QTest::newRow("..") << QStringLiteral("..") << QStringLiteral("attachment");
+        QTest::newRow("a folder then .") << QStringLiteral("uploads\\.") << QStringLiteral("attachment");
+        QTest::newRow("a hidden name") << QStringLiteral(".pdf") << QStringLiteral("attachment.pdf");
+        QTest::newRow("only invisible characters") << QStringLiteral("\u200B\u202E") << QStringLiteral("attachment");
         QTest::newRow("a line feed") << QStringLiteral("cv\n.pdf") << QStringLiteral("cv.pdf");
         QTest::newRow("a right-to-left override")
             << QStringLiteral("invoice\u202Efdp.exe") << QStringLiteral("invoicefdp.exe");
@@ -267,7 +269,7 @@ class FormAnswersStoreTest : public QObject {
             << QStringLiteral("a\u2028b\u2029c.txt") << QStringLiteral("abc.txt");
         QTest::newRow("zero-width characters")
             << QStringLiteral("\u200Bc\u200Cv\u200D\u2060\uFEFF\u00AD.pdf") << QStringLiteral("cv.pdf");
-        QTest::newRow(".. with a zero-width space") << QStringLiteral("..\u200B") << QString();
+        QTest::newRow(".. with a zero-width space") << QStringLiteral("..\u200B") << QStringLiteral("attachment");
         QTest::newRow("a bell and a delete") << QStringLiteral("a\u0007\u007Fb\u0085.txt") << QStringLiteral("ab.txt");
         QTest::newRow("255 bytes stay whole") << QString(251, QLatin1Char('a')) + QStringLiteral(".pdf")
                                                << QString(251, QLatin1Char('a')) + QStringLiteral(".pdf");
@@ -281,6 +283,13 @@ class FormAnswersStoreTest : public QObject {
         QTest::newRow("a letter keeps its combining mark")
             << QStringLiteral("e\u0301").repeated(100) + QStringLiteral(".txt")
             << QStringLiteral("e\u0301").repeated(83) + QStringLiteral(".txt");
+        QTest::newRow("one character longer than the room is cut inside")
+            << QStringLiteral("a") + QString(300, QChar(0x0301)) + QStringLiteral(".pdf")
+            << QStringLiteral("a") + QString(125, QChar(0x0301)) + QStringLiteral(".pdf");
+        QTest::newRow("a point with its marks cut to a point")
+            << QStringLiteral(".") + QString(300, QChar(0x0301)) + QStringLiteral(".") << QStringLiteral("attachment");
+        QTest::newRow("a hidden name cut to the limit")
+            << QStringLiteral(".") + QString(300, QLatin1Char('x')) + QStringLiteral(".pdf") << QStringLiteral("attachment.pdf");
         QTest::newRow("no extension") << QString(300, QLatin1Char('b')) << QString(255, QLatin1Char('b'));
         QTest::newRow("a long extension is cut with the name")
             << QStringLiteral("a.") + QString(300, QLatin1Char('x')) << QStringLiteral("a.") + QString(253, QLatin1Char('x'));

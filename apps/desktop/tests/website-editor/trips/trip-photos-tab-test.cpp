@@ -14,9 +14,11 @@
 #include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-photos-tab.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
@@ -118,6 +120,24 @@ class TripPhotosTabTest : public QObject {
         QVERIFY(!buttonNamed(cards[0], "Show photo 1 first in gallery"));
         QVERIFY(buttonNamed(cards[1], "Show photo 2 first in gallery"));
         QVERIFY(buttonNamed(cards[0], "Remove photo 1"));
+    }
+
+    // Assistive technology reads each card's tooltip as its words: the
+    // picture's description is its media reference as written (no markup, no
+    // break that only helps the tooltip wrap), a button's its name.
+    void descriptionsArePlainText() {
+        Fixture fixture({'a', 'b'});
+        QWidget* card = fixture.cards()[1];
+        auto* picture = card->findChild<QLabel*>("PhotoCardPicture");
+        QVERIFY(picture->toolTip().contains(QChar(0x200B)));
+        QAccessibleInterface* pictureAccess = QAccessible::queryAccessibleInterface(picture);
+        QVERIFY(pictureAccess);
+        QCOMPARE(pictureAccess->text(QAccessible::Description), photo('b'));
+        QPushButton* remove = buttonNamed(card, "Remove photo");
+        QVERIFY(remove);
+        QVERIFY(remove->toolTip().startsWith(QStringLiteral("<p")));
+        QCOMPARE(QAccessible::queryAccessibleInterface(remove)->text(QAccessible::Description),
+                 remove->accessibleName());
     }
 
     // A phone's 48-megapixel photo added as a user adds it shows on its card

@@ -1,6 +1,7 @@
 #include "website-editor/shared-pages/controls/bounded-label.h"
 
 #include "website-editor/shared-pages/controls/announcements.h"
+#include "website-editor/shared-pages/controls/plain-copy.h"
 #include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/dialogs.h"
 
@@ -55,15 +56,17 @@ class WholeTextOpener : public QObject {
 void showBoundedText(QLabel* label, const QString& text) {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    const QString shown = wrappableText(boundedText(text));
+    const QString shown = boundedText(text);
+    const QString wrapped = wrappableText(shown);
     // A new text on a screen already shown is a message (an error, a receipt): it is said as it appears.
-    if (shown != label->text() && !text.isEmpty() && label->window()->isVisible())
+    if (wrapped != label->text() && !text.isEmpty() && label->window()->isVisible())
         announceMessage(label);
-    label->setText(shown);
+    label->setText(wrapped);
+    keepShownTextPlain(label, shown);
 
     if (!label->property(kOwnFocusPolicy).isValid())
         label->setProperty(kOwnFocusPolicy, int(label->focusPolicy()));
-    if (text.size() <= boundedTextChars) {
+    if (shown.size() == text.size()) {
         if (label->property(kWholeText).isValid()) {
             label->setProperty(kWholeText, QVariant());
             label->setToolTip(QString());

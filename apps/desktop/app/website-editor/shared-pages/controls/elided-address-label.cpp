@@ -1,6 +1,7 @@
 #include "website-editor/shared-pages/controls/elided-address-label.h"
 
 #include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 
 #include <QEvent>
 #include <QToolTip>
@@ -45,5 +46,5 @@ void ElidedAddressLabel::fit() {
     const QString shown = fontMetrics().elidedText(m_address, Qt::ElideMiddle, width());
     if (shown != text())
         setText(shown);
-    setToolTip(shown == m_address ? QString() : plainToolTip(m_address));
+    setPlainToolTip(this, shown == m_address ? QString() : m_address);
 }

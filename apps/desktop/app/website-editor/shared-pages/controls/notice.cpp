@@ -47,7 +47,7 @@ void NoticeArea::show(const QString& text, int duration) {
 }
 
 QString NoticeArea::current() const {
-    return m_timer->isActive() ? m_label->text() : QString();
+    return m_timer->isActive() ? m_label->accessibleName() : QString();
 }
 
 void NoticeArea::dismiss() {
@@ -61,15 +61,17 @@ void NoticeArea::dismiss() {
 void NoticeArea::showNext() {
     if (m_waiting.isEmpty())
         return;
-    m_label->setText(wrappableText(boundedText(m_waiting.takeFirst())));
+    // The breaks that let a long run wrap are for the screen; its name is the text as written.
+    const QString shown = boundedText(m_waiting.takeFirst());
+    m_label->setText(wrappableText(shown));
     m_timer->setInterval(m_waitingDurations.takeFirst());
-    m_label->setAccessibleName(m_label->text());
+    m_label->setAccessibleName(shown);
     place();
     m_label->show();
     m_label->raise();
     m_timer->start();
     announceMessage(m_label);
-    emit currentChanged(m_label->text());
+    emit currentChanged(shown);
 }
 
 void NoticeArea::place() {

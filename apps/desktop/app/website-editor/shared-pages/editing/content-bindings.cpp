@@ -5,6 +5,7 @@
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/draft-field.h"
 #include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -13,7 +14,7 @@
 
 void markPresent(QWidget* control, bool present, const QString& tip) {
     control->setEnabled(present);
-    control->setToolTip(present ? QString() : plainToolTip(tip));
+    setPlainToolTip(control, present ? QString() : tip);
 }
 
 // ---------------------------------------------------------------- ContentBindings

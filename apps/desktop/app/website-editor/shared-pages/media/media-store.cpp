@@ -2,6 +2,7 @@
 
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "foundation/off-thread.h"
 #include "foundation/service-request.h"
 #include "website-editor/shared-pages/media/media-files.h"
 
@@ -213,10 +214,16 @@ QCoro::Task<Json> MediaStore::jsonWith(MediaStore self, QString path, QByteArray
     QList<QPair<QByteArray, QByteArray>> noHeaders;
     const QByteArray bytes = co_await requestWith(self, std::move(path), std::move(method), std::move(type),
                                                   std::move(data), std::move(noHeaders));
-    Json reply = parseJson(bytes);
-    if (!reply.is_object() || member(reply, "contract_version") != contractVersion)
-        fail("Invalid media response.");
-    co_return reply;
+    // A reply may be as large as the largest medium: it is decoded on a worker
+    // thread, so the window never waits on it.
+    auto decode = [bytes] {
+        Json reply = parseJson(bytes);
+        if (!reply.is_object() || member(reply, "contract_version") != contractVersion)
+            fail("Invalid media response.");
+        return reply;
+    };
+    QCoro::Task<Json> decoding = offThread(std::move(decode));
+    co_return co_await std::move(decoding);
 }
 
 QCoro::Task<Json> MediaStore::loadWith(MediaStore self) {

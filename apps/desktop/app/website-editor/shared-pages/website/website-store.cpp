@@ -1,6 +1,7 @@
 #include "website-editor/shared-pages/website/website-store.h"
 
 #include "foundation/errors.h"
+#include "foundation/off-thread.h"
 #include "foundation/service-request.h"
 
 #include <cmath>
@@ -126,9 +127,15 @@ QCoro::Task<Json> WebsiteStore::request(QString token, QByteArray method, std::o
                                              "been discarded.");
         throw StateError(sentence.arg(reply.status));
     }
-    Json result = parseJson(reply.body);
-    if (!result.is_object() || member(result, "contract_version") != contractVersion ||
-        !member(result, "documents").is_array())
-        failInvalidResponse();
-    co_return result;
+    // A reply may hold 16 MiB of documents: it is decoded and checked on a
+    // worker thread, so the window never waits on it.
+    auto decode = [body = std::move(reply.body)] {
+        Json result = parseJson(body);
+        if (!result.is_object() || member(result, "contract_version") != contractVersion ||
+            !member(result, "documents").is_array())
+            failInvalidResponse();
+        return result;
+    };
+    QCoro::Task<Json> decoding = offThread(std::move(decode));
+    co_return co_await std::move(decoding);
 }

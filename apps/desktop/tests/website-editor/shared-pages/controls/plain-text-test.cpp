@@ -7,8 +7,15 @@
 #include "support/find-widgets.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
+#include "foundation/plain-text.h"
+#include "website-editor/shared-pages/controls/labels.h"
+#include "website-editor/shared-pages/controls/notice.h"
+#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -27,7 +34,7 @@ namespace {
 const QChar kZeroWidthSpace(0x200B);
 
 // What a tooltip shows, read as Qt reads it.
-QString toolTipWords(const QString& tip) {
+QString shownToolTipWords(const QString& tip) {
     QTextDocument document;
     if (Qt::mightBeRichText(tip))
         document.setHtml(tip);
@@ -77,15 +84,107 @@ class PlainTextTest : public QObject {
         QTest::newRow("plain") << "Balance due in 30 days";
     }
 
+    static void lineEnds() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("LF") << QStringLiteral("\n");
+        QTest::newRow("CR") << QStringLiteral("\r");
+        QTest::newRow("CR LF") << QStringLiteral("\r\n");
+        QTest::newRow("VT") << QStringLiteral("\u000B");
+        QTest::newRow("FF") << QStringLiteral("\u000C");
+        QTest::newRow("NEL") << QStringLiteral("\u0085");
+        QTest::newRow("U+2028") << QStringLiteral("\u2028");
+        QTest::newRow("U+2029") << QStringLiteral("\u2029");
+    }
+
   private slots:
+    // Labels and tooltips stop after their count of lines, whatever ends the
+    // lines; a text of few lines stays whole, its line ends as written.
+    void everyLineEndCounts_data() { lineEnds(); }
+    void everyLineEndCounts() {
+        QFETCH(QString, end);
+        const QString line = QStringLiteral("x") + end;
+        const QString text = line.repeated(299);
+        QCOMPARE(boundedText(text), line.repeated(boundedTextLines - 1) + QStringLiteral("x…"));
+        QCOMPARE(toolTipWords(text), line.repeated(toolTipLines - 1) + QStringLiteral("x…"));
+        const QString tip = plainToolTip(text);
+        QCOMPARE(tip.count(QStringLiteral("<br>")), toolTipLines - 1);
+        QCOMPARE(shownToolTipWords(tip), QStringLiteral("x\n").repeated(toolTipLines - 1) + QStringLiteral("x…"));
+        const QString few = QStringLiteral("one") + end + QStringLiteral("two");
+        QCOMPARE(boundedText(few), few);
+        QCOMPARE(lineEndAt(few, 3), end.size());
+
+        // A label of 299 lines takes the height of its bounded lines and opens the whole text.
+        QWidget window;
+        window.resize(480, 600);
+        auto* layout = new QVBoxLayout(&window);
+        QLabel* label = plainLabel(QString(), QStringLiteral("Error"), &window);
+        layout->addWidget(label);
+        layout->addStretch(1);
+        showBoundedText(label, text);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(label->text(), boundedText(text));
+        QCOMPARE(label->property("wholeText").toString(), text);
+        QVERIFY2(label->height() <= label->fontMetrics().lineSpacing() * (boundedTextLines + 2),
+                 qPrintable(QString::number(label->height())));
+    }
+
+    // What assistive technology reads and what a copy gives are the texts as
+    // written: a tooltip's words without markup as the description, a label's
+    // text without the breaks that only let it wrap as its name and copy.
+    void namesDescriptionsAndCopiesArePlain() {
+        QWidget window;
+        window.resize(480, 300);
+        auto* layout = new QVBoxLayout(&window);
+        const QString reference = QStringLiteral("revision ") + QString(40, QLatin1Char('d')) +
+                                  QString(40, QLatin1Char('9')) + QStringLiteral(" <b>saved</b>");
+        auto* button = new QPushButton(QStringLiteral("Remove"), &window);
+        setPlainToolTip(button, reference);
+        layout->addWidget(button);
+        QLabel* line = selectableTextLabel(reference, QStringLiteral("Error"), &window);
+        layout->addWidget(line);
+        layout->addStretch(1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QVERIFY(button->toolTip().contains(kZeroWidthSpace));
+        QAccessibleInterface* buttonAccess = QAccessible::queryAccessibleInterface(button);
+        QCOMPARE(buttonAccess->text(QAccessible::Description), reference);
+        QCOMPARE(buttonAccess->text(QAccessible::Name), QStringLiteral("Remove"));
+        setPlainToolTip(button, QString());
+        QCOMPARE(buttonAccess->text(QAccessible::Description), QString());
+
+        QVERIFY(line->text().contains(kZeroWidthSpace));
+        QCOMPARE(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name), reference);
+        line->setFocus();
+        line->setSelection(0, int(line->text().size()));
+        QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), reference);
+        // A part across a break: the characters selected, as written.
+        const qsizetype breakAt = line->text().indexOf(kZeroWidthSpace);
+        line->setSelection(int(breakAt - 3), 7);
+        QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), unwrappedText(reference, breakAt - 3, 7));
+        QCOMPARE(QGuiApplication::clipboard()->text().size(), 6);
+        QCOMPARE(QGuiApplication::clipboard()->text(), reference.mid(breakAt - 3, 6));
+
+        // A notice reads as its text too.
+        showNotice(&window, reference);
+        QTRY_VERIFY(window.findChild<QLabel*>(QStringLiteral("Notice"))->isVisible());
+        auto* notice = window.findChild<QLabel*>(QStringLiteral("Notice"));
+        QVERIFY(notice->text().contains(kZeroWidthSpace));
+        QCOMPARE(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name), reference);
+        QCOMPARE(NoticeArea::of(&window)->current(), reference);
+    }
+
     // A tooltip says the text word for word, and draws no picture.
     void toolTipsShowTheirWords_data() { hostileTexts(); }
     void toolTipsShowTheirWords() {
         QFETCH(QString, text);
         const QString tip = plainToolTip(text);
         QVERIFY(Qt::mightBeRichText(tip));
-        QCOMPARE(toolTipWords(tip), text);
-        QVERIFY(!toolTipWords(tip).contains(QChar::ObjectReplacementCharacter));
+        QCOMPARE(shownToolTipWords(tip), text);
+        QVERIFY(!shownToolTipWords(tip).contains(QChar::ObjectReplacementCharacter));
         QCOMPARE(plainToolTip(QString()), QString());
     }
 
@@ -106,9 +205,15 @@ class PlainTextTest : public QObject {
             if (table->model()->index(row, 0).data().toString() != text)
                 continue;
             seen = true;
-            QCOMPARE(toolTipWords(table->model()->index(row, 0).data(Qt::ToolTipRole).toString()), text);
-            QCOMPARE(toolTipWords(table->model()->index(row, 1).data(Qt::ToolTipRole).toString()),
+            QCOMPARE(shownToolTipWords(table->model()->index(row, 0).data(Qt::ToolTipRole).toString()), text);
+            QCOMPARE(shownToolTipWords(table->model()->index(row, 1).data(Qt::ToolTipRole).toString()),
                      QStringLiteral("Re: ") + text);
+            // Assistive technology reads the cell's words, not its tooltip's markup.
+            QAccessibleInterface* cell =
+                QAccessible::queryAccessibleInterface(table)->tableInterface()->cellAt(row, 0);
+            QVERIFY(cell);
+            QCOMPARE(cell->text(QAccessible::Name), text);
+            QVERIFY(!cell->text(QAccessible::Description).contains(QStringLiteral("<p")));
             QToolTip::showText(table->mapToGlobal(QPoint(10, 10)),
                                table->model()->index(row, 0).data(Qt::ToolTipRole).toString(), table);
             QWidget* shown = nullptr;
