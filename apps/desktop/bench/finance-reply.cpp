@@ -20,6 +20,7 @@
 // decoding and checks of the plans reply run on this one thread.
 
 #include "bench-figures.h"
+#include "freeze-watch.h"
 #include "foundation/json.h"
 #include "service-thread.h"
 #include "support/run-task.h"
@@ -69,29 +70,6 @@ std::pair<QByteArray, QByteArray> replies() {
     return {encodeJson(plans),
             encodeJson(Json{{"contract_version", "tarnwick-booking-tasks-v1"}, {"mode", "sandbox"}, {"tasks", std::move(tasks)}})};
 }
-
-// The longest gap between ticks of a 1 ms timer on this thread while it runs.
-class FreezeWatch {
-  public:
-    FreezeWatch() {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.nsecsElapsed() / 1e6);
-            m_clock.restart();
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    double longest() {
-        m_longest = std::max(m_longest, m_clock.nsecsElapsed() / 1e6);
-        return m_longest;
-    }
-
-  private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_longest = 0;
-};
 
 struct Run {
     double freeze = 0;

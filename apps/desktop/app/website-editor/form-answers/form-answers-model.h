@@ -139,8 +139,8 @@ QString emptyAnswersMessage(bool anyLoaded, bool failed, bool waitlist);
 // the headings, each cell's text (its preview for the view and assistive
 // technology, its whole text to open or copy) and, in the last column, the
 // attachments. Each row carries whether the filters let it show (read by
-// FormAnswersRows) and its height, measured by the screen when it arrived
-// (given as the vertical heading's Qt::SizeHintRole).
+// FormAnswersRows) and its height, estimated by the screen when it arrived and
+// measured soon after (given as the vertical heading's Qt::SizeHintRole).
 class FormAnswersTableModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -160,6 +160,8 @@ class FormAnswersTableModel : public QAbstractTableModel {
     bool accepted(int row) const { return m_accepted.value(row); }
     const QList<bool>& acceptedRows() const { return m_accepted; }
     int rowHeight(int row) const { return m_heights.value(row); }
+    // A row's height once measured (until then it is an estimate); the caller resizes its section.
+    void setRowHeight(int row, int height) { m_heights[row] = height; }
     const FormAnswersSheet& sheet() const { return m_sheet; }
     const QStringList& headings() const { return m_sheet.headings; }
     int attachmentsColumn() const { return int(m_sheet.headings.size()) - 1; }
