@@ -1,5 +1,7 @@
 #include "website-editor/form-answers/form-answers-model.h"
 
+#include "foundation/off-thread.h"
+
 #include "foundation/contract.h"
 #include "foundation/errors.h"
 
@@ -447,13 +449,30 @@ QCoro::Task<> FormAnswersState::reading(QPointer<FormAnswersState> self, bool ea
         Json reply = co_await std::move(loading);
         if (!self)
             co_return;
+        QList<SubmissionKeys> keys;
+        if (member(reply, "submissions").is_array()) {
+            // The page stays in this frame, untouched, while the worker reads it.
+            const Json* submissions = &reply["submissions"];
+            QCoro::Task<QList<SubmissionKeys>> keying = offThread([submissions] {
+                QList<SubmissionKeys> keys;
+                keys.reserve(qsizetype(submissions->size()));
+                for (const Json& submission : *submissions)
+                    keys.append(submissionKeys(submission));
+                return keys;
+            });
+            keys = co_await std::move(keying);
+            if (!self)
+                co_return;
+        }
         if (!earlier) {
             self->m_submissions.clear();
+            self->m_keys.clear();
             ++self->m_replacements;
         }
         if (member(reply, "submissions").is_array()) {
             for (Json& submission : reply["submissions"])
                 self->m_submissions.append(std::move(submission));
+            self->m_keys += std::move(keys);
         }
         if (const std::optional<QString>& title = self->m_filter.formTitle) {
             const bool found = std::any_of(self->m_submissions.cbegin(), self->m_submissions.cend(),

@@ -222,6 +222,9 @@ class FormAnswersState : public QObject {
 
     bool waitlist() const { return m_waitlist; }
     const QList<Json>& submissions() const { return m_submissions; }
+    // What the filters read of each submission (submissionKeys), one per submission, worked
+    // out on a worker as each page arrives: a page may hold thousands of long answers.
+    const QList<SubmissionKeys>& keys() const { return m_keys; }
     bool loading() const { return m_loading; }
     const std::optional<QString>& error() const { return m_error; }
     const std::optional<QString>& nextBefore() const { return m_nextBefore; }
@@ -259,6 +262,7 @@ class FormAnswersState : public QObject {
     Load m_load;
     Download m_download;
     QList<Json> m_submissions;
+    QList<SubmissionKeys> m_keys;
     bool m_loading = false;
     std::optional<QString> m_error;
     std::optional<QString> m_nextBefore;

@@ -141,7 +141,7 @@ class AnswerTextDelegate : public QStyledItemDelegate {
         text->setVerticalScrollBarPolicy(index.data(FormAnswersTableModel::CutRole).toBool() ? Qt::ScrollBarAsNeeded
                                                                                             : Qt::ScrollBarAlwaysOff);
         // Opened, the cell's whole text is selected, ready to be copied.
-        QObject::connect(text, &WholeTextView::shown, text, &QPlainTextEdit::selectAll, Qt::SingleShotConnection);
+        QObject::connect(text, &WholeTextView::shown, text, &WholeTextView::selectWholeText, Qt::SingleShotConnection);
         text->showText(whole);
     }
     // The opened cell covers the whole cell, not only its text's room: with
@@ -432,7 +432,7 @@ FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswe
     m_measuring = new QTimer(this);
     m_measuring->setSingleShot(true);
     m_measuring->setInterval(0);
-    connect(m_measuring, &QTimer::timeout, this, &FormAnswers::measureRows);
+    connect(m_measuring, &QTimer::timeout, this, [this] { measureRows(measureTurnMs); });
 
     m_rowChoice = new QTimer(this);
     m_rowChoice->setSingleShot(true);
@@ -503,7 +503,7 @@ void FormAnswers::orderTabs() {
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-bool FormAnswers::measureRow(int row, const QElapsedTimer& turn) {
+bool FormAnswers::measureRow(int row, const QElapsedTimer& turn, int budgetMs) {
     const FormAnswersSheet::Row& cells = m_model->sheet().rows.at(row);
     if (m_partialRow != row) {
         m_partialRow = row;
@@ -511,7 +511,7 @@ bool FormAnswers::measureRow(int row, const QElapsedTimer& turn) {
         m_partial.widths.reserve(cells.cells.size() + 1);
     }
     while (m_partial.widths.size() < cells.cells.size()) {
-        if (turn.elapsed() >= measureTurnMs)
+        if (turn.elapsed() >= budgetMs)
             return false;
         const QSize size = measureText(m_model->preview(row, int(m_partial.widths.size())));
         m_partial.widths.append(size.width());
@@ -542,14 +542,14 @@ QSize FormAnswers::measureText(const QString& preview) {
     return size;
 }
 
-void FormAnswers::measureRows() {
+void FormAnswers::measureRows(int budgetMs) {
     QElapsedTimer turn;
     turn.start();
     QList<int> measured;
     auto measure = [&](int row) {
         if (!m_cellWidths.at(row).isEmpty())
             return true;
-        if (!measureRow(row, turn))
+        if (!measureRow(row, turn, budgetMs))
             return false;
         measured.append(row);
         return true;
@@ -590,17 +590,13 @@ void FormAnswers::showRows() {
     const QList<Json>& submissions = m_state->submissions();
     const FormAnswersFilter& filter = m_state->filter();
     const bool replaced = m_replacements != m_state->replacements();
-    if (replaced) {
+    if (replaced)
         m_replacements = m_state->replacements();
-        m_keys.clear();
-    }
-    // What the filters read, worked out once per submission.
-    m_keys.reserve(submissions.size());
-    for (qsizetype i = m_keys.size(); i < submissions.size(); ++i)
-        m_keys.append(submissionKeys(submissions[i]));
+    QElapsedTimer turn;
+    turn.start();
 
     const bool narrowed = !replaced && m_visibleOf == submissions.size() && narrowsFilter(filter, m_visibleFilter);
-    m_visible = visibleSubmissions(m_keys, filter, narrowed ? &m_visible : nullptr);
+    m_visible = visibleSubmissions(m_state->keys(), filter, narrowed ? &m_visible : nullptr);
     m_visibleFilter = filter;
     m_visibleOf = submissions.size();
     const QList<qsizetype>& visible = m_visible;
@@ -656,7 +652,8 @@ void FormAnswers::showRows() {
         if (!rows.isEmpty())
             m_model->appendRows(std::move(rows), std::move(heights), accepted.mid(built));
     }
-    measureRows();
+    // What is left of this turn measures the rows in view; the others follow in turns of their own.
+    measureRows(std::max(0, measureTurnMs - int(turn.elapsed())));
     fitColumns(visible);
     showFormChoices();
 }
@@ -794,7 +791,7 @@ void FormAnswers::showFormChoices() {
                                                      m_state->filter().showTestSubmissions};
     if (from != m_formChoicesOf || (chosen && !m_formChoices.contains(*chosen))) {
         m_formChoicesOf = from;
-        QStringList choices = formChoices(m_keys, m_state->filter());
+        QStringList choices = formChoices(m_state->keys(), m_state->filter());
         // A chosen form whose answers are all hidden keeps its entry, so that the filter shows.
         if (chosen && !choices.contains(*chosen))
             choices.append(*chosen);

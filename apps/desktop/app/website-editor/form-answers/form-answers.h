@@ -90,13 +90,14 @@ class FormAnswers : public QWidget {
     void saveAttachment(const AnswerAttachment& attachment);
     QList<AnswerAttachment> attachmentsOf(const QModelIndex& index) const;
     void copyCurrentCell();
-    // Measures rows not measured yet for one turn: those in view, then the
-    // others in order; applies their heights and widths, and comes back at
-    // the next turn of the event loop while any is left.
-    void measureRows();
+    // Measures rows not measured yet for up to `budgetMs`: those in view,
+    // then the others in order; applies their heights and widths, and comes
+    // back for a turn of measureTurnMs at the next turn of the event loop
+    // while any is left.
+    void measureRows(int budgetMs);
     // Measures row `row` of the table model, cell after cell, while `turn` is
-    // within its time; true once the whole row is measured.
-    bool measureRow(int row, const QElapsedTimer& turn);
+    // within `budgetMs`; true once the whole row is measured.
+    bool measureRow(int row, const QElapsedTimer& turn, int budgetMs);
     QSize measureText(const QString& preview);
     void applyRowHeights(int first, int last);
     // The width a column's heading needs as the header draws it, up to a text column's widest.
@@ -112,10 +113,9 @@ class FormAnswers : public QWidget {
     // What the form choices were last worked out from: replacements, submissions, test filter.
     std::tuple<quint64, qsizetype, bool> m_formChoicesOf{~quint64(0), -1, false};
 
-    // The loaded submissions as far as the table has them: what the filters
-    // read of each, and each row's measured cell widths (none until measured).
+    // The loaded submissions as far as the table has them: each row's
+    // measured cell widths (none until measured).
     quint64 m_replacements = ~quint64(0);
-    QList<SubmissionKeys> m_keys;
     QList<QList<int>> m_cellWidths;
     int m_measuredUpTo = 0; // every row before it is measured
     int m_partialRow = -1;  // the row measured part of, in m_partial

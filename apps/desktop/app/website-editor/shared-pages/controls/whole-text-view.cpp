@@ -181,6 +181,13 @@ void WholeTextView::adopt(Prepared prepared) {
         delete previous;
 }
 
+void WholeTextView::selectWholeText() {
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.setPosition(0, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
 qsizetype WholeTextView::offsetOf(int position) const {
     const QTextBlock block = document()->findBlock(position);
     if (!block.isValid() || block.blockNumber() >= m_starts.size())

@@ -10,7 +10,7 @@
 class QMimeData;
 
 // The longest paragraph a whole-text view lays out at once (see WholeTextView).
-inline constexpr qsizetype wholeTextParagraphChars = 2000;
+inline constexpr qsizetype wholeTextParagraphChars = 1000;
 // Up to this many characters a text is made ready at once; a longer one on a worker thread.
 inline constexpr qsizetype wholeTextAtOnceChars = 64 * 1024;
 
@@ -36,6 +36,10 @@ class WholeTextView : public QPlainTextEdit {
     const QString& wholeText() const { return m_text; }
     // Whether that text is shown (false while a worker makes it ready).
     bool isReady() const { return m_ready; }
+    // Selects the whole text from its end back to its start, where the cursor
+    // stays in view (a cursor at the end would have every paragraph before it
+    // laid out to find where it is).
+    void selectWholeText();
     // The part of the text as written between two positions of the document (as a QTextCursor counts).
     QString textBetween(int from, int to) const;
 

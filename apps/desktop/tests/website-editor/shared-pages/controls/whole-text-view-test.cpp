@@ -112,16 +112,20 @@ class WholeTextViewTest : public QObject {
         const QString first = QString(wholeTextAtOnceChars + 1, QLatin1Char('a'));
         const QString second = words(3 * wholeTextAtOnceChars);
         view.showText(first);
-        QVERIFY(!view.isReady());
-        QVERIFY(view.document()->isEmpty());
-        QVERIFY(!view.placeholderText().isEmpty());
+        // Unless the worker was done before the call returned, the view waits, empty, and says so.
+        const bool firstReady = view.isReady();
+        if (!firstReady) {
+            QVERIFY(view.document()->isEmpty());
+            QVERIFY(!view.placeholderText().isEmpty());
+        }
         view.showText(second);
         QTRY_VERIFY_WITH_TIMEOUT(view.isReady(), 60000);
         QCOMPARE(view.wholeText(), second);
         QCOMPARE(view.document()->blockCount(), int((second.size() + wholeTextParagraphChars - 1) / wholeTextParagraphChars));
         QVERIFY(view.placeholderText().isEmpty());
         QTest::qWait(50);
-        QCOMPARE(shown.count(), 1);
+        // The first text, given up, is never shown once the second was given.
+        QCOMPARE(shown.count(), firstReady ? 2 : 1);
         QCOMPARE(copiedWhole(view), second);
     }
 
