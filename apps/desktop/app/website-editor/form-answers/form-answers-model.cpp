@@ -293,8 +293,17 @@ QStringList FormAnswersTableModel::previewsOf(const FormAnswersSheet::Row& row) 
     return previews;
 }
 
+void FormAnswersTableModel::setShownHeadings(QStringList shown) {
+    if (shown == m_shownHeadings)
+        return;
+    m_shownHeadings = std::move(shown);
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
 void FormAnswersTableModel::setSheet(FormAnswersSheet sheet, QList<int> heights, QList<bool> accepted) {
     beginResetModel();
+    m_shownHeadings.clear();
     m_sheet = std::move(sheet);
     m_previews.clear();
     m_previews.reserve(m_sheet.rows.size());
@@ -369,9 +378,12 @@ QVariant FormAnswersTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant FormAnswersTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && section >= 0 && section < columnCount() &&
-        (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
-        return m_sheet.headings.at(section);
+    if (orientation == Qt::Horizontal && section >= 0 && section < columnCount()) {
+        if (role == Qt::DisplayRole && section < m_shownHeadings.size())
+            return m_shownHeadings.at(section);
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return m_sheet.headings.at(section);
+    }
     if (orientation == Qt::Vertical && role == Qt::SizeHintRole && section >= 0 && section < rowCount())
         return QSize(0, m_heights.at(section));
     return QAbstractTableModel::headerData(section, orientation, role);

@@ -165,6 +165,9 @@ class FormAnswersTableModel : public QAbstractTableModel {
     const FormAnswersSheet& sheet() const { return m_sheet; }
     const QStringList& headings() const { return m_sheet.headings; }
     int attachmentsColumn() const { return int(m_sheet.headings.size()) - 1; }
+    // What the header shows of each heading: the heading, or its start and "…" where its
+    // column cuts it (empty: every heading whole). Assistive technology reads the whole heading.
+    void setShownHeadings(QStringList shown);
     // The preview of a text cell (not the attachments).
     const QString& preview(int row, int column) const { return m_previews.at(row).at(column); }
 
@@ -178,6 +181,7 @@ class FormAnswersTableModel : public QAbstractTableModel {
     static QStringList previewsOf(const FormAnswersSheet::Row& row);
 
     FormAnswersSheet m_sheet;
+    QStringList m_shownHeadings;
     QList<QStringList> m_previews;
     QList<int> m_heights;
     QList<bool> m_accepted;

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextLayout>
@@ -677,21 +678,57 @@ void FormAnswers::fitColumns(const QList<qsizetype>& visible) {
         for (int column = 0; column < columns && column < cells.size(); ++column)
             widths[column] = std::max(widths[column], cells[column]);
     }
-    // Each heading fits as the header draws it (a text column's widest elides it).
-    for (int column = 0; column < columns; ++column)
-        widths[column] = std::max(widths[column], headingWidth(column));
+    // Each heading fits as the header draws it, up to a text column's widest, which cuts it with "…".
+    const QStringList& headings = m_model->headings();
+    QList<int> needed(columns, 0);
+    for (int column = 0; column < columns; ++column) {
+        needed[column] = headingWidth(headings.at(column));
+        widths[column] = std::max(widths[column], std::min(needed[column], textWidth + 2 * cellPaddingX));
+    }
     if (widths == m_columnWidths)
         return;
     m_columnWidths = widths;
+    QStringList shown;
+    for (int column = 0; column < columns; ++column)
+        shown.append(needed[column] > widths[column] && column != m_attachmentsColumn
+                         ? shownHeading(headings.at(column), widths[column])
+                         : headings.at(column));
+    m_model->setShownHeadings(shown == headings ? QStringList() : shown);
     for (int column = 0; column < m_attachmentsColumn; ++column)
         m_table->setColumnWidth(column, widths[column]);
     m_attachmentsWidth = widths.value(m_attachmentsColumn);
     fillWidth();
 }
 
-int FormAnswers::headingWidth(int column) const {
-    // The header's own measure: its captions' font (capitals, spaced), the style's padding.
-    return std::min(m_table->horizontalHeader()->sectionSizeHint(column), textWidth + 2 * cellPaddingX);
+int FormAnswers::headingWidth(const QString& heading) const {
+    // As the header measures a section: the style sheet's section rule, or the header's font in bold.
+    QHeaderView* header = m_table->horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    QFont bold = header->font();
+    bold.setBold(true);
+    option.fontMetrics = QFontMetrics(bold);
+    option.orientation = Qt::Horizontal;
+    option.text = heading;
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+}
+
+QString FormAnswers::shownHeading(const QString& heading, int width) const {
+    if (headingWidth(heading) <= width)
+        return heading;
+    const QString ellipsis = QStringLiteral("…");
+    qsizetype low = 0;
+    qsizetype high = heading.size();
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (headingWidth(heading.left(middle) + ellipsis) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    if (low > 0 && heading.at(low - 1).isHighSurrogate())
+        --low;
+    return heading.left(low) + ellipsis;
 }
 
 void FormAnswers::fillWidth() {
@@ -712,7 +749,8 @@ bool FormAnswers::eventFilter(QObject* watched, QEvent* event) {
         // A heading its column cuts shows whole in its tooltip.
         const auto* help = static_cast<QHelpEvent*>(event);
         const int column = header->logicalIndexAt(help->pos());
-        if (column >= 0 && header->sectionSize(column) < header->sectionSizeHint(column))
+        if (column >= 0 && column < m_model->columnCount() &&
+            m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() != m_model->headings().at(column))
             QToolTip::showText(help->globalPos(), plainToolTip(m_model->headings().at(column)), header);
         else
             QToolTip::hideText();

@@ -100,8 +100,12 @@ class FormAnswers : public QWidget {
     bool measureRow(int row, const QElapsedTimer& turn, int budgetMs);
     QSize measureText(const QString& preview);
     void applyRowHeights(int first, int last);
-    // The width a column's heading needs as the header draws it, up to a text column's widest.
-    int headingWidth(int column) const;
+    // The width `heading` needs as the header draws it (its captions' font, capitals and
+    // spacing, and the style's padding).
+    int headingWidth(const QString& heading) const;
+    // What the header shows of `heading` in a column `width` wide: the heading, or its
+    // longest start that fits with "…".
+    QString shownHeading(const QString& heading, int width) const;
     void fitColumns(const QList<qsizetype>& visible);
     void fillWidth();
 

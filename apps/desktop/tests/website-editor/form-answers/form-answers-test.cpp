@@ -494,11 +494,15 @@ class FormAnswersTest : public QObject {
         QHeaderView* header = table->horizontalHeader();
         const QStringList headings = answers->sheet().headings();
         QCOMPARE(headings.contains(QStringLiteral("Stage of training")), filtered);
-        // The headings their columns cut: only one wider than a text column's widest.
+        // What the header shows fits each column; the headings it cuts: only one wider than a
+        // text column's widest, its start shown with "…".
         auto cut = [&] {
             QStringList cut;
             for (int column = 0; column < headings.size(); ++column) {
+                const QString shown = answers->model().headerData(column, Qt::Horizontal).toString();
                 if (table->columnWidth(column) < header->sectionSizeHint(column))
+                    cut.append(QStringLiteral("not fitting: ") + shown);
+                else if (shown != headings.at(column))
                     cut.append(headings.at(column));
             }
             return cut;
@@ -508,6 +512,10 @@ class FormAnswersTest : public QObject {
             return;
         const int column = int(headings.indexOf(longLabel));
         QCOMPARE(table->columnWidth(column), 280 + 24);
+        const QString shown = answers->model().headerData(column, Qt::Horizontal).toString();
+        QVERIFY(shown.endsWith(QStringLiteral("…")));
+        QVERIFY(longLabel.startsWith(shown.chopped(1)) && shown.size() > 10);
+        QCOMPARE(answers->model().headerData(column, Qt::Horizontal, Qt::AccessibleTextRole).toString(), longLabel);
         // Hovered, it shows whole.
         const QPoint point(header->sectionViewportPosition(column) + 20, header->height() / 2);
         QHelpEvent help(QEvent::ToolTip, point, header->viewport()->mapToGlobal(point));
