@@ -17,9 +17,11 @@
 #include <QList>
 #include <QStyleFactory>
 #include <QTest>
+#include <QEvent>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 
 // What every window of a benchmark draws with, a floor's included: the
@@ -146,4 +148,36 @@ inline KeystrokeTimes typeKeystrokes(QLineEdit* field, const QList<int>& keys, b
         std::abort();
     times.mean /= double(std::max<qsizetype>(keys.size(), 1));
     return times;
+}
+
+// Counts the paints of a widget.
+class Paints : public QObject {
+  public:
+    explicit Paints(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+
+  private:
+    QWidget* m_widget;
+};
+
+// Runs the event loop until `done` holds, then what it left; gives up (and
+// the program) after two minutes.
+inline void runUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (clock.elapsed() > 120000) {
+            std::fprintf(stderr, "gave up waiting after two minutes\n");
+            std::exit(1);
+        }
+    }
+    settle();
 }

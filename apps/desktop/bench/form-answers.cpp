@@ -26,12 +26,24 @@
 // slowest single action (a freeze), and the verdicts (a keystroke at most 2
 // times the floor and under 16 ms at 5,000; no action over 100 ms; a page at
 // 5,000 within 2 times a page at 500, that is in time proportional to the page).
+//
+// Then the largest legal page: 6,823 submissions, each with one distinct
+// answer of 1,990 characters in the "Name" column (15.5 MB of reply, under the
+// 16 MiB cap), parsed on a worker as the store does. Each round opens the
+// screen on it and times its first rows drawn, and all its rows measured,
+// with the longest time the user-interface thread was held meanwhile; the
+// floor, in turns with it, is the bare table fed the same page after the same
+// parse, timed to its first rows drawn (targets: first rows within 1 s, no
+// hold over 100 ms).
 
 #include "bench-figures.h"
 #include "bench-screens.h"
+#include "foundation/off-thread.h"
+#include "freeze-watch.h"
 #include "website-editor/form-answers/form-answers.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +55,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -213,6 +226,159 @@ struct Floor {
     }
 };
 
+// ---------------------------------------------------------------- the largest legal page
+
+constexpr int largestPageSubmissions = 6823;
+constexpr int largestAnswerChars = 1990;
+
+// The page: each submission's one answer distinct (its number first), words and blanks.
+const QByteArray& largestPageBytes() {
+    static QByteArray bytes;
+    if (bytes.isEmpty()) {
+        Json submissions = Json::array();
+        std::mt19937 random(11);
+        for (int index = 0; index < largestPageSubmissions; ++index) {
+            QString value = QString::number(index) + QLatin1Char(' ');
+            while (value.size() < largestAnswerChars) {
+                const int letters = 2 + int(random() % 8);
+                for (int i = 0; i < letters && value.size() < largestAnswerChars; ++i)
+                    value.append(QChar(u'a' + char16_t(random() % 26)));
+                if (value.size() < largestAnswerChars)
+                    value.append(QLatin1Char(' '));
+            }
+            submissions.push_back({{"id", uuidOf(0x6a, index).toStdString()},
+                                   {"form_title", "Contact Us"},
+                                   {"submitted_at", "2026-03-01T12:30:00Z"},
+                                   {"answers", Json::array({{{"id", "name"}, {"label", "Name"}, {"type", "text"},
+                                                             {"value", value.toStdString()}}})},
+                                   {"files", Json::array()},
+                                   {"consents", Json::array()}});
+        }
+        bytes = encodeJson(Json{{"contract_version", "website-forms-v1"},
+                                {"submissions", std::move(submissions)},
+                                {"next_before", nullptr}});
+        if (bytes.size() > 16 * 1024 * 1024) {
+            std::fprintf(stderr, "form-answers: the largest page is over the reply cap\n");
+            std::exit(1);
+        }
+    }
+    return bytes;
+}
+
+struct Largest {
+    double firstRows = 0; // ms from opening to the first rows drawn
+    double measured = 0;  // ms to every row measured
+    double held = 0;      // the longest hold meanwhile
+};
+
+Largest consoleLargest() {
+    settle();
+    Largest result;
+    FreezeWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    auto load = [](std::optional<QString>) -> QCoro::Task<Json> {
+        QCoro::Task<Json> parsing = offThread([] { return parseJson(largestPageBytes()); });
+        co_return co_await std::move(parsing);
+    };
+    auto download = [](QString, Json) -> QCoro::Task<> { co_return; };
+    auto screen = std::make_unique<FormAnswers>(FormAnswers::Options{.embedded = true}, load, download);
+    screen->resize(windowSize);
+    screen->show();
+    Paints paints(screen->table()->viewport());
+    int before = 0;
+    runUntil([&] {
+        if (screen->model().rowCount() == 0)
+            before = paints.count;
+        return screen->model().rowCount() > 0 && paints.count > before;
+    });
+    result.firstRows = clock.nsecsElapsed() / 1e6;
+    runUntil([&] { return screen->rowsMeasured(); });
+    settle();
+    result.measured = clock.nsecsElapsed() / 1e6;
+    result.held = watch.longest();
+    screen.reset();
+    settle();
+    return result;
+}
+
+Largest floorLargest() {
+    settle();
+    Largest result;
+    FreezeWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* table = new QTableView(&window);
+    table->setObjectName(QStringLiteral("FormAnswersTable"));
+    QStandardItemModel model;
+    const QStringList columns{QStringLiteral("Name"), QStringLiteral("Email"), QStringLiteral("Phone")};
+    model.setHorizontalHeaderLabels(sheetHeadings(columns, {}));
+    layout->addWidget(table);
+    window.resize(windowSize);
+    window.show();
+    std::optional<Json> reply;
+    [](std::optional<Json>& into) -> QCoro::Task<> {
+        QCoro::Task<Json> parsing = offThread([] { return parseJson(largestPageBytes()); });
+        into = co_await std::move(parsing);
+    }(reply);
+    runUntil([&] { return reply.has_value(); });
+    for (const Json& submission : (*reply)["submissions"]) {
+        const FormAnswersSheet::Row row = formAnswersRow(submission, 0, columns, {});
+        QList<QStandardItem*> items;
+        for (const QString& cell : row.cells)
+            items.append(new QStandardItem(cell));
+        items.append(new QStandardItem(QStringLiteral("—")));
+        model.appendRow(items);
+    }
+    // The rows are given to the view at once.
+    table->setModel(&model);
+    Paints paints(table->viewport());
+    runUntil([&] { return paints.count > 0; });
+    result.firstRows = result.measured = clock.nsecsElapsed() / 1e6;
+    result.held = watch.longest();
+    return result;
+}
+
+void measureLargest(int rounds) {
+    std::printf("The largest legal page: %d submissions of one %d-character answer, %.1f MB\n", largestPageSubmissions,
+                largestAnswerChars, largestPageBytes().size() / 1e6);
+    std::vector<double> first, measured, held, floorFirst, floorHeld;
+    consoleLargest();
+    floorLargest();
+    for (int round = 0; round < rounds; ++round) {
+        inTurns(
+            round,
+            [&] {
+                const Largest console = consoleLargest();
+                first.push_back(console.firstRows);
+                measured.push_back(console.measured);
+                held.push_back(console.held);
+            },
+            [&] {
+                const Largest floor = floorLargest();
+                floorFirst.push_back(floor.firstRows);
+                floorHeld.push_back(floor.held);
+            });
+        std::printf("  round %2d: first rows %7.1f ms (floor %7.1f), all measured %7.1f ms, longest hold %6.1f ms "
+                    "(floor %6.1f)\n",
+                    round + 1, first.back(), floorFirst.back(), measured.back(), held.back(), floorHeld.back());
+    }
+    const Figure firstRows = figureOf(first);
+    const double mostHeld = *std::max_element(held.begin(), held.end());
+    std::printf("the largest legal page, median (least to most):\n");
+    printRatioLine("first rows drawn: FormAnswers / bare table", firstRows, figureOf(floorFirst), "ms", 2);
+    std::printf("    first rows within 1 s: %s\n", firstRows.median < 1000 ? "ok" : "MISSED");
+    std::printf("  every row measured: ");
+    printFigure(figureOf(measured), "ms");
+    std::printf("\n  longest hold of the user-interface thread: FormAnswers ");
+    printFigure(figureOf(held), "ms");
+    std::printf(", bare table ");
+    printFigure(figureOf(floorHeld), "ms");
+    std::printf(" (target: none over 100 ms; slowest %.1f ms) %s\n", mostHeld, mostHeld <= 100 ? "ok" : "MISSED");
+}
+
 struct Sizes {
     Figure consoleKey, floorKey, consolePage, floorPage;
     double consoleMost = 0, floorMost = 0;
@@ -293,5 +459,6 @@ int main(int argc, char* argv[]) {
                 large.consoleKey.median < 16 ? "ok" : "MISSED");
     printRatioLine("a page at 5,000 / a page at 500 (proportional to the page, not to what is loaded)",
                    large.consolePage, small.consolePage, "ms", 2);
+    measureLargest(rounds);
     return 0;
 }

@@ -24,6 +24,7 @@ class FreezeWatch {
         m_clock.start();
         m_timer.start();
     }
+    // The longest gap so far, in ms, the one still open included.
     double longest() {
         m_longest = std::max(m_longest, m_clock.nsecsElapsed() / 1e6);
         return m_longest;

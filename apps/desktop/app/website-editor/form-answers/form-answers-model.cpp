@@ -1,5 +1,7 @@
 #include "website-editor/form-answers/form-answers-model.h"
 
+#include "foundation/off-thread.h"
+
 #include "foundation/contract.h"
 #include "foundation/errors.h"
 #include "foundation/plain-text.h"
@@ -275,8 +277,17 @@ QStringList FormAnswersTableModel::previewsOf(const FormAnswersSheet::Row& row) 
     return previews;
 }
 
+void FormAnswersTableModel::setShownHeadings(QStringList shown) {
+    if (shown == m_shownHeadings)
+        return;
+    m_shownHeadings = std::move(shown);
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
 void FormAnswersTableModel::setSheet(FormAnswersSheet sheet, QList<int> heights, QList<bool> accepted) {
     beginResetModel();
+    m_shownHeadings.clear();
     m_sheet = std::move(sheet);
     m_previews.clear();
     m_previews.reserve(m_sheet.rows.size());
@@ -351,9 +362,12 @@ QVariant FormAnswersTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant FormAnswersTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && section >= 0 && section < columnCount() &&
-        (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
-        return m_sheet.headings.at(section);
+    if (orientation == Qt::Horizontal && section >= 0 && section < columnCount()) {
+        if (role == Qt::DisplayRole && section < m_shownHeadings.size())
+            return m_shownHeadings.at(section);
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return m_sheet.headings.at(section);
+    }
     if (orientation == Qt::Vertical && role == Qt::SizeHintRole && section >= 0 && section < rowCount())
         return QSize(0, m_heights.at(section));
     return QAbstractTableModel::headerData(section, orientation, role);
@@ -431,13 +445,30 @@ QCoro::Task<> FormAnswersState::reading(QPointer<FormAnswersState> self, bool ea
         Json reply = co_await std::move(loading);
         if (!self)
             co_return;
+        QList<SubmissionKeys> keys;
+        if (member(reply, "submissions").is_array()) {
+            // The page stays in this frame, untouched, while the worker reads it.
+            const Json* submissions = &reply["submissions"];
+            QCoro::Task<QList<SubmissionKeys>> keying = offThread([submissions] {
+                QList<SubmissionKeys> keys;
+                keys.reserve(qsizetype(submissions->size()));
+                for (const Json& submission : *submissions)
+                    keys.append(submissionKeys(submission));
+                return keys;
+            });
+            keys = co_await std::move(keying);
+            if (!self)
+                co_return;
+        }
         if (!earlier) {
             self->m_submissions.clear();
+            self->m_keys.clear();
             ++self->m_replacements;
         }
         if (member(reply, "submissions").is_array()) {
             for (Json& submission : reply["submissions"])
                 self->m_submissions.append(std::move(submission));
+            self->m_keys += std::move(keys);
         }
         if (const std::optional<QString>& title = self->m_filter.formTitle) {
             const bool found = std::any_of(self->m_submissions.cbegin(), self->m_submissions.cend(),

@@ -140,8 +140,8 @@ QString emptyAnswersMessage(bool anyLoaded, bool failed, bool waitlist);
 // the headings, each cell's text (its preview for the view and assistive
 // technology, its whole text to open or copy) and, in the last column, the
 // attachments. Each row carries whether the filters let it show (read by
-// FormAnswersRows) and its height, measured by the screen when it arrived
-// (given as the vertical heading's Qt::SizeHintRole).
+// FormAnswersRows) and its height, estimated by the screen when it arrived and
+// measured soon after (given as the vertical heading's Qt::SizeHintRole).
 class FormAnswersTableModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -161,9 +161,14 @@ class FormAnswersTableModel : public QAbstractTableModel {
     bool accepted(int row) const { return m_accepted.value(row); }
     const QList<bool>& acceptedRows() const { return m_accepted; }
     int rowHeight(int row) const { return m_heights.value(row); }
+    // A row's height once measured (until then it is an estimate); the caller resizes its section.
+    void setRowHeight(int row, int height) { m_heights[row] = height; }
     const FormAnswersSheet& sheet() const { return m_sheet; }
     const QStringList& headings() const { return m_sheet.headings; }
     int attachmentsColumn() const { return int(m_sheet.headings.size()) - 1; }
+    // What the header shows of each heading: the heading, or its start and "…" where its
+    // column cuts it (empty: every heading whole). Assistive technology reads the whole heading.
+    void setShownHeadings(QStringList shown);
     // The preview of a text cell (not the attachments).
     const QString& preview(int row, int column) const { return m_previews.at(row).at(column); }
 
@@ -177,6 +182,7 @@ class FormAnswersTableModel : public QAbstractTableModel {
     static QStringList previewsOf(const FormAnswersSheet::Row& row);
 
     FormAnswersSheet m_sheet;
+    QStringList m_shownHeadings;
     QList<QStringList> m_previews;
     QList<int> m_heights;
     QList<bool> m_accepted;
@@ -221,6 +227,9 @@ class FormAnswersState : public QObject {
 
     bool waitlist() const { return m_waitlist; }
     const QList<Json>& submissions() const { return m_submissions; }
+    // What the filters read of each submission (submissionKeys), one per submission, worked
+    // out on a worker as each page arrives: a page may hold thousands of long answers.
+    const QList<SubmissionKeys>& keys() const { return m_keys; }
     bool loading() const { return m_loading; }
     const std::optional<QString>& error() const { return m_error; }
     const std::optional<QString>& nextBefore() const { return m_nextBefore; }
@@ -258,6 +267,7 @@ class FormAnswersState : public QObject {
     Load m_load;
     Download m_download;
     QList<Json> m_submissions;
+    QList<SubmissionKeys> m_keys;
     bool m_loading = false;
     std::optional<QString> m_error;
     std::optional<QString> m_nextBefore;

@@ -9,15 +9,19 @@
 #include "website-editor/shared-pages/controls/record-table.h"
 #include "website-editor/shared-pages/controls/row-controls.h"
 #include "website-editor/shared-pages/controls/search-field.h"
+#include "website-editor/shared-pages/controls/whole-text-view.h"
+#include "foundation/plain-text.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QList>
@@ -27,11 +31,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 #include <functional>
@@ -48,6 +54,31 @@ constexpr int buttonHeight = 30;
 constexpr int buttonGap = 6;
 // An attachment button's room besides its text: borders, padding, the icon and its gap, and a margin.
 constexpr int buttonChrome = 2 + 20 + 16 + 8 + 8;
+// The longest preview whose measured size is kept for a like text.
+constexpr qsizetype keptMeasureChars = 200;
+
+// The height of a cell of `count` attachment buttons, one under the other.
+int attachmentsCellHeight(qsizetype count) {
+    return 2 * cellPaddingY + int(count) * (buttonHeight + buttonGap) - buttonGap + cellBorder;
+}
+
+// The lines a cell's preview takes at the wrapping width, reckoned from its
+// characters (`lineChars` a line) without laying it out: a row's height until
+// it is measured.
+int estimatedLines(const QString& text, int lineChars) {
+    const qsizetype end = std::min<qsizetype>(text.size(), answerCellPreviewCharacters);
+    int lines = 0;
+    qsizetype run = 0;
+    for (qsizetype at = 0; at <= end && lines < answerCellPreviewLines; ++at) {
+        if (at == end || text.at(at) == QLatin1Char('\n')) {
+            lines += 1 + int(run / lineChars);
+            run = 0;
+        } else {
+            ++run;
+        }
+    }
+    return std::min(lines, answerCellPreviewLines);
+}
 
 // Lays out `text` as a cell shows it, each line wrapped at the text width (at
 // a word boundary, else anywhere); draws it at `origin` when given a painter.
@@ -102,19 +133,30 @@ class AnswerTextDelegate : public QStyledItemDelegate {
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-        auto* editor = new QPlainTextEdit(parent);
+        auto* editor = new WholeTextView(parent);
         editor->setObjectName(QStringLiteral("AnswerCellText"));
-        editor->setReadOnly(true);
         editor->setFrameShape(QFrame::NoFrame);
-        editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         return editor;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        auto* text = static_cast<QPlainTextEdit*>(editor);
-        text->setPlainText(index.data(Qt::EditRole).toString());
+        auto* text = static_cast<WholeTextView*>(editor);
+        const QString whole = index.data(Qt::EditRole).toString();
+        if (!text->wholeText().isNull() && text->wholeText() == whole)
+            return;
         text->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
-        text->selectAll();
+        // A text the cell shows whole has the cell's room opened, so it needs no scroll bar (one
+        // shown early, while the editor had not its size yet, would narrow the text until it wraps).
+        text->setVerticalScrollBarPolicy(index.data(FormAnswersTableModel::CutRole).toBool() ? Qt::ScrollBarAsNeeded
+                                                                                            : Qt::ScrollBarAlwaysOff);
+        // Opened, the cell's whole text is selected, ready to be copied.
+        QObject::connect(text, &WholeTextView::shown, text, &WholeTextView::selectWholeText, Qt::SingleShotConnection);
+        text->showText(whole);
+    }
+    // The opened cell covers the whole cell, not only its text's room: with
+    // its own padding, its text then has the cell text's room, and a line
+    // that fits the cell fits it.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        editor->setGeometry(option.rect);
     }
     void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
 };
@@ -181,8 +223,7 @@ class AttachmentButtonsDelegate : public RowControlDelegate {
         int width = 0;
         for (const QString& name : names)
             width = std::max(width, attachmentButtonWidth(font, name));
-        return QSize(std::min(width, textWidth) + 2 * cellPaddingX,
-                     2 * cellPaddingY + int(names.size()) * (buttonHeight + buttonGap) - buttonGap + cellBorder);
+        return QSize(std::min(width, textWidth) + 2 * cellPaddingX, attachmentsCellHeight(names.size()));
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -376,6 +417,8 @@ FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswe
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->verticalHeader()->setMinimumSectionSize(1);
     m_table->viewport()->installEventFilter(this);
+    m_table->horizontalHeader()->installEventFilter(this);
+    m_table->horizontalHeader()->viewport()->installEventFilter(this);
     m_table->setItemDelegate(new AnswerTextDelegate(m_table));
     m_attachments = new AttachmentButtonsDelegate(
         [this](const QModelIndex& index) {
@@ -393,6 +436,11 @@ FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswe
     connect(m_rows, &QAbstractItemModel::modelReset, this, [this] { applyRowHeights(0, m_rows->rowCount() - 1); });
     connect(m_rows, &QAbstractItemModel::layoutChanged, this,
             [this] { applyRowHeights(0, m_rows->rowCount() - 1); });
+
+    m_measuring = new QTimer(this);
+    m_measuring->setSingleShot(true);
+    m_measuring->setInterval(0);
+    connect(m_measuring, &QTimer::timeout, this, [this] { measureRows(measureTurnMs); });
 
     m_rowChoice = new QTimer(this);
     m_rowChoice->setSingleShot(true);
@@ -463,24 +511,31 @@ void FormAnswers::orderTabs() {
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-FormAnswers::Measured FormAnswers::measureRow(const FormAnswersSheet::Row& row) {
-    Measured measured;
-    measured.widths.reserve(row.cells.size() + 1);
-    int height = 0;
-    for (const QString& cell : row.cells) {
-        const QSize size = measureText(answerCellPreview(cell));
-        measured.widths.append(size.width());
-        height = std::max(height, size.height());
+bool FormAnswers::measureRow(int row, const QElapsedTimer& turn, int budgetMs) {
+    const FormAnswersSheet::Row& cells = m_model->sheet().rows.at(row);
+    if (m_partialRow != row) {
+        m_partialRow = row;
+        m_partial = Measured();
+        m_partial.widths.reserve(cells.cells.size() + 1);
+    }
+    while (m_partial.widths.size() < cells.cells.size()) {
+        if (turn.elapsed() >= budgetMs)
+            return false;
+        const QSize size = measureText(m_model->preview(row, int(m_partial.widths.size())));
+        m_partial.widths.append(size.width());
+        m_partial.height = std::max(m_partial.height, size.height());
     }
     QStringList names;
-    for (const AnswerAttachment& attachment : row.attachments)
+    for (const AnswerAttachment& attachment : cells.attachments)
         names.append(attachment.name);
     const QSize buttons = names.isEmpty() ? measureText(QStringLiteral("—"))
                                           : AttachmentButtonsDelegate::cellSize(
                                                 static_cast<AttachmentButtonsDelegate*>(m_attachments)->font(), names);
-    measured.widths.append(buttons.width());
-    measured.height = std::max(height, buttons.height());
-    return measured;
+    m_partial.widths.append(buttons.width());
+    m_model->setRowHeight(row, std::max(m_partial.height, buttons.height()));
+    m_cellWidths[row] = std::move(m_partial.widths);
+    m_partialRow = -1;
+    return true;
 }
 
 QSize FormAnswers::measureText(const QString& preview) {
@@ -489,25 +544,67 @@ QSize FormAnswers::measureText(const QString& preview) {
         return *found;
     m_table->ensurePolished();
     const QSize size = textCellSize(m_table->font(), preview);
-    m_measured.insert(preview, size);
+    // Short texts come back (dates, consents, names, "—"); a long one seldom does, and would only take room.
+    if (preview.size() <= keptMeasureChars)
+        m_measured.insert(preview, size);
     return size;
+}
+
+void FormAnswers::measureRows(int budgetMs) {
+    QElapsedTimer turn;
+    turn.start();
+    QList<int> measured;
+    auto measure = [&](int row) {
+        if (!m_cellWidths.at(row).isEmpty())
+            return true;
+        if (!measureRow(row, turn, budgetMs))
+            return false;
+        measured.append(row);
+        return true;
+    };
+    bool more = true;
+    // The rows in view first, at the heights they are shown at now.
+    const int shown = m_rows->rowCount();
+    if (shown > 0) {
+        const int top = std::max(0, m_table->rowAt(0));
+        int bottom = m_table->rowAt(m_table->viewport()->height() - 1);
+        if (bottom < 0)
+            bottom = shown - 1;
+        for (int row = top; row <= bottom && more; ++row)
+            more = measure(m_rows->mapToSource(m_rows->index(row, 0)).row());
+    }
+    // Then every row in order, shown or not, so that a filter shows measured rows.
+    while (more && m_measuredUpTo < m_cellWidths.size()) {
+        more = measure(m_measuredUpTo);
+        if (more)
+            ++m_measuredUpTo;
+    }
+    if (!measured.isEmpty()) {
+        QHeaderView* header = m_table->verticalHeader();
+        const bool updates = header->updatesEnabled();
+        header->setUpdatesEnabled(false);
+        for (const int row : std::as_const(measured)) {
+            if (m_model->accepted(row))
+                header->resizeSection(m_rows->mapFromSource(m_model->index(row, 0)).row(), m_model->rowHeight(row));
+        }
+        header->setUpdatesEnabled(updates);
+        fitColumns(m_visible);
+    }
+    if (!rowsMeasured())
+        m_measuring->start();
 }
 
 void FormAnswers::showRows() {
     const QList<Json>& submissions = m_state->submissions();
     const FormAnswersFilter& filter = m_state->filter();
     const bool replaced = m_replacements != m_state->replacements();
-    if (replaced) {
+    if (replaced)
         m_replacements = m_state->replacements();
-        m_keys.clear();
-    }
-    // What the filters read, worked out once per submission.
-    m_keys.reserve(submissions.size());
-    for (qsizetype i = m_keys.size(); i < submissions.size(); ++i)
-        m_keys.append(submissionKeys(submissions[i]));
+    QElapsedTimer turn;
+    turn.start();
 
     const bool narrowed = !replaced && m_visibleOf == submissions.size() && narrowsFilter(filter, m_visibleFilter);
-    m_visible = visibleSubmissions(m_keys, filter, narrowed ? &m_visible : nullptr);
+    m_visible = visibleSubmissions(m_state->keys(), filter, narrowed ? &m_visible : nullptr);
     m_visibleFilter = filter;
     m_visibleOf = submissions.size();
     const QList<qsizetype>& visible = m_visible;
@@ -525,13 +622,25 @@ void FormAnswers::showRows() {
     QList<int> heights;
     rows.reserve(submissions.size() - first);
     heights.reserve(submissions.size() - first);
-    if (anew)
+    if (anew) {
         m_cellWidths.clear();
+        m_measuredUpTo = 0;
+        m_partialRow = -1;
+    }
+    // Each row at a height estimated from its texts' lengths until it is measured.
+    m_table->ensurePolished();
+    const QFontMetrics metrics(m_table->font());
+    const int lineChars = std::max(1, textWidth / std::max(1, metrics.averageCharWidth()));
     for (qsizetype position = first; position < submissions.size(); ++position) {
         FormAnswersSheet::Row row = formAnswersRow(submissions[position], position, columns, filter);
-        Measured measured = measureRow(row);
-        m_cellWidths.append(std::move(measured.widths));
-        heights.append(measured.height);
+        int lines = 1;
+        for (const QString& cell : std::as_const(row.cells))
+            lines = std::max(lines, estimatedLines(cell, lineChars));
+        int height = lines * metrics.lineSpacing() + 2 * cellPaddingY + cellBorder;
+        if (!row.attachments.isEmpty())
+            height = std::max(height, attachmentsCellHeight(row.attachments.size()));
+        heights.append(height);
+        m_cellWidths.append(QList<int>());
         rows.append(std::move(row));
     }
     if (anew) {
@@ -551,6 +660,8 @@ void FormAnswers::showRows() {
         if (!rows.isEmpty())
             m_model->appendRows(std::move(rows), std::move(heights), accepted.mid(built));
     }
+    // What is left of this turn measures the rows in view; the others follow in turns of their own.
+    measureRows(std::max(0, measureTurnMs - int(turn.elapsed())));
     fitColumns(visible);
     showFormChoices();
 }
@@ -574,16 +685,57 @@ void FormAnswers::fitColumns(const QList<qsizetype>& visible) {
         for (int column = 0; column < columns && column < cells.size(); ++column)
             widths[column] = std::max(widths[column], cells[column]);
     }
-    // An empty table keeps its headings readable.
-    for (int column = 0; column < columns; ++column)
-        widths[column] = std::max(widths[column], measureText(m_model->headings().at(column)).width());
+    // Each heading fits as the header draws it, up to a text column's widest, which cuts it with "…".
+    const QStringList& headings = m_model->headings();
+    QList<int> needed(columns, 0);
+    for (int column = 0; column < columns; ++column) {
+        needed[column] = headingWidth(headings.at(column));
+        widths[column] = std::max(widths[column], std::min(needed[column], textWidth + 2 * cellPaddingX));
+    }
     if (widths == m_columnWidths)
         return;
     m_columnWidths = widths;
+    QStringList shown;
+    for (int column = 0; column < columns; ++column)
+        shown.append(needed[column] > widths[column] && column != m_attachmentsColumn
+                         ? shownHeading(headings.at(column), widths[column])
+                         : headings.at(column));
+    m_model->setShownHeadings(shown == headings ? QStringList() : shown);
     for (int column = 0; column < m_attachmentsColumn; ++column)
         m_table->setColumnWidth(column, widths[column]);
     m_attachmentsWidth = widths.value(m_attachmentsColumn);
     fillWidth();
+}
+
+int FormAnswers::headingWidth(const QString& heading) const {
+    // As the header measures a section: the style sheet's section rule, or the header's font in bold.
+    QHeaderView* header = m_table->horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    QFont bold = header->font();
+    bold.setBold(true);
+    option.fontMetrics = QFontMetrics(bold);
+    option.orientation = Qt::Horizontal;
+    option.text = heading;
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+}
+
+QString FormAnswers::shownHeading(const QString& heading, int width) const {
+    if (headingWidth(heading) <= width)
+        return heading;
+    const QString ellipsis = QStringLiteral("…");
+    qsizetype low = 0;
+    qsizetype high = heading.size();
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (headingWidth(heading.left(middle) + ellipsis) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    if (low > 0 && heading.at(low - 1).isHighSurrogate())
+        --low;
+    return heading.left(low) + ellipsis;
 }
 
 void FormAnswers::fillWidth() {
@@ -599,6 +751,29 @@ void FormAnswers::fillWidth() {
 }
 
 bool FormAnswers::eventFilter(QObject* watched, QEvent* event) {
+    QHeaderView* header = m_table->horizontalHeader();
+    if (watched == header->viewport() && event->type() == QEvent::ToolTip) {
+        // A heading its column cuts shows whole in its tooltip.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int column = header->logicalIndexAt(help->pos());
+        if (column >= 0 && column < m_model->columnCount() &&
+            m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() != m_model->headings().at(column))
+            QToolTip::showText(help->globalPos(), plainToolTip(m_model->headings().at(column)), header);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    if (watched == header && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)) {
+        // The headings' room follows the header's look, once it has taken it (a style sheet reaches
+        // the header of a table hidden while empty when the table shows).
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_columnWidths.clear();
+                fitColumns(m_visible);
+            },
+            Qt::QueuedConnection);
+    }
     if (watched == m_table->viewport()) {
         switch (event->type()) {
         case QEvent::Resize:
@@ -661,7 +836,7 @@ void FormAnswers::showFormChoices() {
                                                      m_state->filter().showTestSubmissions};
     if (from != m_formChoicesOf || (chosen && !m_formChoices.contains(*chosen))) {
         m_formChoicesOf = from;
-        QStringList choices = formChoices(m_keys, m_state->filter());
+        QStringList choices = formChoices(m_state->keys(), m_state->filter());
         // A chosen form whose answers are all hidden keeps its entry, so that the filter shows.
         if (chosen && !choices.contains(*chosen))
             choices.append(*chosen);

@@ -9,6 +9,7 @@
 
 class QAbstractItemDelegate;
 class QComboBox;
+class QElapsedTimer;
 class QFont;
 class QFrame;
 class QLabel;
@@ -29,14 +30,21 @@ class QToolButton;
 // filters. The first page is asked for when the screen is made.
 //
 // Every loaded submission is a row of one kept table model, measured once
-// when it arrives; the filters only hide and show rows through a filter proxy,
-// and an older page adds its rows at the end. A cell shows at most a preview
-// of its text (answerCellPreview), so no answer, however long, makes the
-// screen slow to draw or to search; the whole text opens with F2 or a double
-// click and is what Copy takes.
+// after it arrives; the filters only hide and show rows through a filter
+// proxy, and an older page adds its rows at the end. A cell shows at most a
+// preview of its text (answerCellPreview), so no answer, however long, makes
+// the screen slow to draw or to search; the whole text opens with F2 or a
+// double click (a WholeTextView) and is what Copy takes. Measuring a row lays
+// out its previews, which for a page of thousands of long answers takes
+// seconds: rows are measured in turns of at most measureTurnMs, the rows in
+// view first, each shown until then at a height estimated from its texts'
+// lengths, and the columns widen to the rows measured.
 class FormAnswers : public QWidget {
     Q_OBJECT
   public:
+    // The longest one turn of measuring rows holds the window.
+    static constexpr int measureTurnMs = 30;
+
     struct Options {
         // The heading and the small grey text under it, shown unless `embedded`.
         QString title{};
@@ -55,6 +63,8 @@ class FormAnswers : public QWidget {
     // Every loaded submission's row, shown or not.
     FormAnswersTableModel& sheet() { return *m_model; }
     QTableView* table() const { return m_table; }
+    // Whether every row of the table model is measured.
+    bool rowsMeasured() const { return m_measuredUpTo >= m_cellWidths.size(); }
 
     // The size of a text cell showing `preview` in `font`: as wide as its
     // widest line up to the wrapping width, as tall as its wrapped lines, with
@@ -80,9 +90,22 @@ class FormAnswers : public QWidget {
     void saveAttachment(const AnswerAttachment& attachment);
     QList<AnswerAttachment> attachmentsOf(const QModelIndex& index) const;
     void copyCurrentCell();
-    Measured measureRow(const FormAnswersSheet::Row& row);
+    // Measures rows not measured yet for up to `budgetMs`: those in view,
+    // then the others in order; applies their heights and widths, and comes
+    // back for a turn of measureTurnMs at the next turn of the event loop
+    // while any is left.
+    void measureRows(int budgetMs);
+    // Measures row `row` of the table model, cell after cell, while `turn` is
+    // within `budgetMs`; true once the whole row is measured.
+    bool measureRow(int row, const QElapsedTimer& turn, int budgetMs);
     QSize measureText(const QString& preview);
     void applyRowHeights(int first, int last);
+    // The width `heading` needs as the header draws it (its captions' font, capitals and
+    // spacing, and the style's padding).
+    int headingWidth(const QString& heading) const;
+    // What the header shows of `heading` in a column `width` wide: the heading, or its
+    // longest start that fits with "…".
+    QString shownHeading(const QString& heading, int width) const;
     void fitColumns(const QList<qsizetype>& visible);
     void fillWidth();
 
@@ -94,17 +117,20 @@ class FormAnswers : public QWidget {
     // What the form choices were last worked out from: replacements, submissions, test filter.
     std::tuple<quint64, qsizetype, bool> m_formChoicesOf{~quint64(0), -1, false};
 
-    // The loaded submissions as far as the table has them: what the filters
-    // read of each, and each row's measured cell widths.
+    // The loaded submissions as far as the table has them: each row's
+    // measured cell widths (none until measured).
     quint64 m_replacements = ~quint64(0);
-    QList<SubmissionKeys> m_keys;
     QList<QList<int>> m_cellWidths;
+    int m_measuredUpTo = 0; // every row before it is measured
+    int m_partialRow = -1;  // the row measured part of, in m_partial
+    Measured m_partial;
+    QTimer* m_measuring = nullptr;
     // The positions shown, and the filter and count of submissions they were worked out for:
     // a search that only grows looks again at those alone.
     QList<qsizetype> m_visible;
     FormAnswersFilter m_visibleFilter;
     qsizetype m_visibleOf = -1;
-    // Sizes of previews already measured, by their text.
+    // Sizes of short previews already measured, by their text.
     QHash<QString, QSize> m_measured;
     QList<int> m_columnWidths;
 

@@ -11,12 +11,15 @@
 #include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/controls/style-sheet.h"
+#include "website-editor/shared-pages/controls/whole-text-view.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -24,10 +27,14 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <optional>
@@ -382,6 +389,7 @@ class FormAnswersTest : public QObject {
         Downloads downloads;
         auto answers = shownAnswers(pages, downloads, {.waitlist = true});
         QTRY_VERIFY(!answers->state().loading());
+        QTRY_VERIFY(answers->rowsMeasured());
         QTableView* table = answers->table();
         const int why = answers->sheet().headings().indexOf(QStringLiteral("Why"));
         const int more = answers->sheet().headings().indexOf(QStringLiteral("More"));
@@ -401,9 +409,168 @@ class FormAnswersTest : public QObject {
         QCOMPARE(answers->model().index(0, more).data(Qt::EditRole).toString(), endless);
         table->setCurrentIndex(answers->model().index(0, more));
         QTest::keyClick(table, Qt::Key_F2);
-        auto* text = table->findChild<QPlainTextEdit*>(QStringLiteral("AnswerCellText"));
+        auto* text = table->findChild<WholeTextView*>(QStringLiteral("AnswerCellText"));
         QVERIFY(text);
-        QCOMPARE(text->toPlainText(), endless);
+        QTRY_VERIFY(text->isReady());
+        QCOMPARE(text->wholeText(), endless);
+        QCOMPARE(text->textBetween(text->textCursor().selectionStart(), text->textCursor().selectionEnd()), endless);
+    }
+
+    // An opened cell covers at least the whole cell: a line that fits the
+    // cell fits it, with no scroll bar; opened by F2 or a double click.
+    void openedCellCoversTheCell_data() {
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("an e-mail address, F2") << QStringLiteral("Email") << false;
+        QTest::newRow("an e-mail address, double click") << QStringLiteral("Email") << true;
+        QTest::newRow("a message, double click") << QStringLiteral("Message") << true;
+        QTest::newRow("an address the cell wraps, double click") << QStringLiteral("Work email") << true;
+    }
+    void openedCellCoversTheCell() {
+        QFETCH(QString, heading);
+        QFETCH(bool, doubleClick);
+        Pages pages;
+        pages.replies = {pageOf(Json::array({submission(
+            "s-6", "Contact",
+            Json::array({answer("email", "Email", "email", "ada.lovelace@clinic.example.org"),
+                         answer("message", "Message", "textarea", "Two nurses for the Andes course."),
+                         answer("work", "Work email", "email",
+                                "margaret.okonkwo-lindqvist-and-partners@emergency-medicine.clinic.example.org")}))}))};
+        Downloads downloads;
+        auto answers = shownAnswers(pages, downloads, {.waitlist = true});
+        QTRY_VERIFY(!answers->state().loading());
+        QTRY_VERIFY(answers->rowsMeasured());
+        QTableView* table = answers->table();
+        const QModelIndex index = answers->model().index(0, answers->sheet().headings().indexOf(heading));
+        const QRect cell = table->visualRect(index);
+        if (doubleClick) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        } else {
+            table->setCurrentIndex(index);
+            QTest::keyClick(table, Qt::Key_F2);
+        }
+        auto* text = table->findChild<WholeTextView*>(QStringLiteral("AnswerCellText"));
+        QVERIFY(text && text->isVisible());
+        QTRY_VERIFY(text->isReady());
+        QVERIFY2(text->geometry().contains(cell),
+                 qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(text->width()).arg(text->height()).arg(cell.width()).arg(cell.height())));
+        QVERIFY(!text->verticalScrollBar()->isVisible());
+        // As many lines as the cell shows, wrapped as it wraps at its text's width.
+        QTextLayout cellText(index.data().toString(), table->font());
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        cellText.setTextOption(wrap);
+        cellText.beginLayout();
+        int lines = 0;
+        for (QTextLine line = cellText.createLine(); line.isValid(); line = cellText.createLine(), ++lines)
+            line.setLineWidth(table->columnWidth(index.column()) - 24);
+        cellText.endLayout();
+        QCOMPARE(text->document()->firstBlock().layout()->lineCount(), lines);
+        QCOMPARE(text->wholeText(), index.data(Qt::EditRole).toString());
+    }
+
+    // Each heading fits its column as the header draws it (in capitals,
+    // spaced, padded); one longer than a text column may be is cut with "…"
+    // and shows whole in its tooltip.
+    void headingsFitOrShowWholeInATooltip_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("filtered");
+        for (const QSize size : {QSize(1280, 860), QSize(1040, 700)}) {
+            QTest::addRow("all forms at %dx%d", size.width(), size.height()) << size << false;
+            QTest::addRow("one form at %dx%d", size.width(), size.height()) << size << true;
+        }
+    }
+    void headingsFitOrShowWholeInATooltip() {
+        QFETCH(QSize, size);
+        QFETCH(bool, filtered);
+        const QString longLabel = QStringLiteral("Tell us about your experience of wilderness medicine so far, and "
+                                                 "what you hope to take home from the trip");
+        Pages pages;
+        pages.replies = {pageOf(Json::array({submission(
+            "s-7", "Instructor application",
+            Json::array({answer("name", "Name", "text", "Ada"), answer("stage", "Stage of training", "text", "PGY-2"),
+                         answer("phone", "Phone", "tel", "1"), answer("long", longLabel.toUtf8().constData(), "text", "Yes")}))}))};
+        Downloads downloads;
+        auto answers = shownAnswers(pages, downloads, {.embedded = true});
+        answers->resize(size);
+        QTRY_VERIFY(!answers->state().loading());
+        if (filtered)
+            answers->state().setFormTitle(QStringLiteral("Instructor application"));
+        QTRY_VERIFY(answers->rowsMeasured());
+        QTableView* table = answers->table();
+        QHeaderView* header = table->horizontalHeader();
+        const QStringList headings = answers->sheet().headings();
+        QCOMPARE(headings.contains(QStringLiteral("Stage of training")), filtered);
+        // What the header shows fits each column; the headings it cuts: only one wider than a
+        // text column's widest, its start shown with "…".
+        auto cut = [&] {
+            QStringList cut;
+            for (int column = 0; column < headings.size(); ++column) {
+                const QString shown = answers->model().headerData(column, Qt::Horizontal).toString();
+                if (table->columnWidth(column) < header->sectionSizeHint(column))
+                    cut.append(QStringLiteral("not fitting: ") + shown);
+                else if (shown != headings.at(column))
+                    cut.append(headings.at(column));
+            }
+            return cut;
+        };
+        QTRY_COMPARE(cut(), filtered ? QStringList{longLabel} : QStringList());
+        if (!filtered)
+            return;
+        const int column = int(headings.indexOf(longLabel));
+        QCOMPARE(table->columnWidth(column), 280 + 24);
+        const QString shown = answers->model().headerData(column, Qt::Horizontal).toString();
+        QVERIFY(shown.endsWith(QStringLiteral("…")));
+        QVERIFY(longLabel.startsWith(shown.chopped(1)) && shown.size() > 10);
+        QCOMPARE(answers->model().headerData(column, Qt::Horizontal, Qt::AccessibleTextRole).toString(), longLabel);
+        // Hovered, it shows whole.
+        const QPoint point(header->sectionViewportPosition(column) + 20, header->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, point, header->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(header->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY(QToolTip::text().remove(QChar(0x200B)).contains(longLabel.left(40)));
+        // A heading that fits shows none.
+        const QPoint fits(header->sectionViewportPosition(0) + 10, header->height() / 2);
+        QHelpEvent none(QEvent::ToolTip, fits, header->viewport()->mapToGlobal(fits));
+        QApplication::sendEvent(header->viewport(), &none);
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+
+    // A page of many long answers, each distinct: the rows are measured in
+    // turns, those in view first, while the screen answers; each row ends at
+    // its measured height and the column at its widest measured cell.
+    void manyLongAnswersAreMeasuredInTurns() {
+        Json submissions = Json::array();
+        for (int i = 0; i < 1500; ++i) {
+            const QString value = QString::number(i) + QStringLiteral(" ") +
+                                  QStringLiteral("I would like to join the trip because ").repeated(52);
+            submissions.push_back(submission("s-8", "Contact", Json::array({answer("name", "Name", "text", jsonText(value))})));
+        }
+        Pages pages;
+        pages.replies = {pageOf(std::move(submissions))};
+        Downloads downloads;
+        auto answers = shownAnswers(pages, downloads, {.embedded = true});
+        QTRY_VERIFY(!answers->state().loading());
+        QTableView* table = answers->table();
+        const int name = answers->sheet().headings().indexOf(QStringLiteral("Name"));
+        auto exact = [&](int row) {
+            return table->rowHeight(row) ==
+                   FormAnswers::textCellSize(table->font(), answers->model().index(row, name).data().toString()).height();
+        };
+        // The rows in view are drawn at their measured heights.
+        QTRY_VERIFY(exact(0) && exact(table->rowAt(table->viewport()->height() - 1)));
+        // A search meanwhile shows what it matches, at its measured height.
+        QLineEdit* search = answers->findChild<QLineEdit*>(QStringLiteral("FormAnswersSearch"));
+        QTest::keyClicks(search, QStringLiteral("1499 i would"));
+        QTRY_COMPARE(answers->model().rowCount(), 1);
+        QTRY_VERIFY(exact(0));
+        search->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(answers->rowsMeasured(), 120000);
+        QCOMPARE(answers->model().rowCount(), 1500);
+        for (const int row : {0, 1, 700, 1499})
+            QVERIFY(exact(row));
+        QVERIFY(table->columnWidth(name) > 240 && table->columnWidth(name) <= 280 + 24);
     }
 
     // A name that fits its button shows whole: its advance is rounded up, never down.

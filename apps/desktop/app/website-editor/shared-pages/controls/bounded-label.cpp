@@ -2,6 +2,7 @@
 
 #include "website-editor/shared-pages/controls/announcements.h"
 #include "website-editor/shared-pages/controls/plain-copy.h"
+#include "website-editor/shared-pages/controls/whole-text-view.h"
 #include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/dialogs.h"
 
@@ -10,9 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextOption>
 #include <QVBoxLayout>
 #include <QVariant>
 
@@ -85,16 +84,12 @@ void showBoundedText(QLabel* label, const QString& text) {
 
 void showWholeText(QWidget* parent, const QString& text) {
     QDialog* dialog = dialogFrame(parent, QStringLiteral("WholeTextDialog"), QStringLiteral("Whole text"), 640);
-    auto* field = new QPlainTextEdit(dialog);
+    auto* field = new WholeTextView(dialog);
     field->setObjectName(QStringLiteral("WholeText"));
     field->setAccessibleName(QStringLiteral("Whole text"));
-    field->setReadOnly(true);
-    field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    field->setPlainText(text);
     field->setMinimumHeight(320);
     dialog->layout()->addWidget(field);
+    field->showText(text);
     const QList<QPushButton*> buttons = addDialogButtons(dialog, {{QStringLiteral("Close"), true, 0}});
     QObject::connect(buttons.first(), &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->open();

@@ -17,6 +17,7 @@ class QWidget;
 // is the shown text; its property "wholeText" holds the whole text while cut.
 void showBoundedText(QLabel* label, const QString& text);
 
-// Opens a dialog above `parent`'s window with the whole of `text`, read-only,
-// selectable, wrapping at any character and scrolling, and "Close".
+// Opens a dialog above `parent`'s window with the whole of `text` in a
+// WholeTextView (read-only, selectable, wrapping and scrolling; a long text is
+// made ready on a worker while the dialog is already open), and "Close".
 void showWholeText(QWidget* parent, const QString& text);

@@ -7,6 +7,7 @@
 #include "support/find-widgets.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
+#include "website-editor/shared-pages/controls/whole-text-view.h"
 #include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/shared-pages/controls/notice.h"
@@ -253,9 +254,10 @@ class PlainTextTest : public QObject {
         QTest::mouseClick(label, Qt::LeftButton);
         QTRY_VERIFY(wholeTextDialog());
         QDialog* dialog = wholeTextDialog();
-        auto* field = dialog->findChild<QPlainTextEdit*>(QStringLiteral("WholeText"));
+        auto* field = dialog->findChild<WholeTextView*>(QStringLiteral("WholeText"));
         QVERIFY(field);
-        QCOMPARE(field->toPlainText(), whole);
+        QTRY_VERIFY(field->isReady());
+        QCOMPARE(field->wholeText(), whole);
         QVERIFY(field->isReadOnly());
         dialog->reject();
         QTRY_VERIFY(!wholeTextDialog());
@@ -297,8 +299,9 @@ class PlainTextTest : public QObject {
         QCOMPARE(label->property("wholeText").toString(), QStringLiteral("Bad state: ") + whole);
         QTest::mouseClick(label, Qt::LeftButton);
         QTRY_VERIFY(wholeTextDialog());
-        QCOMPARE(wholeTextDialog()->findChild<QPlainTextEdit*>(QStringLiteral("WholeText"))->toPlainText(),
-                 QStringLiteral("Bad state: ") + whole);
+        auto* field = wholeTextDialog()->findChild<WholeTextView*>(QStringLiteral("WholeText"));
+        QTRY_VERIFY(field->isReady());
+        QCOMPARE(field->wholeText(), QStringLiteral("Bad state: ") + whole);
         wholeTextDialog()->reject();
     }
 };
