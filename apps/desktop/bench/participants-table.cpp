@@ -53,9 +53,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
-#include <QStandardItemModel>
-#include <QTableView>
-#include <QWheelEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QString>

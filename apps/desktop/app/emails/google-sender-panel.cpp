@@ -6,11 +6,10 @@
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
-#include "foundation/plain-text.h"
-#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 #include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/shared-pages/controls/panels.h"
+#include "website-editor/shared-pages/controls/plain-tool-tip.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -7,7 +7,6 @@
 #include "website-editor/shared-pages/controls/busy-bar.h"
 #include "website-editor/shared-pages/controls/choice-box.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
-#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/plain-tool-tip.h"
 #include "website-editor/shared-pages/controls/row-controls.h"
 #include "website-editor/shared-pages/controls/search-field.h"

@@ -2,15 +2,14 @@
 
 #include "foundation/assets.h"
 #include "foundation/errors.h"
-#include "ops-auth/google-sign-in.h"
-#include "website-editor/shared-pages/controls/announcements.h"
-#include "website-editor/shared-pages/controls/bounded-label.h"
-#include "website-editor/shared-pages/controls/focus-rules.h"
 #include "foundation/plain-text.h"
 #include "ops-auth/google-sign-in.h"
+#include "website-editor/shared-pages/controls/announcements.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
+#include "website-editor/shared-pages/controls/focus-rules.h"
 #include "website-editor/shared-pages/controls/plain-tool-tip.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QFrame>
 #include <QGuiApplication>

@@ -8,7 +8,6 @@
 #include "website-editor/shared-pages/controls/flow-layout.h"
 #include "website-editor/shared-pages/controls/keyed-blocks.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/panels.h"
 #include "website-editor/shared-pages/controls/plain-tool-tip.h"
 #include "website-editor/shared-pages/controls/record-table.h"

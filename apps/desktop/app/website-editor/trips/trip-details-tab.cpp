@@ -8,7 +8,6 @@
 #include "website-editor/shared-pages/controls/draft-field.h"
 #include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
-#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/plain-tool-tip.h"
 #include "website-editor/shared-pages/website/trip-draft.h"
 #include "website-editor/trips/trip-date-field.h"

@@ -124,7 +124,7 @@ class TripPhotosTabTest : public QObject {
 
     // Assistive technology reads each card's tooltip as its words: the
     // picture's description is its media reference as written (no markup, no
-    // break that only helps the tooltip wrap), a button's its name.
+    // break that only helps the tooltip wrap), a button's its tooltip's words.
     void descriptionsArePlainText() {
         Fixture fixture({'a', 'b'});
         QWidget* card = fixture.cards()[1];
@@ -133,11 +133,11 @@ class TripPhotosTabTest : public QObject {
         QAccessibleInterface* pictureAccess = QAccessible::queryAccessibleInterface(picture);
         QVERIFY(pictureAccess);
         QCOMPARE(pictureAccess->text(QAccessible::Description), photo('b'));
-        QPushButton* remove = buttonNamed(card, "Remove photo");
+        QPushButton* remove = buttonNamed(card, "Remove photo 2");
         QVERIFY(remove);
         QVERIFY(remove->toolTip().startsWith(QStringLiteral("<p")));
         QCOMPARE(QAccessible::queryAccessibleInterface(remove)->text(QAccessible::Description),
-                 remove->accessibleName());
+                 QStringLiteral("Remove photo"));
     }
 
     // A phone's 48-megapixel photo added as a user adds it shows on its card

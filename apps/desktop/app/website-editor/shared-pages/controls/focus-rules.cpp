@@ -614,12 +614,12 @@ void FocusGuard::focusFirst(QWidget* screen) {
         m_returnTo = nullptr;
     if (QWidget* first = firstControl(screen)) {
         m_home.reset();
-        moveFocus(first, screen);
+        moveFocus(first);
         return;
     }
     m_home = Home{screen, nullptr, QRect(), screen};
     m_home->first = true;
-    moveFocus(screen, screen);
+    moveFocus(screen);
 }
 
 QWidget* FocusGuard::focusedControl() const {
@@ -641,11 +641,11 @@ void FocusGuard::giveBack(QWidget* control) {
     QWidget* scope = focusScopeOf(control);
     if (isTabStop(control)) {
         m_home.reset();
-        moveFocus(control, scope);
+        moveFocus(control);
     } else if (control->isVisible() && scope != control) {
         // Busy with what the dialog started: it takes the focus back once enabled.
         m_home = Home{scope, control, placeIn(control, scope), scope};
-        moveFocus(scope, scope);
+        moveFocus(scope);
     }
 }
 
@@ -719,7 +719,7 @@ void FocusGuard::settle() {
         }
         if (QWidget* target = firstControl(home.scope)) {
             m_home.reset();
-            moveFocus(target, home.scope);
+            moveFocus(target);
         }
         return;
     }

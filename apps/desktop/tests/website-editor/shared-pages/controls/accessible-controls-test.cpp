@@ -4,7 +4,8 @@
 #include "support/bus-reading.h"
 #include "support/find-widgets.h"
 #include "website-editor/shared-pages/controls/accessible-controls.h"
-#include "website-editor/shared-pages/controls/editor-controls.h"
+#include "website-editor/shared-pages/controls/choice-box.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QAccessibleActionInterface>
 #include <QHBoxLayout>

@@ -7,19 +7,18 @@
 #include "support/find-widgets.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
-#include "website-editor/shared-pages/controls/whole-text-view.h"
-#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/labels.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/controls/plain-tool-tip.h"
+#include "website-editor/shared-pages/controls/whole-text-view.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QPushButton>
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>

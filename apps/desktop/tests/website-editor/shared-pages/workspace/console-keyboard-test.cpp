@@ -33,20 +33,18 @@
 #include "website-editor/trips/trip-payment-review.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListView>
-#include <QStackedWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTableView>
-#include <QAbstractItemView>
-#include <QAccessible>
-#include <QLineEdit>
 #include <QTest>
 #include <QWebEngineView>
 #include <QWidget>
