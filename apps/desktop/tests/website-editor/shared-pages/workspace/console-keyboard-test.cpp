@@ -32,6 +32,7 @@
 #include "website-editor/trips/trip-participants.h"
 #include "website-editor/trips/trip-payment-review.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
@@ -252,12 +253,41 @@ class ConsoleKeyboardTest : public QObject {
         QWidget* screen = nullptr;
         QWebEngineView* view = nullptr;
     };
+    // "editor dialog after trip page content": the window's first dialog,
+    // opened once the keyboard has been in the trip's page content; "editor
+    // dialog opened again": that dialog cancelled and opened again.
     RichEditorScreen richEditor(const QString& which) {
         RichEditorScreen shown;
         if (which == QLatin1String("trip page content")) {
             if (!tripTab("Page content"))
                 return {};
             shown.screen = m_workspace->findChild<TripEditor*>();
+        } else if (which == QLatin1String("editor dialog after trip page content") ||
+                   which == QLatin1String("editor dialog opened again")) {
+            closeDialogsLeftOpen();
+            const RichEditorScreen trip = richEditor(QStringLiteral("trip page content"));
+            QLineEdit* label = trip.view ? fieldLabelled(trip.screen, QStringLiteral("Section label")) : nullptr;
+            if (!label)
+                return {};
+            giveKeyboard(label);
+            QTest::keyClick(label, Qt::Key_Tab);
+            if (!QTest::qWaitFor([&trip] { return !pageFocus(trip.view).isEmpty(); }, kStepTimeout))
+                return {};
+            if (which == QLatin1String("editor dialog opened again")) {
+                const RichEditorScreen first = richEditor(QStringLiteral("editor dialog"));
+                QAbstractButton* cancel = nullptr;
+                if (first.view)
+                    for (QAbstractButton* button : first.screen->findChildren<QAbstractButton*>())
+                        if (button->isVisible() && button->accessibleName() == QLatin1String("Cancel editing"))
+                            cancel = button;
+                if (!cancel)
+                    return {};
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                if (!QTest::qWaitFor([] { return shownEditorDialog() == nullptr; }, kStepTimeout))
+                    return {};
+                settleScreen();
+            }
+            shown.screen = editorDialog();
         } else {
             shown.screen = editorDialog();
         }
@@ -453,6 +483,11 @@ class ConsoleKeyboardTest : public QObject {
         // The dialog's controls go round: its close button is both before and after the page.
         QTest::newRow("editor dialog") << "editor dialog" << "Cancel editing" << "Cancel editing"
                                        << (toolbar + QStringList{QStringLiteral("Cancel"), QStringLiteral("Apply")});
+        // A dialog shown while the window below, its keyboard in the trip's
+        // page, still holds the keyboard; then kept by Cancel and shown again.
+        for (const char* row : {"editor dialog after trip page content", "editor dialog opened again"})
+            QTest::newRow(row) << row << "Cancel editing" << "Cancel editing"
+                               << (toolbar + QStringList{QStringLiteral("Cancel"), QStringLiteral("Apply")});
     }
     void tabEntersAndLeavesTheRichTextEditors() {
         QFETCH(QString, screen);

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFocusEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickWidget>
 #include <QQuickWindow>
@@ -20,6 +22,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
+#include <QWindow>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <optional>
 #include <vector>
@@ -140,6 +143,8 @@ class EditorWebView : public QWebEngineView {
         setPage(m_page);
         configure(m_page->settings(), inlineEditing);
 
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &EditorWebView::windowGotKeyboard);
+
         // A failed load of the page shows its description.
         connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
             if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || !m_inUse)
@@ -229,7 +234,34 @@ class EditorWebView : public QWebEngineView {
             setFocus();
     }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && watched == focusProxy())
+            m_focusReason = static_cast<QFocusEvent*>(event)->reason();
+        return QWebEngineView::eventFilter(watched, event);
+    }
+
   private:
+    // The widget that shows the page takes the keyboard in Qt, but its page
+    // only takes it while the widget's window is the one the system gives the
+    // keyboard to: it is refused when the widget gets the keyboard before its
+    // window does (a dialog shown while the window below still holds it). Once
+    // the window gets the keyboard, the page is told again, for the same
+    // reason (a Tab still enters the page at its first control).
+    void watchPageFocus() {
+        if (QWidget* widget = focusProxy())
+            widget->installEventFilter(this);
+    }
+
+    void windowGotKeyboard(QWindow* focusWindow) {
+        auto* widget = qobject_cast<QQuickWidget*>(focusProxy());
+        if (!focusWindow || !widget || !widget->hasFocus() || widget->window()->windowHandle() != focusWindow ||
+            widget->quickWindow()->activeFocusItem())
+            return;
+        QFocusEvent focusIn(QEvent::FocusIn, m_focusReason);
+        QCoreApplication::sendEvent(widget, &focusIn);
+    }
+
     // The widget that shows the page keeps its scene graph and graphics
     // resources while hidden (in a kept dialog or among the kept views), so
     // that showing it again costs a frame rather than a new scene graph.
@@ -251,6 +283,7 @@ class EditorWebView : public QWebEngineView {
         if (!m_page->showsEditorPage())
             return;
         keepGraphicsWhileHidden();
+        watchPageFocus();
         m_shownUse = use;
         if (m_inUse && use == m_use && m_handlers.shown)
             m_handlers.shown();
@@ -262,6 +295,7 @@ class EditorWebView : public QWebEngineView {
     bool m_inUse = true;
     int m_use = 0;
     int m_shownUse = -1;
+    Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
 };
 
 // Views whose editor closed, waiting for the next one. They are children of
