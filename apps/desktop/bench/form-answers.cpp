@@ -2,7 +2,9 @@
 // "Search answers" and a press of "Load more responses", with 500 and with
 // 5,000 submissions loaded.
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/form-answers [rounds, default 12]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/form-answers [rounds, default 12] [--largest]
+//
+// With --largest, only the largest legal page (the last section below) is measured.
 //
 // The submissions are made up of a few forms (contact, scholarship, instructor
 // and e-mail list answers: names, e-mail addresses, phone numbers, messages of
@@ -47,6 +49,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -437,9 +440,16 @@ Sizes measure(int submissions, int rounds) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    const int rounds = std::max(10, argc > 1 ? std::atoi(argv[1]) : 12);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool largestOnly = arguments.contains(QStringLiteral("--largest"));
+    const QStringList numbers = QStringList(arguments).filter(QRegularExpression(QStringLiteral("^[0-9]+$")));
+    const int rounds = std::max(10, numbers.isEmpty() ? 12 : numbers.constFirst().toInt());
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     useConsoleFontAndPalette();
+    if (largestOnly) {
+        measureLargest(rounds);
+        return 0;
+    }
 
     std::printf("Forms → Submissions, pages of %d, %d rounds each side, in turns\n", pageSize, rounds);
     const Sizes small = measure(500, rounds);

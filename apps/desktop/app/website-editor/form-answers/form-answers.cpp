@@ -442,6 +442,15 @@ FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswe
     m_measuring->setInterval(0);
     connect(m_measuring, &QTimer::timeout, this, [this] { measureRows(measureTurnMs); });
 
+    // The rows of a page too long for one turn are made in the turns after it.
+    m_building = new QTimer(this);
+    m_building->setSingleShot(true);
+    m_building->setInterval(0);
+    connect(m_building, &QTimer::timeout, this, [this] {
+        showRows();
+        redraw();
+    });
+
     m_rowChoice = new QTimer(this);
     m_rowChoice->setSingleShot(true);
     connect(m_rowChoice, &QTimer::timeout, this, [this] { m_state->setFormTitle(m_pendingFormTitle); });
@@ -509,6 +518,10 @@ void FormAnswers::orderTabs() {
     order.removeAll(nullptr);
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+bool FormAnswers::rowsBuilt() const {
+    return m_model->rowCount() >= m_state->submissions().size();
 }
 
 bool FormAnswers::measureRow(int row, const QElapsedTimer& turn, int budgetMs) {
@@ -614,7 +627,9 @@ void FormAnswers::showRows() {
     const QStringList columns = answerColumns(submissions, visible, filter);
     const QStringList headings = sheetHeadings(columns, filter);
 
-    // Rows are made (and measured) only for submissions the table does not have under these headings.
+    // Rows are made (and measured) only for submissions the table does not have under these headings,
+    // for up to half a turn: a page of thousands of long answers gets its rows over a few turns, the
+    // first ones shown at once.
     const qsizetype built = m_model->rowCount();
     const bool anew = replaced || headings != m_model->headings() || built > submissions.size();
     const qsizetype first = anew ? 0 : built;
@@ -632,6 +647,8 @@ void FormAnswers::showRows() {
     const QFontMetrics metrics(m_table->font());
     const int lineChars = std::max(1, textWidth / std::max(1, metrics.averageCharWidth()));
     for (qsizetype position = first; position < submissions.size(); ++position) {
+        if (position - first >= leastRowsATurn && turn.elapsed() >= measureTurnMs / 2)
+            break;
         FormAnswersSheet::Row row = formAnswersRow(submissions[position], position, columns, filter);
         int lines = 1;
         for (const QString& cell : std::as_const(row.cells))
@@ -643,8 +660,9 @@ void FormAnswers::showRows() {
         m_cellWidths.append(QList<int>());
         rows.append(std::move(row));
     }
+    const qsizetype made = rows.size();
     if (anew) {
-        m_model->setSheet({headings, std::move(rows)}, std::move(heights), std::move(accepted));
+        m_model->setSheet({headings, std::move(rows)}, std::move(heights), accepted.first(made));
         // The attachments are the last column, wherever the answer columns end.
         if (m_attachmentsColumn >= 0)
             m_table->setItemDelegateForColumn(m_attachmentsColumn, nullptr);
@@ -658,8 +676,10 @@ void FormAnswers::showRows() {
             m_rows->refilter();
         }
         if (!rows.isEmpty())
-            m_model->appendRows(std::move(rows), std::move(heights), accepted.mid(built));
+            m_model->appendRows(std::move(rows), std::move(heights), accepted.mid(built, made));
     }
+    if (!rowsBuilt())
+        m_building->start();
     // What is left of this turn measures the rows in view; the others follow in turns of their own.
     measureRows(std::max(0, measureTurnMs - int(turn.elapsed())));
     fitColumns(visible);
@@ -681,6 +701,8 @@ void FormAnswers::fitColumns(const QList<qsizetype>& visible) {
     const int columns = m_model->columnCount();
     QList<int> widths(columns, 0);
     for (const qsizetype row : visible) {
+        if (row >= m_cellWidths.size())
+            break;
         const QList<int>& cells = m_cellWidths.at(row);
         for (int column = 0; column < columns && column < cells.size(); ++column)
             widths[column] = std::max(widths[column], cells[column]);
@@ -862,7 +884,7 @@ void FormAnswers::redraw() {
 
     const bool empty = m_rows->rowCount() == 0;
     m_table->setVisible(!empty);
-    m_message->setVisible(empty && !loading);
+    m_message->setVisible(empty && !loading && rowsBuilt());
     m_message->setText(emptyAnswersMessage(!m_state->submissions().isEmpty(), m_state->error().has_value(),
                                            m_options.waitlist));
     m_loadMore->setVisible(m_state->nextBefore().has_value());

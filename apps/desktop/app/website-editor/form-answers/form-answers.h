@@ -29,9 +29,11 @@ class QToolButton;
 // "Waitlist" tab) it shows every submission of the trip's waitlist, without
 // filters. The first page is asked for when the screen is made.
 //
-// Every loaded submission is a row of one kept table model, measured once
-// after it arrives; the filters only hide and show rows through a filter
-// proxy, and an older page adds its rows at the end. A cell shows at most a
+// Every loaded submission is a row of one kept table model, made and measured
+// once after it arrives (a page too long for one turn of the event loop gets
+// its rows over the turns after it, the first ones shown at once); the
+// filters only hide and show rows through a filter proxy, and an older page
+// adds its rows at the end. A cell shows at most a
 // preview of its text (answerCellPreview), so no answer, however long, makes
 // the screen slow to draw or to search; the whole text opens with F2 or a
 // double click (a WholeTextView) and is what Copy takes. Measuring a row lays
@@ -44,6 +46,8 @@ class FormAnswers : public QWidget {
   public:
     // The longest one turn of measuring rows holds the window.
     static constexpr int measureTurnMs = 30;
+    // The rows made in a turn however long they take: a page, and more than a window shows.
+    static constexpr qsizetype leastRowsATurn = 200;
 
     struct Options {
         // The heading and the small grey text under it, shown unless `embedded`.
@@ -63,8 +67,10 @@ class FormAnswers : public QWidget {
     // Every loaded submission's row, shown or not.
     FormAnswersTableModel& sheet() { return *m_model; }
     QTableView* table() const { return m_table; }
-    // Whether every row of the table model is measured.
-    bool rowsMeasured() const { return m_measuredUpTo >= m_cellWidths.size(); }
+    // Whether every loaded submission has its row in the table model.
+    bool rowsBuilt() const;
+    // Whether every loaded submission has its row, and every row is measured.
+    bool rowsMeasured() const { return rowsBuilt() && m_measuredUpTo >= m_cellWidths.size(); }
 
     // The size of a text cell showing `preview` in `font`: as wide as its
     // widest line up to the wrapping width, as tall as its wrapped lines, with
@@ -125,6 +131,7 @@ class FormAnswers : public QWidget {
     int m_partialRow = -1;  // the row measured part of, in m_partial
     Measured m_partial;
     QTimer* m_measuring = nullptr;
+    QTimer* m_building = nullptr;
     // The positions shown, and the filter and count of submissions they were worked out for:
     // a search that only grows looks again at those alone.
     QList<qsizetype> m_visible;

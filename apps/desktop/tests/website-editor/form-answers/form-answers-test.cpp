@@ -33,6 +33,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -571,6 +572,42 @@ class FormAnswersTest : public QObject {
         for (const int row : {0, 1, 700, 1499})
             QVERIFY(exact(row));
         QVERIFY(table->columnWidth(name) > 240 && table->columnWidth(name) <= 280 + 24);
+    }
+
+    // A page too long to make in one turn is made over the turns after it:
+    // while its rows are made, a search that matches none of those made yet
+    // shows no "No responses yet."; the row it matches shows once made.
+    void aLongPageShowsNoEmptyMessageWhileItsRowsAreMade() {
+        Json submissions = Json::array();
+        for (int i = 0; i < 4000; ++i) {
+            const std::string name = i == 3999 ? "needle" : "Ada Okafor " + std::to_string(i);
+            submissions.push_back(submission("s-9", "Contact",
+                                             Json::array({answer("name", "Name", "text", name),
+                                                          answer("email", "Email", "email", "ada@x.org"),
+                                                          answer("message", "Message", "textarea", "Hello there")})));
+        }
+        ManualGate gate;
+        Pages pages;
+        pages.gate = &gate;
+        pages.replies = {pageOf(std::move(submissions))};
+        Downloads downloads;
+        auto answers = shownAnswers(pages, downloads, {.embedded = true});
+        QTest::keyClicks(answers->findChild<QLineEdit*>(QStringLiteral("FormAnswersSearch")), QStringLiteral("needle"));
+        auto* message = answers->findChild<QLabel*>(QStringLiteral("FormAnswersMessage"));
+        QStringList messages;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (message->isVisible())
+                messages.append(message->text());
+        });
+        watch.start(0);
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(!answers->state().loading() && answers->rowsBuilt(), 60000);
+        watch.stop();
+        QCOMPARE(answers->model().rowCount(), 1);
+        QCOMPARE(column(*answers, QStringLiteral("Name")), QStringList{QStringLiteral("needle")});
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
+        QVERIFY(answers->table()->isVisible());
     }
 
     // A name that fits its button shows whole: its advance is rounded up, never down.
