@@ -18,7 +18,8 @@
 // a "Load more" button, in a window of the same size, with the console's font
 // and palette and no rule of its style sheet. Each action is timed from the
 // key press or click until its window is idle: the events it caused, the
-// repaint included, handled and nothing its views put off left pending. Per
+// repaint included, handled and nothing its views put off left pending (a
+// page, besides, until its rows are in, whatever ran on a worker). Per
 // round, each side types fifty keystrokes (words typed and taken back) and
 // takes one more page; the sides take turns, which goes first
 // alternating, for at least ten rounds. A page's time is taken with the same
@@ -137,12 +138,18 @@ const QByteArray& pageBytes(int page) {
     return bytes;
 }
 
-double timedClick(QPushButton* button) {
+// Times a click on `button` until `done` holds and its window is idle: a page
+// read on a worker thread leaves the window idle before its rows are in.
+double timedClick(QPushButton* button, const std::function<bool()>& done) {
     untilIdle(*button->window());
     QElapsedTimer timer;
     timer.start();
     QTest::mouseClick(button, Qt::LeftButton);
     untilIdle(*button->window());
+    while (!done()) {
+        QEventLoop().processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        untilIdle(*button->window());
+    }
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -163,14 +170,16 @@ struct Console {
     QLineEdit* search() const { return screen->findChild<QLineEdit*>(QStringLiteral("FormAnswersSearch")); }
     QPushButton* loadMore() const { return screen->findChild<QPushButton*>(QStringLiteral("FormAnswersLoadMore")); }
     qsizetype loaded() const { return screen->state().submissions().size(); }
+    bool loading() const { return screen->state().loading(); }
     // The newest page again, then older ones up to `count`, untimed.
     void readBackTo(qsizetype count) {
         screen->state().read();
-        settle();
+        runUntil([this] { return !loading(); });
         while (loaded() < count) {
             QTest::mouseClick(loadMore(), Qt::LeftButton);
-            settle();
+            runUntil([this] { return !loading(); });
         }
+        settle();
     }
 };
 
@@ -401,7 +410,8 @@ Sizes measure(int submissions, int rounds) {
     Sizes sizes;
     auto consoleRound = [&] {
         console.readBackTo(before);
-        const double page = timedClick(console.loadMore());
+        const double page =
+            timedClick(console.loadMore(), [&] { return console.loaded() == submissions && !console.loading(); });
         if (console.loaded() != submissions)
             std::abort();
         consolePages.push_back(page);
@@ -411,7 +421,7 @@ Sizes measure(int submissions, int rounds) {
     };
     auto floorRound = [&] {
         floor.readBackTo(before);
-        const double page = timedClick(floor.more);
+        const double page = timedClick(floor.more, [&] { return floor.loaded() == submissions; });
         if (floor.loaded() != submissions)
             std::abort();
         floorPages.push_back(page);

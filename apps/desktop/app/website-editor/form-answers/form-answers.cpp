@@ -399,6 +399,10 @@ FormAnswers::FormAnswers(Options options, FormAnswersState::Load load, FormAnswe
 
     m_progress = busyBar(QStringLiteral("FormAnswersProgress"), QStringLiteral("Loading"), this);
     m_progress->setFixedHeight(4);
+    // The bar keeps its room while hidden, so that the table does not move when a read starts or ends.
+    QSizePolicy keptRoom = m_progress->sizePolicy();
+    keptRoom.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(keptRoom);
     layout->addWidget(m_progress);
 
     // The bordered panel: the table, the message of an empty table, "Load more responses".
@@ -889,7 +893,12 @@ void FormAnswers::redraw() {
                                            m_options.waitlist));
     m_loadMore->setVisible(m_state->nextBefore().has_value());
     m_loadMore->setEnabled(!loading);
-    m_table->viewport()->update();
+    // The attachment buttons are drawn enabled or not as a save runs.
+    const bool saving = m_state->savingFileId().has_value();
+    if (saving != m_savingDrawn) {
+        m_savingDrawn = saving;
+        m_table->viewport()->update();
+    }
 }
 
 void FormAnswers::chooseRow(const QModelIndex& index) {

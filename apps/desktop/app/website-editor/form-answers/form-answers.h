@@ -148,6 +148,7 @@ class FormAnswers : public QWidget {
     QLineEdit* m_search = nullptr;
     QLabel* m_error = nullptr;
     QProgressBar* m_progress = nullptr;
+    bool m_savingDrawn = false; // whether the attachment buttons were last drawn disabled for a save
     QTableView* m_table = nullptr;
     QAbstractItemDelegate* m_attachments = nullptr;
     int m_attachmentsColumn = -1;
