@@ -4,7 +4,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
+#include <QTransform>
 #include <QtMath>
+#include <cmath>
 
 namespace {
 
@@ -276,14 +279,32 @@ class OpsIconEngine : public QIconEngine {
   public:
     OpsIconEngine(OpsIcon icon, QColor color) : m_icon(icon), m_color(color) {}
 
+    // Where the painter draws at whole pixels, the icon is drawn from a picture of it kept for its
+    // size, colour and mode: lists and tables draw the same few icons on every row of every repaint.
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const qreal side = qMin(rect.width(), rect.height());
-        painter->translate(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
-        painter->scale(side / 24.0, side / 24.0);
-        drawIcon(*painter, m_icon, mode == QIcon::Disabled ? disabledColor : m_color);
-        painter->restore();
+        const QColor color = mode == QIcon::Disabled ? disabledColor : m_color;
+        const QTransform transform = painter->deviceTransform();
+        if (rect.isEmpty() || transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx()) ||
+            transform.dy() != std::floor(transform.dy())) {
+            draw(painter, rect, color);
+            return;
+        }
+        const QString key = QStringLiteral("ops-icon/%1/%2/%3x%4")
+                                .arg(int(m_icon))
+                                .arg(color.rgba())
+                                .arg(rect.width())
+                                .arg(rect.height());
+        QPixmap picture;
+        if (!QPixmapCache::find(key, &picture)) {
+            picture = QPixmap(rect.size());
+            picture.fill(Qt::transparent);
+            {
+                QPainter on(&picture);
+                draw(&on, QRect(QPoint(0, 0), rect.size()), color);
+            }
+            QPixmapCache::insert(key, picture);
+        }
+        painter->drawPixmap(rect.topLeft(), picture);
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -304,6 +325,16 @@ class OpsIconEngine : public QIconEngine {
     QIconEngine* clone() const override { return new OpsIconEngine(m_icon, m_color); }
 
   private:
+    void draw(QPainter* painter, const QRect& rect, const QColor& color) const {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const qreal side = qMin(rect.width(), rect.height());
+        painter->translate(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
+        painter->scale(side / 24.0, side / 24.0);
+        drawIcon(*painter, m_icon, color);
+        painter->restore();
+    }
+
     OpsIcon m_icon;
     QColor m_color;
 };

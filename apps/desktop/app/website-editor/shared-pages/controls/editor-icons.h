@@ -39,5 +39,6 @@ enum class OpsIcon {
     Table,
 };
 
-// The icon drawn in `color`.
+// The icon drawn in `color` (in grey when disabled). Drawn at whole pixels, it comes from a
+// picture of it kept in the pixmap cache for its size, colour and mode.
 QIcon opsIcon(OpsIcon icon, const QColor& color = QColor(0x3d, 0x4a, 0x55));

@@ -4,6 +4,7 @@
 #include "website-editor/shared-pages/controls/choice-box.h"
 #include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/draft-field.h"
+#include "website-editor/shared-pages/controls/editor-icons.h"
 #include "website-editor/shared-pages/controls/notice.h"
 #include "website-editor/shared-pages/controls/panels.h"
 #include "website-editor/shared-pages/controls/photo-choice.h"
@@ -11,8 +12,11 @@
 #include "website-editor/shared-pages/controls/style-sheet.h"
 
 #include <QAccessible>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -321,6 +325,31 @@ class EditorControlsTest : public QObject {
         capitals.resize(eyebrow.size());
         QCOMPARE(eyebrow.sizeHint(), capitals.sizeHint());
         QCOMPARE(eyebrow.grab().toImage(), capitals.grab().toImage());
+    }
+
+    // An icon drawn again, at whole pixels or not, comes out as drawn the first time, in its own
+    // colour and mode, whatever icon of the same shape and size was drawn before it.
+    void iconsKeepTheirColourAndMode() {
+        const auto drawn = [](const QIcon& icon, QIcon::Mode mode, qreal shift = 0) {
+            QImage image(QSize(32, 32), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.translate(shift, 0);
+            icon.paint(&painter, QRect(4, 4, 22, 22), Qt::AlignCenter, mode);
+            return image;
+        };
+        const QIcon red = opsIcon(OpsIcon::Calendar, Qt::red);
+        const QIcon blue = opsIcon(OpsIcon::Calendar, Qt::blue);
+        const QImage redFirst = drawn(red, QIcon::Normal);
+        QVERIFY(redFirst != drawn(QIcon(), QIcon::Normal)); // it has ink
+        QCOMPARE(drawn(red, QIcon::Normal), redFirst);
+        QVERIFY(drawn(blue, QIcon::Normal) != redFirst);
+        QVERIFY(drawn(red, QIcon::Disabled) != redFirst);
+        QCOMPARE(drawn(red, QIcon::Disabled), drawn(blue, QIcon::Disabled));
+        QVERIFY(drawn(opsIcon(OpsIcon::Clipboard, Qt::red), QIcon::Normal) != redFirst);
+        // Drawn at a whole pixel's shift, the same picture, moved; at half a pixel, drawn anew there.
+        QCOMPARE(drawn(red, QIcon::Normal, 1).copy(5, 4, 24, 24), redFirst.copy(4, 4, 24, 24));
+        QVERIFY(drawn(red, QIcon::Normal, 0.5) != redFirst);
     }
 
     void noticesOfOneWindowQueue() {
