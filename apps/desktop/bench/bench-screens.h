@@ -12,12 +12,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QList>
 #include <QStyleFactory>
 #include <QTest>
-#include <QEvent>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

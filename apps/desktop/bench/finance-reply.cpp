@@ -20,8 +20,8 @@
 // decoding and checks of the plans reply run on this one thread.
 
 #include "bench-figures.h"
-#include "freeze-watch.h"
 #include "foundation/json.h"
+#include "freeze-watch.h"
 #include "service-thread.h"
 #include "support/run-task.h"
 #include "support/trip-finance-fixtures.h"

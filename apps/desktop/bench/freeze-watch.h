@@ -3,10 +3,11 @@
 // What a user feels as the window frozen: the longest time the thread's event
 // loop did not run, seen by a timer of 1 ms.
 
+#include "bench-figures.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
-#include "bench-figures.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -26,15 +26,15 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cstdio>
 #include <fcntl.h>
+#include <openssl/evp.h>
+#include <qcoro/qcorotask.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 #include <vector>
-#include <qcoro/qcorotask.h>
 
 namespace {
 

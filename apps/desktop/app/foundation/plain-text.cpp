@@ -1,8 +1,8 @@
 #include "foundation/plain-text.h"
 
 #include <QList>
-#include <algorithm>
 #include <QStringView>
+#include <algorithm>
 
 namespace {
 

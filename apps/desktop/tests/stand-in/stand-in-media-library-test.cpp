@@ -1,11 +1,11 @@
 #include "foundation/errors.h"
 #include "foundation/sha256.h"
-#include "website-editor/shared-pages/media/media-store.h"
 #include "support/json-compare.h"
 #include "support/run-task.h"
 #include "support/stand-in-sample.h"
 #include "support/stand-in-session.h"
 #include "support/task-failure.h"
+#include "website-editor/shared-pages/media/media-store.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/json.h"
-#include "website-editor/shared-pages/media/media-store.h"
 #include "support/fake-http-service.h"
+#include "website-editor/shared-pages/media/media-store.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,9 +1,8 @@
 #include "website-editor/form-answers/form-answers-model.h"
 
-#include "foundation/off-thread.h"
-
 #include "foundation/contract.h"
 #include "foundation/errors.h"
+#include "foundation/off-thread.h"
 #include "foundation/plain-text.h"
 
 #include <QDateTime>

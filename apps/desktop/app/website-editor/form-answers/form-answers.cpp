@@ -1,5 +1,6 @@
 #include "website-editor/form-answers/form-answers.h"
 
+#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/basic-controls.h"
 #include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/busy-bar.h"
@@ -10,7 +11,6 @@
 #include "website-editor/shared-pages/controls/row-controls.h"
 #include "website-editor/shared-pages/controls/search-field.h"
 #include "website-editor/shared-pages/controls/whole-text-view.h"
-#include "foundation/plain-text.h"
 
 #include <QAbstractItemModel>
 #include <QAction>

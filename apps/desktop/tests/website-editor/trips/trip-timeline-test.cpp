@@ -33,8 +33,8 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
-#include <QWindow>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <memory>
 
 namespace {

@@ -1,10 +1,10 @@
 #include "website-editor/shared-pages/controls/bounded-label.h"
 
+#include "foundation/plain-text.h"
 #include "website-editor/shared-pages/controls/announcements.h"
+#include "website-editor/shared-pages/controls/dialogs.h"
 #include "website-editor/shared-pages/controls/plain-copy.h"
 #include "website-editor/shared-pages/controls/whole-text-view.h"
-#include "foundation/plain-text.h"
-#include "website-editor/shared-pages/controls/dialogs.h"
 
 #include <QDialog>
 #include <QEvent>

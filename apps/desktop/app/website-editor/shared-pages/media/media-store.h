@@ -4,8 +4,8 @@
 #include "foundation/json.h"
 #include "foundation/progress.h"
 #include "foundation/settings.h"
-#include "website-editor/shared-pages/media/working-media.h"
 #include "website-editor/shared-pages/media/photo-converter.h"
+#include "website-editor/shared-pages/media/working-media.h"
 
 #include <QByteArray>
 #include <QList>

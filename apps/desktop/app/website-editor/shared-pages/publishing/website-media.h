@@ -1,7 +1,7 @@
 #pragma once
 
-#include "website-editor/shared-pages/media/working-media.h"
 #include "website-editor/shared-pages/media/photo-converter.h"
+#include "website-editor/shared-pages/media/working-media.h"
 
 #include <QString>
 #include <QStringList>

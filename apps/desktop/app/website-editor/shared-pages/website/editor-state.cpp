@@ -7,8 +7,8 @@
 #include "website-editor/shared-pages/website/trip-list-index.h"
 
 #include <algorithm>
-#include <vector>
 #include <exception>
+#include <vector>
 
 namespace {
 

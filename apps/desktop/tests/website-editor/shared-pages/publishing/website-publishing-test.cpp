@@ -1,12 +1,12 @@
 #include "foundation/errors.h"
 #include "foundation/sha256.h"
-#include "website-editor/shared-pages/media/media-store.h"
 #include "support/fake-http-service.h"
 #include "support/fake-website-package.h"
 #include "support/json-compare.h"
 #include "support/run-task.h"
 #include "support/task-failure.h"
 #include "support/website-fixtures.h"
+#include "website-editor/shared-pages/media/media-store.h"
 #include "website-editor/shared-pages/publishing/website-publishing.h"
 
 #include <QDir>

@@ -17,9 +17,9 @@
 #include "website-editor/shared-pages/workspace/editor-workspace.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
