@@ -1,28 +1,15 @@
 #include "website-editor/shared-pages/controls/accessible-controls.h"
 
+#include "website-editor/shared-pages/controls/basic-controls.h"
+#include "website-editor/shared-pages/controls/style-sheet.h"
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QStyle>
 
 namespace {
-
-// `text` as a button shows it: "&" doubled, so that it is not taken for a shortcut mark.
-QString shownText(const QString& text) {
-    QString shown = text;
-    return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-// Sets a style property and lets the style sheet see the change.
-void restyle(QWidget* widget, const char* name, bool value) {
-    if (widget->property(name) == QVariant(value))
-        return;
-    widget->setProperty(name, value);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-}
 
 // What the two buttons share: shown as written, named by `text`, never pressed by Return in a field.
 void prepare(QPushButton* button, const QString& text, const char* property) {
@@ -34,7 +21,7 @@ void prepare(QPushButton* button, const QString& text, const char* property) {
 
 // Gives the style sheet the new `value` of `property` and tells assistive technology what changed.
 void mark(QWidget* widget, const char* property, bool value, QAccessible::State changed) {
-    restyle(widget, property, value);
+    setStyleProperty(widget, property, value);
     QAccessibleStateChangeEvent event(widget, changed);
     QAccessible::updateAccessibility(&event);
 }
@@ -201,7 +188,7 @@ void installAccessibleControls() {
 
 // ---- TabButton and BusyButton
 
-TabButton::TabButton(const QString& text, QWidget* parent) : QPushButton(shownText(text), parent) {
+TabButton::TabButton(const QString& text, QWidget* parent) : QPushButton(buttonText(text), parent) {
     prepare(this, text, "selected");
     setCursor(Qt::PointingHandCursor);
 }
@@ -215,7 +202,7 @@ void TabButton::setChosen(bool chosen) {
     mark(this, "selected", chosen, changed);
 }
 
-BusyButton::BusyButton(const QString& text, QWidget* parent) : QPushButton(shownText(text), parent) {
+BusyButton::BusyButton(const QString& text, QWidget* parent) : QPushButton(buttonText(text), parent) {
     prepare(this, text, "busy");
 }
 

@@ -1,7 +1,6 @@
 #include "website-editor/shared-pages/controls/dialogs.h"
 
 #include "website-editor/shared-pages/controls/basic-controls.h"
-#include "website-editor/shared-pages/controls/bounded-label.h"
 #include "website-editor/shared-pages/controls/labels.h"
 
 #include <QCloseEvent>
@@ -174,8 +173,6 @@ QDialog* messageDialog(QWidget* parent, const QString& title, const QString& tex
     QDialog* dialog = dialogFrame(parent, QStringLiteral("MessageDialog"), title, width);
     QLabel* textLabel = selectable ? selectableTextLabel(text, QStringLiteral("DialogText"), dialog)
                                    : wrappedLabel(text, QStringLiteral("DialogText"), dialog);
-    if (selectable)
-        showBoundedText(textLabel, text);
     dialog->layout()->addWidget(textLabel);
     const QList<QPushButton*> pushes = addDialogButtons(dialog, buttons);
     for (int i = 0; i < pushes.size(); ++i) {

@@ -43,17 +43,15 @@ class WholeTextView : public QPlainTextEdit {
     // The part of the text as written between two positions of the document (as a QTextCursor counts).
     QString textBetween(int from, int to) const;
 
+    // A document made ready for the view, on whichever thread, and where its paragraphs start in the text.
+    struct Prepared;
+
   signals:
     // The text given to showText is shown.
     void shown();
 
   protected:
     QMimeData* createMimeDataFromSelection() const override;
-
-  private:
-  public:
-    // A document made ready for the view, on whichever thread, and where its paragraphs start in the text.
-    struct Prepared;
 
   private:
     static QCoro::Task<> preparing(QPointer<WholeTextView> view, quint64 generation, QString text,
