@@ -69,13 +69,16 @@ int estimatedLines(const QString& text, int lineChars) {
     const qsizetype end = std::min<qsizetype>(text.size(), answerCellPreviewCharacters);
     int lines = 0;
     qsizetype run = 0;
-    for (qsizetype at = 0; at <= end && lines < answerCellPreviewLines; ++at) {
-        if (at == end || text.at(at) == QLatin1Char('\n')) {
+    for (qsizetype at = 0; at <= end && lines < answerCellPreviewLines;) {
+        // Every line end counts, as where the preview is cut (boundedText).
+        const qsizetype ending = at < end ? lineEndAt(text, at) : 0;
+        if (at == end || ending > 0) {
             lines += 1 + int(run / lineChars);
             run = 0;
         } else {
             ++run;
         }
+        at = at < end ? std::min(at + std::max<qsizetype>(ending, 1), end) : end + 1;
     }
     return std::min(lines, answerCellPreviewLines);
 }
