@@ -46,7 +46,6 @@
 #include "website-editor/form-answers/form-answers.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -145,11 +144,8 @@ double timedClick(QPushButton* button, const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();
     QTest::mouseClick(button, Qt::LeftButton);
+    runUntil(done);
     untilIdle(*button->window());
-    while (!done()) {
-        QEventLoop().processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        untilIdle(*button->window());
-    }
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
